@@ -1,0 +1,276 @@
+// The services the rest of vel stands on: the PC text screen, cursor, keyboard, console output,
+// mouse, heap, files, environment and string helpers. The screen lives in memory; tests drive it
+// directly, and the host terminal (platform/host) mirrors it to a real terminal.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace vel {
+
+// ---------------------------------------------------------------------------------------------
+// Strings (strings.cpp)
+
+// A length-prefixed string of up to 255 code page 437 characters. Data[0] is the length and
+// s[i] is character i, counted from 1, as in the help file's name table.
+struct PStr {
+  uint8_t Data[256] = {};
+
+  PStr() = default;
+  PStr(std::string_view text);                                // cut to 255 characters
+  static PStr FromBytes(const uint8_t* bytes, size_t count);  // cut to 255
+  // Reads a stored length-prefixed string of at most `room` bytes (length byte included).
+  static PStr FromStored(const uint8_t* stored, size_t room);
+
+  uint8_t Len() const { return Data[0]; }
+  bool Empty() const { return Data[0] == 0; }
+  uint8_t& operator[](size_t i) { return Data[i]; }
+  uint8_t operator[](size_t i) const { return Data[i]; }
+  const uint8_t* Chars() const { return Data + 1; }
+  std::string_view View() const { return {reinterpret_cast<const char*>(Data + 1), Data[0]}; }
+  // Appends what fits; the rest is dropped quietly.
+  PStr& Append(std::string_view text);
+  PStr& Append(const PStr& text);
+  PStr& Append(uint8_t ch);
+  void SetLen(uint8_t len) { Data[0] = len; }
+  bool operator==(const PStr& o) const { return View() == o.View(); }
+};
+
+// The one upper-casing of the system: a to z, and the accented letters of code page 437 from
+// 0x81 to 0xA7 through the fixed table; every other character maps to itself.
+uint8_t UpperCaseChar(uint8_t ch);
+PStr UpperCaseString(const PStr& s);
+
+PStr RepeatChar(uint8_t ch, uint8_t count);
+// Blanks appended up to `width`; a longer string is left as it is.
+PStr PadRight(const PStr& s, uint8_t width);
+// True when both have the same length and agree character by character after UpperCaseChar.
+bool CompareNoCase(const PStr& a, const PStr& b);
+// Index of the first occurrence of `needle` in `hay`, or -1 when there is none (or it is empty).
+int32_t FindBytes(const uint8_t* hay, size_t hayLen, const uint8_t* needle, size_t needleLen);
+
+// How paths are written. Dos: backslash separator, drive colon, ';' between PATH entries and a
+// path cut to 79 characters before it reaches the file system. Host: '/', ':' between PATH
+// entries, no drive colon and no cut.
+enum class PathStyle : uint8_t { Dos, Host };
+PathStyle PathConvention();  // Host unless a test chose otherwise
+void SetPathConvention(PathStyle style);
+
+PStr DirectoryOf(const PStr& path, PathStyle style);
+// A directory that is empty or ends with a separator (or, for Dos, a colon) is left unchanged;
+// any other gets a separator appended.
+PStr WithBackslash(const PStr& dir, PathStyle style);
+// Calls `piece` for every non-empty entry of a PATH value, in order. Entries longer than 255
+// characters are skipped.
+void SplitPathList(const uint8_t* value, size_t len, PathStyle style, void (*piece)(const PStr&, void*),
+                   void* context);
+
+// ---------------------------------------------------------------------------------------------
+// Text screen and cursor (screen.cpp)
+
+constexpr int MaxScreenCols = 255;
+constexpr int MaxScreenRows = 255;
+
+// A rectangle of the screen, absolute, counted from 1, corners included.
+struct Rect {
+  uint8_t Left = 1, Top = 1, Right = 80, Bottom = 25;
+  bool operator==(const Rect&) const = default;
+};
+
+// Start (or restart) the in-memory screen: every cell a blank in 07h, the text area the whole
+// screen, CurrentColor 07h, the cursor at (1, 1) with shape 6..7, video mode 3.
+void InitScreen(uint8_t cols, uint8_t rows);
+uint8_t ScreenCols();
+uint8_t ScreenRows();
+// The cells: ScreenCols() x ScreenRows() cells of two bytes, character then attribute, rows top
+// to bottom with nothing between them.
+uint8_t* ScreenCells();
+uint8_t CellChar(uint8_t row, uint8_t col);  // 0 outside the screen
+uint8_t CellAttr(uint8_t row, uint8_t col);  // 0 outside the screen
+// Counts every change to the cells, the cursor or the video mode, so a renderer can tell that
+// nothing happened since it last looked.
+uint32_t ScreenGeneration();
+
+Rect TextArea();
+void SetTextArea(const Rect& area);  // the cursor does not move
+uint8_t CurrentColor();
+void SetCurrentColor(uint8_t color);
+
+// Writes characters at an absolute row and column with the colour as given; the cursor does not
+// move. Characters that would fall outside the screen are dropped.
+void PutText(std::string_view text, uint8_t row, uint8_t col, uint8_t color);
+void PutText(const PStr& text, uint8_t row, uint8_t col, uint8_t color);
+// The same counted from the top-left cell of TextArea, the colour passed through AdaptColor.
+// Not clipped to the area (the pick list writes its marks on the frame line below it).
+void PutTextInArea(std::string_view text, uint8_t row, uint8_t col, uint8_t color);
+void PutTextInArea(const PStr& text, uint8_t row, uint8_t col, uint8_t color);
+// The characters of up to `count` cells from an absolute position, without attributes.
+PStr GetScreenText(uint8_t row, uint8_t col, uint8_t count);
+// Sets the attribute of `count` cells from an absolute position; the characters stay.
+void PaintColor(uint8_t row, uint8_t col, uint8_t count, uint8_t color);
+// Copies the rectangle's cells, row by row, to or from a buffer of width x 2 x height bytes.
+void SaveRect(const Rect& r, uint8_t* buffer);
+void RestoreRect(const Rect& r, const uint8_t* buffer);
+// Blanks in CurrentColor over TextArea; the cursor goes to the area's top-left cell.
+void ClearTextArea();
+
+// BIOS video mode: 0 and 2 black-and-white text, 7 monochrome, 1 and 3 colour text.
+uint8_t VideoMode();
+void SetVideoMode(uint8_t mode);
+bool InColorCard();  // a monochrome card that shows colours; never on the host
+void SetInColorCard(bool present);
+
+// The colour as the current display can show it: unchanged in colour modes; in modes 0, 2 and 7
+// (unless on an InColor card) mapped to black, blue, grey and white, mode 7 also to normal,
+// bright, underline or reverse video.
+uint8_t AdaptColor(uint8_t color);
+
+// The frame characters in force: top-left, bottom-left, top-right, bottom-right, horizontal,
+// vertical. Initially D5h D4h B8h BEh CDh B3h.
+struct BoxSet {
+  uint8_t Ch[6];
+  bool operator==(const BoxSet&) const = default;
+};
+inline constexpr BoxSet InitialBoxChars = {{0xD5, 0xD4, 0xB8, 0xBE, 0xCD, 0xB3}};
+extern BoxSet BoxChars;
+// A frame with the global BoxChars over the rectangle (at least 3 x 3), colours as given, the
+// header cut to the inside width and centred in the top line (an odd spare cell goes right).
+void DrawBox(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom, uint8_t frameColor,
+             uint8_t headerColor, const PStr& header);
+
+// Cursor: absolute position counted from 1, shape as start and end scan lines. A hidden cursor
+// has bit 5 set in its start line (shape 20h..00h).
+uint8_t CursorCol();
+uint8_t CursorRow();
+void MoveCursor(uint8_t col, uint8_t row);
+void MoveCursorInArea(uint8_t col, uint8_t row);  // counted from TextArea's top-left cell
+uint8_t CursorTopLine();
+uint8_t CursorBottomLine();
+void SetCursorShape(uint8_t top, uint8_t bottom);
+void HideCursor();
+bool CursorHidden();
+
+struct CursorState {
+  uint8_t Col = 1, Row = 1, Top = 6, Bottom = 7;
+};
+void SaveCursor(CursorState& saved);
+void RestoreCursor(const CursorState& saved);
+
+// ---------------------------------------------------------------------------------------------
+// Console text output (console.cpp)
+
+// Writes at the cursor in CurrentColor, wrapping and scrolling inside TextArea; "\r\n" ends a
+// line. Everything written is also kept, so the host can repeat it on the real terminal.
+void ConsoleWrite(std::string_view text);
+void ConsoleWriteLine(std::string_view text);  // the text, then CR LF
+std::string_view ConsoleTranscript();          // what was written since InitScreen (bounded)
+
+// ---------------------------------------------------------------------------------------------
+// Keyboard and mouse (keyboard.cpp)
+
+// A key code: character code in the low byte (0 for an extended key), scan code in the high one.
+using KeyReader = uint16_t (*)();
+
+// Waits for a key and returns its code, through the key source in force.
+uint16_t WaitKeyCode();
+void SetKeySource(KeyReader source);
+KeyReader KeySource();
+
+// The switch that lets Ctrl-Break end the program.
+bool BreakCheck();
+void SetBreakCheck(bool on);
+
+bool MousePresent();
+bool PointerShown();
+void ShowPointer();
+void HidePointer();
+void SetMousePresent(bool present);  // for tests; the host has no mouse
+
+// ---------------------------------------------------------------------------------------------
+// Heap (heap.cpp)
+
+// Takes a block of `size` bytes; false and an empty pointer when the heap cannot supply it.
+// Never stops the program.
+[[nodiscard]] bool AllocBytes(void*& block, uint16_t size);
+// Gives a block back with the size it was taken with and empties the pointer; an empty pointer
+// is left alone.
+void FreeBytes(void*& block, uint16_t size);
+
+template <class T>
+[[nodiscard]] bool AllocBlock(T*& block, uint16_t size) {
+  void* p = nullptr;
+  bool ok = AllocBytes(p, size);
+  block = static_cast<T*>(p);
+  return ok;
+}
+template <class T>
+void FreeBlock(T*& block, uint16_t size) {
+  void* p = block;
+  FreeBytes(p, size);
+  block = nullptr;
+}
+
+// The heap's accounting, for tests: blocks and bytes held now, requests made, and blocks given
+// back with a size other than the one they were taken with.
+struct HeapStats {
+  uint32_t Blocks = 0;
+  uint32_t Bytes = 0;
+  uint32_t Requests = 0;
+  uint32_t WrongSizeFrees = 0;
+};
+HeapStats GetHeapStats();
+void ResetHeapStats();  // the counts of requests and wrong frees; held blocks stay counted
+// From now on, request number n (1 for the next one) fails; 0 lets every request succeed.
+void FailAllocAt(uint32_t n);
+
+// ---------------------------------------------------------------------------------------------
+// Files (files.cpp)
+
+// Error codes in DOS terms. Every other failure is GeneralFailure, so no host error number can
+// be taken for one of the help file's own codes (100, 106, 203).
+enum : uint16_t {
+  FileNotFound = 2,
+  PathNotFound = 3,
+  TooManyOpenFiles = 4,
+  AccessDenied = 5,
+  GeneralFailure = 31,
+};
+
+// An open file or none. Reads use absolute byte positions.
+struct FileVar {
+  int Handle = -1;
+  bool IsOpen() const { return Handle >= 0; }
+};
+
+// Opens an existing file for reading and writing. 0 or an error code. The path is given to the
+// file system as it stands (the Dos convention cuts it to 79 characters first).
+[[nodiscard]] uint16_t FileOpen(FileVar& file, const PStr& path);
+[[nodiscard]] uint16_t FileSeek(FileVar& file, uint32_t pos);
+// Reads up to `count` bytes; `got` is how many came.
+[[nodiscard]] uint16_t FileRead(FileVar& file, void* buffer, uint16_t count, uint16_t& got);
+uint16_t FileClose(FileVar& file);  // the file is closed afterwards whatever the result
+
+// An in-memory file system for tests: while in use, every name is looked up here instead of on
+// disk. A file can be read-only (the open then fails with AccessDenied), or fail its open or
+// reads with a given code.
+void UseMemoryFiles(bool on);
+void AddMemoryFile(std::string_view path, const uint8_t* bytes, size_t size, bool readOnly = false,
+                   uint16_t openError = 0, uint16_t readError = 0);
+void ClearMemoryFiles();
+int OpenFileCount();  // files open now, through either file system
+
+// ---------------------------------------------------------------------------------------------
+// Environment (environment.cpp)
+
+// The environment block in its DOS layout: NAME=value strings each ending in a zero byte, a
+// second zero byte, a 16-bit count, the running program's full path and a zero byte. On the host
+// it is built once from the process environment and /proc/self/exe.
+const uint8_t* EnvBlock();
+size_t EnvBlockSize();
+// DOS version, major in the high byte: 0x0300 means 3.00. The host reports 5.00.
+uint16_t DosVersion();
+// For tests: replace the block and the version; SetEnvironment(nullptr, 0, 0) returns to the host's.
+void SetEnvironment(const uint8_t* block, size_t size, uint16_t version);
+
+}  // namespace vel

@@ -1,0 +1,105 @@
+// The help viewer: a topic laid out into pages, drawn in the help window, the help command loop
+// with its cross-reference moves and history, the topic index and the topic list inside help.
+#pragma once
+
+#include <cstdint>
+
+#include "helpfile/helpfile.h"
+#include "keys/keys.h"
+#include "pick/pick.h"
+#include "platform/platform.h"
+#include "window/window.h"
+
+namespace vel {
+
+// ---------------------------------------------------------------------------------------------
+// layout.cpp
+
+inline constexpr uint8_t PageSlots = 20;  // 19 pages: the last entry holds the end of page 19
+inline constexpr uint8_t MaxSpots = 50;
+inline constexpr uint8_t MaxColorDepth = 6;
+
+// The colours in force while a text is read. Levels[0] is the base (the text colour); the colour
+// in force is Levels[Depth].
+struct ColorStack {
+  uint8_t Depth = 0;
+  uint8_t Levels[MaxColorDepth + 1] = {};
+};
+
+// One recorded cross-reference. Row and Col are where its text begins, counted inside the
+// window's text area; OpenPos is the text position of its opening delimiter.
+struct XrefSpot {
+  uint8_t Page = 0;
+  uint8_t Row = 0;
+  uint8_t Col = 0;
+  uint8_t Length = 0;
+  uint16_t OpenPos = 0;
+  uint16_t Target = 0;
+};
+
+// A topic divided into pages. Arrays are numbered from 1 as in the text (index 0 is unused):
+// PageStart[k] is where page k begins and PageStart[PageCount + 1] is just past its last byte.
+struct PageLayout {
+  uint8_t LeftCol = 2;
+  uint8_t RightCol = 0;
+  uint8_t CurPage = 1;
+  uint8_t PageCount = 0;
+  uint16_t PageStart[PageSlots + 1] = {};
+  ColorStack PageColors[PageSlots + 1] = {};
+  uint8_t SelSpot = 0;
+  uint8_t SpotCount = 0;
+  XrefSpot Spots[MaxSpots + 1] = {};
+  uint8_t CodeColors[4] = {};  // entries 1 to 3, for the attribute switches
+  uint8_t DrawnPage = 0;
+};
+
+// Lays out the text in help->TextBuf for the help window; CurPage 1, SelSpot 0, DrawnPage 0.
+void LayOutTopic(const HelpFile* help, PageLayout& layout);
+
+// ---------------------------------------------------------------------------------------------
+// draw.cpp
+
+extern PStr PageUpMark;    // "PgUp"
+extern PStr PageDownMark;  // "PgDn"
+
+void DrawPage(const HelpFile* help, const PageLayout& layout);
+void DrawSpot(const HelpFile* help, const PageLayout& layout, uint8_t spot);
+void DrawPageMarks(const HelpFile* help, const PageLayout& layout);
+// The topic's name with a blank before and after; empty when the name is empty.
+PStr TopicTitle(HelpFile* help, uint16_t topic);
+void RetitleWindow(const HelpFile* help, const PageLayout& layout, const PStr& title);
+
+// ---------------------------------------------------------------------------------------------
+// loop.cpp
+
+extern bool HideHelpCursor;      // true
+extern KeyReader HelpKeyReader;  // WaitKeyCode
+
+// True when the topic was shown and the user left it; false when it (or a topic reached from it)
+// cannot be shown.
+bool ViewTopic(HelpFile* help, uint16_t topic);
+bool HelpLoop(HelpFile* help, uint16_t topic, uint8_t startPage, uint8_t startSpot);
+bool ShowTopicInWindow(HelpFile* help, PageLayout& layout, uint16_t topic);
+uint8_t FirstSpotOnPage(const PageLayout& layout);
+void StepSpot(PageLayout& layout, int d);
+void MoveSpotAcross(const HelpFile* help, PageLayout& layout, int d);
+void MoveSpotUpDown(const HelpFile* help, PageLayout& layout, int d);
+void PushHistory(HelpFile* help, uint16_t topic, uint8_t page, uint8_t spot);
+HistoryEntry PopHistory(HelpFile* help);  // only when the history is not empty
+
+// ---------------------------------------------------------------------------------------------
+// index.cpp
+
+extern PStr TopicListTitle;  // " Topics "
+// Topic list state shared by the topic index and the topic list inside help.
+extern uint8_t* TopicListNames;
+extern uint16_t* TopicListOrder;
+extern uint8_t TopicListNameSize;
+extern uint16_t TopicListCount;  // entries of TopicListOrder (TopicCount), to keep reads inside it
+
+PStr TopicItemText(uint16_t item);
+PickColors TopicListColors(const HelpFile* help);
+// The topic chosen in a list of all listed topics, or 0.
+uint16_t TopicIndex(HelpFile* help, uint8_t left, uint8_t top, uint8_t bottom, uint8_t columns);
+
+}  // namespace vel

@@ -1,0 +1,44 @@
+// The shell's main sequence: open VEL.HLP, give help on the word under the cursor, fall back to
+// the topic index, close the file. Its messages go to the console output at the cursor; the
+// screen, keyboard and files are whatever the platform has in force.
+#include "app/app.h"
+#include "pick/pick.h"
+#include "viewer/viewer.h"
+#include "window/window.h"
+
+namespace vel {
+
+const char* OpenMessage(uint16_t code) {
+  switch (code) {
+    case HelpNotFound:
+      return "Help file VEL.HLP not found.";
+    case HelpShortHeader:
+      return "Unexpected end of file reading VEL.HLP.";
+    case HelpBadMagic:
+      return "VEL.HLP not a valid help file.";
+    case HelpNoHeap:
+      return "Insufficient heap space available for help system.";
+    default:
+      return "Help System initialization error.";
+  }
+}
+
+int RunShell() {
+  // The services as the program finds them at start: no window open, shadows off, both
+  // command loops reading the keyboard.
+  ShadowsOn = false;
+  Pick.KeyReader = WaitKeyCode;
+  HelpKeyReader = WaitKeyCode;
+
+  HelpFile* help = nullptr;
+  uint16_t code = OpenHelp(PStr("VEL.HLP"), 10, 2, 22, 3, HelpColors, help);
+  if (code != 0) {
+    ConsoleWriteLine(OpenMessage(code));
+    return 0;
+  }
+  if (!HelpAtCursor(help)) TopicIndexLoop(help);
+  CloseHelp(help);
+  return 0;
+}
+
+}  // namespace vel

@@ -114,6 +114,9 @@ void SaveRect(const Rect& r, uint8_t* buffer);
 void RestoreRect(const Rect& r, const uint8_t* buffer);
 // Blanks in CurrentColor over TextArea; the cursor goes to the area's top-left cell.
 void ClearTextArea();
+// Moves the lines of TextArea up by one; the bottom line becomes blanks in CurrentColor. The
+// cursor does not move.
+void ScrollTextAreaUp();
 
 // BIOS video mode: 0 and 2 black-and-white text, 7 monochrome, 1 and 3 colour text.
 uint8_t VideoMode();
@@ -165,6 +168,7 @@ void RestoreCursor(const CursorState& saved);
 void ConsoleWrite(std::string_view text);
 void ConsoleWriteLine(std::string_view text);  // the text, then CR LF
 std::string_view ConsoleTranscript();          // what was written since InitScreen (bounded)
+void ClearConsoleTranscript();                 // InitScreen does this
 
 // ---------------------------------------------------------------------------------------------
 // Keyboard and mouse (keyboard.cpp)

@@ -39,7 +39,14 @@ TEST_F(Keys, ReadCommandTurnsSequencesIntoCommands) {
     uint8_t command;
     size_t consumed;
   };
+  // Sequences with an extended key in them: its scan code is never folded (48h would be 08h).
+  static uint8_t mixed[] = {0x04, 0x11, 0x00, 0x48, 0x0E,  // Ctrl-Q, Up -> 14
+                            0x04, 0x00, 0x3B, 0x12, 0x0F,  // F1, Ctrl-R -> 15
+                            0x00};
   const Case cases[] = {
+      {"^Q Up", mixed, {KeyCtrlQ, KeyUp}, 14, 2},
+      {"F1 r", mixed, {KeyF1, Ch('r')}, 15, 2},
+      {"F1 F1", mixed, {KeyF1, KeyF1}, 0, 2},
       // Second keys of a sequence are folded to control characters.
       {"^Q r", HelpKeys, {KeyCtrlQ, 0x1372}, 11, 2},
       {"^Q R", HelpKeys, {KeyCtrlQ, Ch('R')}, 11, 2},
@@ -178,11 +185,12 @@ TEST_F(Keys, BindingAppendsDisablesAndReusesItsPlace) {
     EXPECT_EQ(Bytes(PickKeys, 86, 5), (std::vector<uint8_t>{0x03, 0x00, 0x68, 0x11, 0x00}));
     ASSERT_TRUE(AddPickBinding(0, 1, KeyAltF1, 0));
   }
-  // Another single extended key takes the same place; an ordinary key needs three bytes.
+  // An ordinary key needs three bytes and goes to the end; another single extended key takes
+  // the disabled place.
+  ASSERT_TRUE(AddPickBinding(16, 1, Ch('x'), 0));
+  EXPECT_EQ(Bytes(PickKeys, 86, 8), (std::vector<uint8_t>{0x03, 0xFF, 0xFF, 0x00, 0x02, 'x', 0x10, 0x00}));
   ASSERT_TRUE(AddPickBinding(15, 1, KeyF2, 0));
   EXPECT_EQ(Bytes(PickKeys, 86, 4), (std::vector<uint8_t>{0x03, 0x00, 0x3C, 0x0F}));
-  ASSERT_TRUE(AddPickBinding(16, 1, Ch('x'), 0));
-  EXPECT_EQ(Bytes(PickKeys, 90, 4), (std::vector<uint8_t>{0x02, 'x', 0x10, 0x00}));
   EXPECT_EQ(Read(PickKeys, {Ch('x')}, last, consumed), 16);
   EXPECT_EQ(Read(PickKeys, {KeyF2}, last, consumed), 15);
   EXPECT_EQ(Bytes(PickKeys, 0, 86), Bytes(const_cast<KeyArray>(DefaultPickKeys), 0, 86));

@@ -405,5 +405,26 @@ TEST_F(Windows, FreeingAnOpenWindow) {
   FreeWindow(none);
 }
 
+TEST_F(Windows, ClosedWindowOpensAgainWithTheCursorItClosedWith) {
+  SetCursorShape(6, 7);
+  FramedWindow* w = Build(10, 5, 30, 12, true, "Again");
+  ASSERT_TRUE(OpenWindow(w));
+  SetCursorShape(2, 5);
+  MoveCursorInArea(4, 3);
+  ASSERT_EQ(CloseTopWindow(), w);
+  EXPECT_EQ(CursorTopLine(), 6);
+  FillWithText();
+  const std::vector<uint8_t> before = SnapshotScreen();
+  ASSERT_TRUE(OpenWindow(w));
+  EXPECT_EQ(ScreenText(5, 10, 1), "\xD5");
+  EXPECT_EQ(ScreenText(6, 11, 19), std::string(19, ' '));
+  EXPECT_EQ(CursorTopLine(), 2);
+  EXPECT_EQ(CursorBottomLine(), 5);
+  EXPECT_EQ(CursorCol(), 11);
+  EXPECT_EQ(CursorRow(), 6);
+  CloseAndFree();
+  EXPECT_EQ(SnapshotScreen(), before);
+}
+
 }  // namespace
 }  // namespace vel

@@ -14,7 +14,8 @@ namespace vel {
 inline constexpr uint16_t HeaderSize = 28;
 inline constexpr uint32_t NoText = 0xFFFFFFFF;  // TextPos of a topic without text
 
-// The file's first 28 bytes, little-endian, kept as read.
+// The file's first 28 bytes, little-endian, kept as read except that OpenHelp clamps IndexCount
+// to TopicCount.
 #pragma pack(push, 1)
 struct HelpFileHeader {
   uint8_t Magic[4];  // "TPH2"

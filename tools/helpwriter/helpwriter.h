@@ -32,8 +32,9 @@ struct HelpSource {
 // Text helpers for building topic texts in tests: a cross-reference (4, target, 5, text, 5).
 std::string Xref(uint16_t target, const std::string& text);
 
-// The 15 most frequent bytes of all texts (end bytes included), most frequent first, ties by
-// byte value; entry 15 is 0. Fewer distinct bytes leave the rest of the table 0.
+// The 15 most frequent bytes of all texts (given without end bytes; each counts one end byte),
+// most frequent first, ties by byte value; entry 15 is 0. Fewer distinct bytes leave the rest of
+// the table 0.
 std::vector<uint8_t> BestCharTable(const std::vector<std::string>& texts);
 // Packs one unpacked text (end byte included) into nibble codes, low nibble first, with escapes
 // for bytes not in the table, and a filler nibble 0 when the codes end on a low nibble. The

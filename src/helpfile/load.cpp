@@ -1,0 +1,53 @@
+// The readers of an open help file: one topic's name, one topic's text into TextBuf, and whole
+// blocks for the search and the topic list. Every read seeks first; nothing is cached. None of
+// them reports a code: they yield an empty string or false.
+#include "helpfile/helpfile.h"
+
+namespace vel {
+
+namespace {
+
+// Seeks and reads exactly `size` bytes; a short read counts as a failure.
+bool ReadAt(FileVar& file, uint32_t pos, void* buffer, uint16_t size) {
+  if (FileSeek(file, pos) != 0) return false;
+  uint16_t got = 0;
+  return FileRead(file, buffer, size, got) == 0 && got == size;
+}
+
+}  // namespace
+
+PStr TopicName(HelpFile* help, uint16_t n) {
+  if (!help || help->Header.NameSize == 0 || !help->File.IsOpen()) return PStr();
+  if (n == 0 || n > help->Header.TopicCount) return PStr();
+  uint8_t entry[255];
+  const uint8_t size = help->Header.NameSize;
+  if (!ReadAt(help->File, NameTablePos() + uint32_t{n - 1u} * size, entry, size)) return PStr();
+  return PStr::FromStored(entry, size);  // guard: a length byte above NameSize - 1 reads only the entry
+}
+
+bool LoadTopic(HelpFile* help, uint16_t n) {
+  if (!help || !help->File.IsOpen() || !help->TextBuf) return false;
+  const HelpFileHeader& h = help->Header;
+  if (n == 0 || n > h.TopicCount) return false;
+  TopicIndexEntry entry;
+  if (!ReadAt(help->File, TextIndexPos(h) + uint32_t{n - 1u} * 6, &entry, sizeof entry)) {
+    return false;
+  }
+  if (entry.TextPos == NoText || entry.TextLen > h.MaxTopicSize) return false;
+  if (entry.TextLen == 0) return false;  // guard: a topic with text stores at least one byte
+  uint8_t* stored = help->TextBuf + (h.MaxTopicSize - entry.TextLen);
+  if (!ReadAt(help->File, entry.TextPos, stored, entry.TextLen)) return false;
+  UnpackText(h.CharTable, entry.TextLen, stored, help->TextBuf, h.MaxTopicSize);
+  return true;
+}
+
+bool ReadHelpBlock(HelpFile* help, uint32_t pos, uint16_t size, uint8_t*& block, uint16_t& taken) {
+  block = nullptr;
+  taken = 0;
+  if (!help || !help->File.IsOpen()) return false;
+  if (!AllocBlock(block, size)) return false;
+  taken = size;
+  return ReadAt(help->File, pos, block, size);
+}
+
+}  // namespace vel

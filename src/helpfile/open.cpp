@@ -1,0 +1,213 @@
+// Opening, checking and closing a help file, and locating it: as named, beside the running
+// program, then along PATH. Two heap blocks per open file, the record and TextBuf, both held until
+// CloseHelp. Nothing here writes to the screen; failures are codes for the shell to report.
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <new>
+
+#include "helpfile/helpfile.h"
+
+namespace vel {
+
+static_assert(std::endian::native == std::endian::little, "the header is read as stored");
+
+bool FrameHelpWindows = true;
+bool ShowPageMarks = true;
+
+namespace {
+
+constexpr uint16_t RecordSize = sizeof(HelpFile);
+static_assert(sizeof(HelpFile) <= 0xFFFF);
+
+// The environment strings end at the first pair of zero bytes, looked for within this many bytes.
+// The host's block may be larger than DOS allows, so there the whole block counts.
+constexpr size_t DosEnvSearch = 32767;
+// The program's path, after the strings and the count, ends with a zero byte within this many
+// bytes (DOS); on the host within what a string holds.
+constexpr size_t DosProgramPathRoom = 100;
+constexpr size_t HostProgramPathRoom = 256;
+
+bool HasMagic(const HelpFileHeader& h) {
+  uint16_t lo = 0;
+  uint16_t hi = 0;
+  std::memcpy(&lo, h.Magic, 2);
+  std::memcpy(&hi, h.Magic + 2, 2);
+  return lo == 0x5054 && hi == 0x3248;
+}
+
+// A directory and the name as one path; false when it would not fit a string (a cut path could
+// name another file).
+bool JoinPath(const PStr& dir, const PStr& name, PStr& path) {
+  PStr full = WithBackslash(dir, PathConvention());
+  if (size_t{full.Len()} + name.Len() > 255) return false;
+  path = full.Append(name);
+  return true;
+}
+
+struct PathSearch {
+  const PStr* Name;
+  PStr* Path;
+  bool Found;
+};
+
+void TryPathPiece(const PStr& dir, void* context) {
+  auto* search = static_cast<PathSearch*>(context);
+  if (search->Found) return;
+  PStr candidate;
+  if (JoinPath(dir, *search->Name, candidate) && FileExists(candidate)) {
+    *search->Path = candidate;
+    search->Found = true;
+  }
+}
+
+// The program's directory and the name; false when there is no program path within its room.
+bool ProgramCandidate(const uint8_t* env, size_t size, size_t stringsEnd, const PStr& name, PStr& path) {
+  const size_t start = stringsEnd + 4;  // the two zero bytes and the 16-bit count
+  if (start >= size) return false;
+  const size_t room = PathConvention() == PathStyle::Dos ? DosProgramPathRoom : HostProgramPathRoom;
+  const uint8_t zero = 0;
+  int32_t len = FindBytes(env + start, std::min(room, size - start), &zero, 1);
+  if (len < 0) return false;
+  PStr program = PStr::FromBytes(env + start, static_cast<size_t>(len));
+  return JoinPath(DirectoryOf(program, PathConvention()), name, path);
+}
+
+// The value of the upper-case PATH variable; false when there is none. Only a match at the start
+// of a variable counts: MYPATH= is passed over.
+bool FindPathValue(const uint8_t* env, size_t stringsEnd, const uint8_t*& value, size_t& len) {
+  static const uint8_t Key[] = {'P', 'A', 'T', 'H', '='};
+  size_t from = 0;
+  while (from < stringsEnd) {
+    int32_t k = FindBytes(env + from, stringsEnd - from, Key, sizeof Key);
+    if (k < 0) return false;
+    size_t at = from + static_cast<size_t>(k);
+    if (at == 0 || env[at - 1] == 0) {
+      value = env + at + sizeof Key;
+      const uint8_t zero = 0;
+      // The strings end with a zero at stringsEnd, so the value's zero is always found.
+      len = static_cast<size_t>(FindBytes(value, stringsEnd + 1 - (at + sizeof Key), &zero, 1));
+      return true;
+    }
+    from = at + 1;
+  }
+  return false;
+}
+
+void ReleaseRecord(HelpFile*& record, bool fileOpen) {
+  if (fileOpen) (void)FileClose(record->File);
+  FreeBlock(record, RecordSize);
+}
+
+}  // namespace
+
+bool HelpOk(const HelpFile* help) { return help && HasMagic(help->Header); }
+
+uint16_t OpenHelp(const PStr& name, uint8_t left, uint8_t top, uint8_t bottom, uint8_t colLimit,
+                  const uint8_t colors[8], HelpFile*& help) {
+  const PStr wanted = name;
+  uint8_t colorCopy[8];
+  std::memcpy(colorCopy, colors, sizeof colorCopy);
+  help = nullptr;
+
+  PStr path;
+  if (!LocateFile(wanted, path)) return HelpNotFound;
+
+  HelpFile* record = nullptr;
+  if (!AllocBlock(record, RecordSize)) return HelpNoHeap;
+  new (record) HelpFile();
+  record->InMemory = false;
+  if (uint16_t err = FileOpen(record->File, path); err != 0) {
+    ReleaseRecord(record, false);
+    return err;
+  }
+
+  uint16_t got = 0;
+  if (uint16_t err = FileRead(record->File, &record->Header, HeaderSize, got); err != 0) {
+    ReleaseRecord(record, true);
+    return err;
+  }
+  if (got < HeaderSize) {
+    ReleaseRecord(record, true);
+    return HelpShortHeader;
+  }
+  if (!HasMagic(record->Header)) {
+    ReleaseRecord(record, true);
+    return HelpBadMagic;
+  }
+  if (!AllocBlock(record->TextBuf, record->Header.MaxTopicSize)) {
+    ReleaseRecord(record, true);
+    return HelpNoHeap;
+  }
+
+  HelpFileHeader& h = record->Header;
+  // Guard: the topic list offers no more topics than the file has.
+  if (h.IndexCount > h.TopicCount) h.IndexCount = h.TopicCount;
+  // Guard: NameSize below 2 or WinWidth below 4 leaves no room for a column; the list is not offered.
+  uint8_t cols = 0;
+  if (h.NameSize >= 2 && h.WinWidth >= 4) cols = static_cast<uint8_t>((h.WinWidth - 4) / (h.NameSize - 1));
+  record->IndexCols = cols < colLimit ? cols : colLimit;
+
+  record->WinTop = top;
+  record->WinLeft = left;
+  record->WinRows = static_cast<uint8_t>(bottom - top + 1);
+  std::memcpy(record->Colors, colorCopy, sizeof colorCopy);
+  record->BoxChars = BoxChars;
+  record->Framed = FrameHelpWindows;
+  record->ShowMarks = FrameHelpWindows && ShowPageMarks;
+  record->HistHead = 0;
+  record->HistTail = 0;
+  help = record;
+  return 0;
+}
+
+void PlaceHelpWindow(HelpFile* help, uint8_t left, uint8_t top, uint8_t bottom) {
+  if (!HelpOk(help)) return;
+  help->WinTop = top;
+  help->WinLeft = left;
+  help->WinRows = static_cast<uint8_t>(bottom - top + 1);
+}
+
+void CloseHelp(HelpFile*& help) {
+  if (!HelpOk(help)) return;
+  if (!help->InMemory && help->File.IsOpen()) (void)FileClose(help->File);
+  FreeBlock(help->TextBuf, help->Header.MaxTopicSize);
+  FreeBlock(help, RecordSize);
+}
+
+bool FileExists(const PStr& path) {
+  if (path.Empty()) return false;
+  FileVar file;
+  if (FileOpen(file, path) != 0) return false;
+  (void)FileClose(file);
+  return true;
+}
+
+bool LocateFile(const PStr& name, PStr& path) {
+  path = name;
+  if (FileExists(name)) return true;
+
+  const uint8_t* env = EnvBlock();
+  const size_t size = EnvBlockSize();
+  const size_t search = PathConvention() == PathStyle::Dos ? std::min(size, DosEnvSearch) : size;
+  static const uint8_t Pair[] = {0, 0};
+  const int32_t end = FindBytes(env, search, Pair, sizeof Pair);
+  if (end < 0) return false;
+  const auto stringsEnd = static_cast<size_t>(end);
+
+  PStr candidate;
+  if (DosVersion() >= 0x0300 && ProgramCandidate(env, size, stringsEnd, name, candidate) &&
+      FileExists(candidate)) {
+    path = candidate;
+    return true;
+  }
+
+  const uint8_t* value = nullptr;
+  size_t len = 0;
+  if (!FindPathValue(env, stringsEnd, value, len)) return false;
+  PathSearch found{&name, &path, false};
+  SplitPathList(value, len, PathConvention(), TryPathPiece, &found);
+  return found.Found;
+}
+
+}  // namespace vel

@@ -1,0 +1,253 @@
+// The help command loop: one framed window that shows a topic page by page, the moves of the
+// cross-reference selection, following and going back through the history ring of the help
+// file. The topic list command lives in topiclist.cpp; windows and keys are other layers'.
+#include <cstdlib>
+
+#include "viewer/loop_internal.h"
+#include "viewer/viewer.h"
+
+namespace vel {
+
+bool HideHelpCursor = true;
+KeyReader HelpKeyReader = WaitKeyCode;
+
+namespace {
+
+enum : uint8_t {
+  XrefUp = 2,
+  XrefDown = 3,
+  PrevPage = 4,
+  NextPage = 5,
+  XrefLeft = 6,
+  XrefRight = 7,
+  LeaveHelp = 8,
+  FollowXref = 9,
+  BackTopic = 10,
+  FirstPage = 11,
+  LastPage = 12,
+  TopicListCommand = 13,
+};
+
+uint8_t NextSlot(uint8_t i) { return i + 1 >= HistorySlots ? 0 : static_cast<uint8_t>(i + 1); }
+uint8_t PrevSlot(uint8_t i) { return i == 0 ? HistorySlots - 1 : static_cast<uint8_t>(i - 1); }
+
+bool OnPage(const PageLayout& layout, uint8_t spot) {
+  return spot >= 1 && spot <= layout.SpotCount && PageLaidOut(layout, layout.CurPage) &&
+         layout.Spots[spot].Page == layout.CurPage;
+}
+
+// The page to show differs from the page drawn. A pending selection is taken only when it
+// stands on this page, so a stale or made-up number never indexes the table.
+void DrawCurrentPage(HelpLoopState& s) {
+  PageLayout& layout = s.Layout;
+  layout.SelSpot = OnPage(layout, s.PendingSpot) ? s.PendingSpot : FirstSpotOnPage(layout);
+  s.PendingSpot = 0;
+  DrawPage(s.Help, layout);
+  // A page that was not laid out stays an empty window, without the PgUp/PgDn field.
+  if (s.MarksShown && PageLaidOut(layout, layout.CurPage)) DrawPageMarks(s.Help, layout);
+  layout.DrawnPage = layout.CurPage;
+}
+
+void Leave(HelpLoopState& s) {
+  PushHistory(s.Help, s.Topic, s.Layout.CurPage, s.Layout.SelSpot);
+  s.Result = true;
+  s.Done = true;
+}
+
+void Follow(HelpLoopState& s) {
+  if (s.Layout.SelSpot == 0) return;
+  PushHistory(s.Help, s.Topic, s.Layout.CurPage, s.Layout.SelSpot);
+  s.Topic = s.Layout.Spots[s.Layout.SelSpot].Target;
+  if (!ShowTopicInWindow(s.Help, s.Layout, s.Topic)) {
+    s.Done = true;
+    return;
+  }
+  s.MarksShown = WantMarks(s);
+}
+
+void GoBack(HelpLoopState& s) {
+  if (s.Help->HistHead == s.Help->HistTail) return;
+  HistoryEntry entry = PopHistory(s.Help);
+  s.Topic = entry.Topic;
+  s.PendingSpot = entry.Spot;
+  if (!ShowTopicInWindow(s.Help, s.Layout, s.Topic)) {
+    s.Done = true;
+    return;
+  }
+  s.Layout.CurPage = entry.Page;
+  s.MarksShown = WantMarks(s);
+}
+
+void Carry(HelpLoopState& s, uint8_t command) {
+  PageLayout& layout = s.Layout;
+  switch (command) {
+    case XrefUp:
+      MoveSpotUpDown(s.Help, layout, -1);
+      break;
+    case XrefDown:
+      MoveSpotUpDown(s.Help, layout, +1);
+      break;
+    case PrevPage:
+      if (layout.CurPage > 1) --layout.CurPage;
+      break;
+    case NextPage:
+      if (layout.CurPage < layout.PageCount) ++layout.CurPage;
+      break;
+    case XrefLeft:
+      MoveSpotAcross(s.Help, layout, -1);
+      break;
+    case XrefRight:
+      MoveSpotAcross(s.Help, layout, +1);
+      break;
+    case LeaveHelp:
+    case 15:
+    case 16:
+    case 17:
+    case 18:
+      Leave(s);
+      break;
+    case FollowXref:
+      Follow(s);
+      break;
+    case BackTopic:
+      GoBack(s);
+      break;
+    case FirstPage:
+      layout.CurPage = 1;
+      break;
+    case LastPage:
+      layout.CurPage = layout.PageCount;
+      break;
+    case TopicListCommand:
+      TopicList(s);
+      break;
+    default:  // 0, 1 and every other number do nothing
+      break;
+  }
+}
+
+// Builds and opens the help window with the topic's title; false with nothing held on failure.
+bool OpenHelpWindow(HelpLoopState& s) {
+  const HelpFile* help = s.Help;
+  const uint8_t width = help->Header.WinWidth;
+  uint8_t right = static_cast<uint8_t>(help->WinLeft + width - (help->Framed ? 1 : 3));
+  uint8_t bottom = static_cast<uint8_t>(help->WinTop + help->WinRows - 1);
+  if (!BuildWindow(s.Window, help->WinLeft, help->WinTop, right, bottom, help->Framed, help->Colors[1],
+                   help->Colors[0], help->Colors[2], TopicTitle(s.Help, s.Topic)))
+    return false;
+  if (OpenWindow(s.Window)) return true;
+  FreeWindow(s.Window);
+  return false;
+}
+
+}  // namespace
+
+bool ViewTopic(HelpFile* help, uint16_t topic) { return HelpLoop(help, topic, 1, 0); }
+
+bool HelpLoop(HelpFile* help, uint16_t topic, uint8_t startPage, uint8_t startSpot) {
+  if (!HelpOk(help) || topic == 0 || topic > help->Header.TopicCount) return false;
+  // Large (a PageLayout with its tables), and kept out of the heap on purpose.
+  HelpLoopState s;
+  s.Help = help;
+  s.Topic = topic;
+  for (int i = 1; i <= 3; ++i) s.Layout.CodeColors[i] = help->Colors[4 + i];
+  const BoxSet savedBox = BoxChars;
+  if (!LoadTopic(help, topic)) return false;
+  LayOutTopic(help, s.Layout);
+  s.Layout.CurPage = startPage;
+  s.PendingSpot = startSpot;
+  s.MarksShown = WantMarks(s);
+  BoxChars = help->BoxChars;
+
+  if (OpenHelpWindow(s)) {
+    if (HideHelpCursor) HideCursor();
+    while (!s.Done) {
+      if (s.Layout.CurPage != s.Layout.DrawnPage) DrawCurrentPage(s);
+      uint16_t lastKey = 0;
+      Carry(s, ReadCommand(HelpKeys, HelpKeyReader, lastKey));
+    }
+    ReleaseTopicList(s);
+    CloseTopWindow();
+    FreeWindow(s.Window);
+  }
+  BoxChars = savedBox;
+  return s.Result;
+}
+
+bool ShowTopicInWindow(HelpFile* help, PageLayout& layout, uint16_t topic) {
+  if (topic == 0 || topic > help->Header.TopicCount) return false;
+  if (!LoadTopic(help, topic)) return false;
+  LayOutTopic(help, layout);
+  RetitleWindow(help, layout, TopicTitle(help, topic));
+  return true;
+}
+
+uint8_t FirstSpotOnPage(const PageLayout& layout) {
+  for (uint8_t k = 1; k <= layout.SpotCount; ++k)
+    if (OnPage(layout, k)) return k;
+  return 0;
+}
+
+void StepSpot(PageLayout& layout, int d) {
+  const uint8_t start = layout.SelSpot;
+  if (start == 0 || start > layout.SpotCount) return;
+  do {
+    int next = layout.SelSpot + d;
+    if (next < 1) next = layout.SpotCount;
+    if (next > layout.SpotCount) next = 1;
+    layout.SelSpot = static_cast<uint8_t>(next);
+  } while (layout.SelSpot != start && layout.Spots[layout.SelSpot].Page != layout.CurPage);
+}
+
+void MoveSpotAcross(const HelpFile* help, PageLayout& layout, int d) {
+  const uint8_t old = layout.SelSpot;
+  StepSpot(layout, d);
+  if (layout.SelSpot == old) return;
+  DrawSpot(help, layout, old);
+  DrawSpot(help, layout, layout.SelSpot);
+}
+
+void MoveSpotUpDown(const HelpFile* help, PageLayout& layout, int d) {
+  const uint8_t old = layout.SelSpot;
+  if (old == 0 || old > layout.SpotCount) return;
+  const XrefSpot& from = layout.Spots[old];
+  do {
+    StepSpot(layout, d);
+  } while (layout.SelSpot != old && layout.Spots[layout.SelSpot].Row == from.Row);
+  if (layout.SelSpot == old) return;
+
+  const uint8_t row = layout.Spots[layout.SelSpot].Row;
+  if (static_cast<int16_t>(d * layout.Spots[layout.SelSpot].Col) < static_cast<int16_t>(d * from.Col)) {
+    // Along the reached row, the cross-reference whose column is nearest to old's wins; on a
+    // tie the first one met in the direction of travel.
+    uint8_t best = layout.SelSpot;
+    int bestGap = std::abs(layout.Spots[best].Col - from.Col);
+    for (;;) {
+      const uint8_t here = layout.SelSpot;
+      StepSpot(layout, d);
+      if (layout.SelSpot == here || layout.Spots[layout.SelSpot].Row != row) break;  // the step is taken back
+      int gap = std::abs(layout.Spots[layout.SelSpot].Col - from.Col);
+      if (gap < bestGap) {
+        best = layout.SelSpot;
+        bestGap = gap;
+      }
+    }
+    layout.SelSpot = best;
+  }
+  if (layout.SelSpot == old) return;
+  DrawSpot(help, layout, old);
+  DrawSpot(help, layout, layout.SelSpot);
+}
+
+void PushHistory(HelpFile* help, uint16_t topic, uint8_t page, uint8_t spot) {
+  help->History[help->HistHead] = HistoryEntry{topic, page, spot};
+  help->HistHead = NextSlot(help->HistHead);
+  if (help->HistHead == help->HistTail) help->HistTail = NextSlot(help->HistTail);
+}
+
+HistoryEntry PopHistory(HelpFile* help) {
+  help->HistHead = PrevSlot(help->HistHead);
+  return help->History[help->HistHead];
+}
+
+}  // namespace vel

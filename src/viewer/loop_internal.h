@@ -1,0 +1,44 @@
+// Private to the viewer: the colour switch shared by layout and drawing, and the state of one
+// help command loop, shared by loop.cpp and the topic list command in topiclist.cpp.
+#pragma once
+
+#include <cstdint>
+
+#include "viewer/viewer.h"
+
+namespace vel {
+
+// Closes the top level when it holds `color`, else opens a level with it if there is room.
+// -1 when a level was closed, +1 when one was opened, 0 when the stack is full.
+int SwitchColor(ColorStack& stack, uint8_t color);
+
+// True when page `page` was laid out, so that PageStart and PageColors hold entries for it.
+inline bool PageLaidOut(const PageLayout& layout, uint8_t page) {
+  return page >= 1 && page <= layout.PageCount;
+}
+
+// Everything one call of HelpLoop owns. The topic list tables, when ListHeld, are the blocks in
+// TopicListNames and TopicListOrder, taken with NamesTaken and OrderTaken bytes.
+struct HelpLoopState {
+  HelpFile* Help = nullptr;
+  uint16_t Topic = 0;
+  uint8_t PendingSpot = 0;
+  PageLayout Layout;
+  FramedWindow* Window = nullptr;
+  bool MarksShown = false;
+  bool ListHeld = false;
+  uint16_t NamesTaken = 0;
+  uint16_t OrderTaken = 0;
+  bool Result = false;
+  bool Done = false;
+};
+
+// MarksShown for the topic now laid out.
+inline bool WantMarks(const HelpLoopState& s) { return s.Help->ShowMarks && s.Layout.PageCount > 1; }
+
+// Command 13: the topic list inside the help window.
+void TopicList(HelpLoopState& s);
+// Gives back the topic list tables if this loop holds them.
+void ReleaseTopicList(HelpLoopState& s);
+
+}  // namespace vel

@@ -1,0 +1,107 @@
+// velc --check: every limit of the format that a help file breaks (errors), and what the
+// viewer would quietly drop or cut when showing it in the shell's window (warnings).
+#include <algorithm>
+
+#include "tools/velc/velc.h"
+
+namespace vel::velc {
+namespace {
+
+std::string Num(uint64_t n) { return std::to_string(n); }
+
+void CheckTables(const std::string& file, const FileModel& m, Diags& diags) {
+  const HelpFileHeader& h = m.Header;
+  if (h.NameSize < 2)
+    diags.Add(true, file, 0, 0, "NameSize is " + Num(h.NameSize) + "; it must be at least 2");
+  if (uint32_t{h.TopicCount} * h.NameSize > 0xFFFF)
+    diags.Add(
+        true, file, 0, 0,
+        "the name table (" + Num(h.TopicCount) + " x " + Num(h.NameSize) + " bytes) exceeds 65535 bytes");
+  if (h.TopicCount > 0 && (h.TopicCount - 1u) * 6u > 0xFFFF)
+    diags.Add(true, file, 0, 0, "the text index of " + Num(h.TopicCount) + " topics exceeds 16-bit offsets");
+  if (h.WinWidth < 4)
+    diags.Add(true, file, 0, 0, "WinWidth is " + Num(h.WinWidth) + "; it must be at least 4");
+  if (h.IndexCount > h.TopicCount)
+    diags.Add(true, file, 0, 0,
+              "IndexCount is " + Num(h.IndexCount) + ", more than the " + Num(h.TopicCount) + " topics");
+  const size_t shown = std::min<size_t>(h.IndexCount, h.TopicCount);
+  for (size_t i = 0; i < shown; ++i)
+    if (m.Order[i] == 0 || m.Order[i] > h.TopicCount)
+      diags.Add(true, file, 0, 0,
+                "IndexOrder entry " + Num(i + 1) + " is " + Num(m.Order[i]) + ", not a topic");
+}
+
+// The text up to its end byte read the way the layout reads it (the two bytes of a
+// cross-reference's target are never codes); reports targets that are not topics.
+bool ScanText(const std::string& file, uint32_t n, const FileTopic& t, uint16_t count, std::string& text,
+              Diags& diags) {
+  const std::string& d = t.Decoded;
+  for (size_t p = 0; p < d.size(); ++p) {
+    const auto b = static_cast<uint8_t>(d[p]);
+    if (b == EndByte) {
+      text = d.substr(0, p + 1);
+      return true;
+    }
+    if (b != XrefStart) continue;
+    if (p + 2 >= d.size()) {
+      diags.AddTopic(true, file, n,
+                     "a cross-reference at text byte " + Num(p) + " is cut off by the text's end");
+      return false;
+    }
+    const uint16_t target =
+        static_cast<uint16_t>(static_cast<uint8_t>(d[p + 1]) | (static_cast<uint8_t>(d[p + 2]) << 8));
+    if (target == 0 || target > count)
+      diags.AddTopic(true, file, n,
+                     "the cross-reference at text byte " + Num(p) + " leads to topic " + Num(target) +
+                         ", which does not exist");
+    p += 2;
+  }
+  diags.AddTopic(true, file, n, "its text has no end byte");
+  return false;
+}
+
+void CheckTopic(const std::string& file, const FileModel& m, uint32_t n, Diags& diags) {
+  const HelpFileHeader& h = m.Header;
+  const FileTopic& t = m.Topics[n - 1];
+  if (h.NameSize >= 1 && t.NameLen > h.NameSize - 1)
+    diags.AddTopic(
+        true, file, n,
+        "its name length " + Num(t.NameLen) + " exceeds NameSize - 1 (" + Num(h.NameSize - 1) + ")");
+  if (!t.HasText) return;
+  if (t.TextLen == 0) diags.AddTopic(true, file, n, "its stored length is 0");
+  if (t.TextLen > h.MaxTopicSize)
+    diags.AddTopic(
+        true, file, n,
+        "its stored length " + Num(t.TextLen) + " exceeds MaxTopicSize (" + Num(h.MaxTopicSize) + ")");
+  if (!t.Readable) return;
+  if (t.TextLen > 0 && t.TextLen <= h.MaxTopicSize) {
+    std::string out;
+    const Unpack u = DecodeInPlace(h.CharTable, t.Stored.data(), t.Stored.size(), h.MaxTopicSize, out);
+    const std::string need = Num(SmallestRoom(h.CharTable, t.Stored.data(), t.Stored.size()));
+    if (u == Unpack::Overrun)
+      diags.AddTopic(true, file, n,
+                     "its unpacked text (" + Num(t.Decoded.size()) + " bytes) overruns MaxTopicSize (" +
+                         Num(h.MaxTopicSize) + ")");
+    if (u == Unpack::Overtake)
+      diags.AddTopic(true, file, n,
+                     "unpacking it in a buffer of MaxTopicSize (" + Num(h.MaxTopicSize) +
+                         ") bytes overtakes its stored bytes; it needs " + need);
+  }
+  std::string text;
+  if (!ScanText(file, n, t, h.TopicCount, text, diags)) return;
+  for (const TextIssue& i : LayoutIssues(text, h.WinWidth))
+    diags.AddTopic(false, file, n, i.Text + " (text byte " + Num(i.Offset) + ")");
+}
+
+}  // namespace
+
+bool CheckHelpFile(const std::string& file, const Bytes& bytes, Diags& diags) {
+  const size_t before = diags.Errors();
+  FileModel m = ReadHelpImage(file, bytes, diags);
+  if (!m.Readable) return false;
+  CheckTables(file, m, diags);
+  for (uint32_t n = 1; n <= m.Topics.size(); ++n) CheckTopic(file, m, n, diags);
+  return diags.Errors() == before;
+}
+
+}  // namespace vel::velc

@@ -1,0 +1,634 @@
+// velc's compiler: help sources (UTF-8, one topic after another) to help file bytes. Parsing,
+// name resolution and the checks an author needs live here; packing and laying out the file are
+// the help writer's.
+#include <algorithm>
+#include <map>
+
+#include "tools/velc/velc.h"
+
+namespace vel::velc {
+namespace {
+
+struct Pos {
+  uint32_t File = 0;
+  uint32_t Line = 0;
+  uint32_t Col = 0;
+};
+
+// A source line decoded into characters; Col of character i is First + i.
+struct Chars {
+  std::vector<uint32_t> Cp;
+  Pos First;
+  Pos At(size_t i) const { return {First.File, First.Line, First.Col + static_cast<uint32_t>(i)}; }
+};
+
+struct BodyLine {
+  Chars Text;
+  bool Page = false;
+};
+
+struct TopicSrc {
+  std::string Name;
+  Pos At;
+  bool Unlisted = false;
+  bool NoText = false;
+  bool HasBody = false;  // a non-blank body line has been seen
+  std::vector<BodyLine> Body;
+  std::string Text;        // the unpacked text without its end byte
+  std::vector<Pos> Where;  // where each byte of Text came from
+};
+
+struct OrderRef {
+  Chars Name;
+};
+
+bool IsBlank(const Chars& c) {
+  return std::all_of(c.Cp.begin(), c.Cp.end(), [](uint32_t cp) { return cp == ' '; });
+}
+
+bool IsHex(uint32_t c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+int HexVal(uint32_t c) {
+  return c <= '9' ? static_cast<int>(c - '0') : static_cast<int>((c | 0x20) - 'a' + 10);
+}
+
+std::string UpperKey(const std::string& s) {
+  std::string k = s;
+  for (char& c : k) c = static_cast<char>(UpperCaseChar(static_cast<uint8_t>(c)));
+  return k;
+}
+
+std::string Hex2(uint32_t v) {
+  const char* d = "0123456789ABCDEF";
+  std::string s;
+  for (int shift = v > 0xFFFF ? 20 : 12; shift >= 0; shift -= 4) s += d[(v >> shift) & 15];
+  return s;
+}
+
+class Compiler {
+ public:
+  Compiler(const std::vector<SourceFile>& sources, Diags& diags) : sources_(sources), diags_(diags) {}
+  bool Run(Bytes& out);
+
+ private:
+  void Error(const Pos& p, const std::string& text) { Say(true, p, text); }
+  void Warn(const Pos& p, const std::string& text) { Say(false, p, text); }
+  void Say(bool error, const Pos& p, const std::string& text) {
+    diags_.Add(error, sources_[p.File].Name, p.Line, p.Col, text);
+  }
+
+  void ReadFile(uint32_t file);
+  bool DecodeLine(const std::string& raw, Pos first, Chars& out);
+  void Directive(const Chars& line, bool& fileHead);
+  bool Number(const Chars& c, size_t from, uint32_t lo, uint32_t hi, uint32_t& value, const char* what);
+  size_t Escape(const Chars& c, size_t i, size_t end, uint8_t& byte);
+  bool Byte(const Chars& c, size_t i, bool inText, uint8_t& byte);
+  bool Name(const Chars& c, size_t from, size_t end, std::string& out);
+  bool TopicNumber(const Chars& c, size_t from, size_t end, uint32_t& n);
+  uint16_t Resolve(const std::string& name) const;
+
+  void BuildText(TopicSrc& t);
+  bool Inline(const Chars& c, size_t from, size_t end, bool inXref, TopicSrc& t, bool* noLineEnd);
+  size_t Xref(const Chars& c, size_t at, size_t end, TopicSrc& t);
+  void Put(TopicSrc& t, uint8_t byte, const Pos& p) {
+    t.Text += static_cast<char>(byte);
+    t.Where.push_back(p);
+  }
+  bool MakeOrder(std::vector<uint16_t>& order, uint16_t& count);
+
+  const std::vector<SourceFile>& sources_;
+  Diags& diags_;
+  std::vector<TopicSrc> topics_;
+  int width_ = -1, nameSize_ = -1, maxTopicSize_ = -1;
+  Pos widthAt_, nameSizeAt_;
+  std::vector<uint8_t> charTable_;
+  std::vector<OrderRef> order_;
+  std::vector<uint16_t> tail_;
+  bool hasTail_ = false;
+  Pos tailAt_;
+};
+
+bool Compiler::DecodeLine(const std::string& raw, Pos first, Chars& out) {
+  out.First = first;
+  bool ok = true;
+  for (size_t i = 0; i < raw.size();) {
+    const auto b = static_cast<uint8_t>(raw[i]);
+    uint32_t cp = b;
+    size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+    bool good = n != 0 && i + n <= raw.size();
+    if (good && n > 1) {
+      cp = b & (0x7F >> n);
+      for (size_t k = 1; k < n; ++k) {
+        const auto c = static_cast<uint8_t>(raw[i + k]);
+        if ((c & 0xC0) != 0x80) good = false;
+        cp = (cp << 6) | (c & 0x3F);
+      }
+      const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+      if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) good = false;
+    }
+    if (!good) {
+      Error(out.At(out.Cp.size()), "invalid UTF-8");
+      ok = false;
+      out.Cp.push_back(0xFFFD);
+      ++i;
+      continue;
+    }
+    out.Cp.push_back(cp);
+    i += n;
+  }
+  return ok;
+}
+
+void Compiler::ReadFile(uint32_t file) {
+  const std::string& text = sources_[file].Text;
+  size_t start = 0;
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) start = 3;
+  bool fileHead = true;
+  bool strayText = false;
+  for (uint32_t line = 1; start < text.size(); ++line) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string raw = text.substr(start, end - start);
+    start = end + 1;
+    if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+    Chars c;
+    if (!DecodeLine(raw, {file, line, 1}, c)) continue;
+    if (!c.Cp.empty() && c.Cp[0] == '@' && !(c.Cp.size() > 1 && c.Cp[1] == '@')) {
+      if (c.Cp.size() > 1 && c.Cp[1] == '#') continue;
+      Directive(c, fileHead);
+      continue;
+    }
+    if (!c.Cp.empty() && c.Cp[0] == '@') {  // "@@": a body line starting with '@'
+      c.Cp.erase(c.Cp.begin());
+      c.First.Col = 2;
+    }
+    if (fileHead) {
+      if (!IsBlank(c) && !strayText) Error(c.First, "text before the first @topic");
+      strayText = strayText || !IsBlank(c);
+      continue;
+    }
+    TopicSrc& t = topics_.back();
+    if (t.NoText) {
+      if (!IsBlank(c)) Error(c.First, "a @notext topic has no text");
+      continue;
+    }
+    t.HasBody = t.HasBody || !IsBlank(c);
+    t.Body.push_back({c, false});
+  }
+}
+
+bool Compiler::Number(const Chars& c, size_t from, uint32_t lo, uint32_t hi, uint32_t& value,
+                      const char* what) {
+  size_t i = from;
+  while (i < c.Cp.size() && c.Cp[i] == ' ') ++i;
+  size_t end = c.Cp.size();
+  while (end > i && c.Cp[end - 1] == ' ') --end;
+  uint64_t v = 0;
+  bool ok = i < end;
+  for (size_t k = i; k < end && ok; ++k) {
+    ok = c.Cp[k] >= '0' && c.Cp[k] <= '9';
+    v = v * 10 + (c.Cp[k] - '0');
+    if (v > 0xFFFFFFFF) ok = false;
+  }
+  if (!ok || v < lo || v > hi) {
+    Error(c.At(i),
+          std::string(what) + " takes a number from " + std::to_string(lo) + " to " + std::to_string(hi));
+    return false;
+  }
+  value = static_cast<uint32_t>(v);
+  return true;
+}
+
+void Compiler::Directive(const Chars& c, bool& fileHead) {
+  size_t i = 1;
+  std::string name;
+  while (i < c.Cp.size() && c.Cp[i] != ' ') name += static_cast<char>(c.Cp[i] < 0x80 ? c.Cp[i] : '?'), ++i;
+  size_t arg = i;
+  while (arg < c.Cp.size() && c.Cp[arg] == ' ') ++arg;
+  const bool noArg = arg == c.Cp.size();
+  const std::string at = "@" + name;
+  auto inTopic = [&]() {
+    if (fileHead) Error(c.First, at + " outside a topic");
+    return !fileHead;
+  };
+  auto atHead = [&]() {
+    if (!fileHead) Error(c.First, at + " must come before the first @topic of a file");
+    return fileHead;
+  };
+  auto none = [&]() {
+    if (!noArg) Error(c.At(arg), at + " takes no argument");
+    return noArg;
+  };
+  uint32_t v = 0;
+  if (name == "topic") {
+    TopicSrc t;
+    t.At = c.First;
+    size_t end = c.Cp.size();
+    while (end > arg && c.Cp[end - 1] == ' ') --end;
+    if (!Name(c, arg, end, t.Name)) t.Name.clear();
+    if (arg == end) Warn(c.First, "the topic has an empty name");
+    topics_.push_back(std::move(t));
+    fileHead = false;
+  } else if (name == "unlisted" || name == "notext") {
+    if (!inTopic() || !none()) return;
+    TopicSrc& t = topics_.back();
+    if (t.HasBody) {
+      Error(c.First, at + " must come right after @topic");
+      return;
+    }
+    (name == "unlisted" ? t.Unlisted : t.NoText) = true;
+  } else if (name == "page") {
+    if (!inTopic() || !none()) return;
+    if (topics_.back().NoText) {
+      Error(c.First, "a @notext topic has no text");
+      return;
+    }
+    topics_.back().HasBody = true;
+    topics_.back().Body.push_back({c, true});
+  } else if (name == "width" || name == "namesize" || name == "maxtopicsize") {
+    if (!atHead()) return;
+    const bool w = name == "width", m = name == "maxtopicsize";
+    if (!Number(c, arg, w ? 4 : m ? 0 : 2, m ? 0xFFFF : 255, v, at.c_str())) return;
+    int& slot = w ? width_ : m ? maxTopicSize_ : nameSize_;
+    if (slot >= 0 && slot != static_cast<int>(v))
+      Error(c.First, at + " is given twice with different values");
+    slot = static_cast<int>(v);
+    if (w) widthAt_ = c.First;
+    if (name == "namesize") nameSizeAt_ = c.First;
+  } else if (name == "order") {
+    if (!atHead()) return;
+    if (noArg) {
+      Error(c.First, "@order takes a topic name");
+      return;
+    }
+    size_t end = c.Cp.size();
+    while (end > arg && c.Cp[end - 1] == ' ') --end;
+    OrderRef r;
+    r.Name.First = c.At(arg);
+    r.Name.Cp.assign(c.Cp.begin() + static_cast<long>(arg), c.Cp.begin() + static_cast<long>(end));
+    order_.push_back(std::move(r));
+  } else if (name == "ordertail") {
+    if (!atHead()) return;
+    if (!hasTail_) tailAt_ = c.First;
+    hasTail_ = true;
+    for (size_t k = arg; k < c.Cp.size();) {
+      size_t e = k;
+      while (e < c.Cp.size() && c.Cp[e] != ' ') ++e;
+      Chars word;
+      word.First = c.At(k);
+      word.Cp.assign(c.Cp.begin() + static_cast<long>(k), c.Cp.begin() + static_cast<long>(e));
+      if (Number(word, 0, 0, 0xFFFF, v, "@ordertail")) tail_.push_back(static_cast<uint16_t>(v));
+      k = e;
+      while (k < c.Cp.size() && c.Cp[k] == ' ') ++k;
+    }
+  } else if (name == "chartable") {
+    if (!atHead()) return;
+    std::vector<uint8_t> table;
+    size_t k = arg;
+    for (; k + 1 < c.Cp.size() && IsHex(c.Cp[k]) && IsHex(c.Cp[k + 1]); k += 2) {
+      table.push_back(static_cast<uint8_t>(HexVal(c.Cp[k]) * 16 + HexVal(c.Cp[k + 1])));
+      while (k + 2 < c.Cp.size() && c.Cp[k + 2] == ' ') ++k;
+    }
+    while (k < c.Cp.size() && c.Cp[k] == ' ') ++k;
+    if (table.size() != 16 || k != c.Cp.size()) {
+      Error(c.First, "@chartable takes 16 bytes in hex");
+      return;
+    }
+    charTable_ = table;
+  } else {
+    Error(c.First, "unknown directive " + at);
+  }
+}
+
+// Length of the escape at c[i] ('\'), 0 when it is not one; `byte` gets its value.
+size_t Compiler::Escape(const Chars& c, size_t i, size_t end, uint8_t& byte) {
+  if (i + 1 >= end) return 0;
+  const uint32_t n = c.Cp[i + 1];
+  if (n == '\\' || n == '[' || n == ']' || n == '{' || n == '}' || n == '|') {
+    byte = static_cast<uint8_t>(n);
+    return 2;
+  }
+  if (n == 'x' && i + 3 < end && IsHex(c.Cp[i + 2]) && IsHex(c.Cp[i + 3])) {
+    byte = static_cast<uint8_t>(HexVal(c.Cp[i + 2]) * 16 + HexVal(c.Cp[i + 3]));
+    return 4;
+  }
+  return 0;
+}
+
+// The code page 437 byte of character i. In body text the glyphs of the control bytes are refused,
+// since their bytes would act as codes.
+bool Compiler::Byte(const Chars& c, size_t i, bool inText, uint8_t& byte) {
+  const uint32_t cp = c.Cp[i];
+  const int b = Cp437FromUnicode(cp);
+  if (b < 0) {
+    if (cp == '\t')
+      Error(c.At(i), "a tab character; use spaces");
+    else if (cp < 0x20 || cp == 0x7F)
+      Error(c.At(i), "control character U+" + Hex2(cp) + "; write it as \\xHH");
+    else if (cp != 0xFFFD)
+      Error(c.At(i), "character U+" + Hex2(cp) + " has no code page 437 form");
+    return false;
+  }
+  byte = static_cast<uint8_t>(b);
+  if (inText && (byte <= 5 || byte == PageBreak || byte == LineEnd)) {
+    Error(c.At(i), "character U+" + Hex2(cp) + " stands for a control byte of help text; write it as \\x" +
+                       Hex2(byte).substr(2));
+    return false;
+  }
+  return true;
+}
+
+bool Compiler::Name(const Chars& c, size_t from, size_t end, std::string& out) {
+  out.clear();
+  bool ok = true;
+  for (size_t i = from; i < end;) {
+    uint8_t b = 0;
+    if (c.Cp[i] == '\\') {
+      size_t n = Escape(c, i, end, b);
+      if (n == 0) {
+        Error(c.At(i), "unknown escape; write \\\\ for a backslash");
+        ok = false;
+        ++i;
+        continue;
+      }
+      out += static_cast<char>(b);
+      i += n;
+      continue;
+    }
+    if (Byte(c, i, false, b))
+      out += static_cast<char>(b);
+    else
+      ok = false;
+    ++i;
+  }
+  return ok;
+}
+
+// "#N": a topic number written directly.
+bool Compiler::TopicNumber(const Chars& c, size_t from, size_t end, uint32_t& n) {
+  if (end - from < 2 || c.Cp[from] != '#') return false;
+  uint64_t v = 0;
+  for (size_t i = from + 1; i < end; ++i) {
+    if (c.Cp[i] < '0' || c.Cp[i] > '9') return false;
+    v = std::min<uint64_t>(v * 10 + (c.Cp[i] - '0'), 0x100000);
+  }
+  n = static_cast<uint32_t>(v);
+  return true;
+}
+
+// The topic a name means: the first with exactly that name, else the first equal ignoring case.
+uint16_t Compiler::Resolve(const std::string& name) const {
+  for (size_t i = 0; i < topics_.size(); ++i)
+    if (topics_[i].Name == name) return static_cast<uint16_t>(i + 1);
+  const std::string key = UpperKey(name);
+  for (size_t i = 0; i < topics_.size(); ++i)
+    if (UpperKey(topics_[i].Name) == key) return static_cast<uint16_t>(i + 1);
+  return 0;
+}
+
+size_t Compiler::Xref(const Chars& c, size_t at, size_t end, TopicSrc& t) {
+  size_t close = end, bar = end;
+  for (size_t j = at + 2; j < end;) {
+    if (c.Cp[j] == '\\') {
+      j += (j + 1 < end && c.Cp[j + 1] == 'x') ? 4 : 2;
+      continue;
+    }
+    if (c.Cp[j] == ']' && j + 1 < end && c.Cp[j + 1] == ']') {
+      close = j;
+      break;
+    }
+    if (c.Cp[j] == '|' && bar == end) bar = j;
+    ++j;
+  }
+  const Pos p = c.At(at);
+  if (close == end) {
+    Error(p, "a cross-reference without its closing ]]");
+    return end;
+  }
+  const size_t targetEnd = std::min(bar, close);
+  uint32_t n = 0;
+  std::string target;
+  if (TopicNumber(c, at + 2, targetEnd, n)) {
+    if (n > 0xFFFF) {
+      Error(p, "a topic number above 65535");
+      return close + 2;
+    }
+    if (n == 0 || n > topics_.size())
+      Warn(p, "cross-reference to topic number " + std::to_string(n) + ", which does not exist");
+  } else {
+    if (!Name(c, at + 2, targetEnd, target)) return close + 2;
+    n = Resolve(target);
+    if (n == 0) {
+      Error(p, "unknown cross-reference target \"" + target + "\"");
+      return close + 2;
+    }
+  }
+  Put(t, XrefStart, p);
+  Put(t, static_cast<uint8_t>(n & 0xFF), p);
+  Put(t, static_cast<uint8_t>(n >> 8), p);
+  Put(t, XrefDelim, p);
+  if (bar == end) {  // shown as written: the name, or "#N"
+    std::string shown = target;
+    for (size_t i = at + 2; target.empty() && i < close; ++i) shown += static_cast<char>(c.Cp[i]);
+    for (char ch : shown) {
+      const auto b = static_cast<uint8_t>(ch);
+      if (b <= 5 || b == PageBreak || b == LineEnd) {
+        Error(p, "the target's name holds a control byte; write [[Target|text]]");
+        break;
+      }
+      Put(t, b, p);
+    }
+  } else {
+    Inline(c, bar + 1, close, true, t, nullptr);
+  }
+  Put(t, XrefDelim, c.At(close));
+  return close + 2;
+}
+
+bool Compiler::Inline(const Chars& c, size_t from, size_t end, bool inXref, TopicSrc& t, bool* noLineEnd) {
+  bool ok = true;
+  for (size_t i = from; i < end;) {
+    const uint32_t cp = c.Cp[i];
+    uint8_t b = 0;
+    if (cp == '\\') {
+      if (i + 1 == end && noLineEnd) {
+        *noLineEnd = true;
+        return ok;
+      }
+      size_t n = Escape(c, i, end, b);
+      if (n == 0) {
+        Error(c.At(i), "unknown escape; write \\\\ for a backslash");
+        ok = false;
+        ++i;
+        continue;
+      }
+      Put(t, b, c.At(i));
+      i += n;
+    } else if (cp == '[' && i + 1 < end && c.Cp[i + 1] == '[') {
+      if (inXref) {
+        Error(c.At(i), "a cross-reference inside a cross-reference");
+        return false;
+      }
+      i = Xref(c, i, end, t);
+    } else if (cp == '{' && i + 2 < end && c.Cp[i + 1] >= '1' && c.Cp[i + 1] <= '3' && c.Cp[i + 2] == '}') {
+      Put(t, static_cast<uint8_t>(c.Cp[i + 1] - '0'), c.At(i));
+      i += 3;
+    } else {
+      if (Byte(c, i, true, b))
+        Put(t, b, c.At(i));
+      else
+        ok = false;
+      ++i;
+    }
+  }
+  return ok;
+}
+
+void Compiler::BuildText(TopicSrc& t) {
+  while (!t.Body.empty() && !t.Body.back().Page && IsBlank(t.Body.back().Text)) t.Body.pop_back();
+  for (const BodyLine& line : t.Body) {
+    if (line.Page) {
+      Put(t, PageBreak, line.Text.First);
+      continue;
+    }
+    bool noLineEnd = false;
+    Inline(line.Text, 0, line.Text.Cp.size(), false, t, &noLineEnd);
+    if (!noLineEnd) Put(t, LineEnd, line.Text.At(line.Text.Cp.size()));
+  }
+}
+
+bool Compiler::MakeOrder(std::vector<uint16_t>& order, uint16_t& count) {
+  const size_t topics = topics_.size();
+  if (order_.empty()) {
+    for (size_t i = 0; i < topics; ++i)
+      if (!topics_[i].Unlisted) order.push_back(static_cast<uint16_t>(i + 1));
+    std::stable_sort(order.begin(), order.end(), [&](uint16_t a, uint16_t b) {
+      return NameBefore(topics_[a - 1].Name, topics_[b - 1].Name);
+    });
+  }
+  bool ok = true;
+  for (const OrderRef& r : order_) {
+    uint32_t n = 0;
+    std::string name;
+    if (TopicNumber(r.Name, 0, r.Name.Cp.size(), n)) {
+      if (n == 0 || n > topics) {
+        Error(r.Name.First, "@order names topic number " + std::to_string(n) + ", which does not exist");
+        ok = false;
+      }
+    } else if (Name(r.Name, 0, r.Name.Cp.size(), name)) {
+      n = Resolve(name);
+      if (n == 0) {
+        Error(r.Name.First, "@order names an unknown topic \"" + name + "\"");
+        ok = false;
+      }
+    } else {
+      ok = false;
+    }
+    order.push_back(static_cast<uint16_t>(n));
+  }
+  if (order.size() > topics) {
+    Error(order_[topics].Name.First, "the topic list names more entries than there are topics");
+    return false;
+  }
+  count = static_cast<uint16_t>(order.size());
+  if (hasTail_) {
+    if (tail_.size() != topics - order.size()) {
+      Error(tailAt_, "@ordertail needs " + std::to_string(topics - order.size()) + " entries");
+      return false;
+    }
+    order.insert(order.end(), tail_.begin(), tail_.end());
+  }
+  return ok;
+}
+
+bool Compiler::Run(Bytes& out) {
+  for (uint32_t f = 0; f < sources_.size(); ++f) ReadFile(f);
+  if (diags_.Errors() > 0) return false;
+
+  const size_t count = topics_.size();
+  size_t longest = 0;
+  std::map<std::string, size_t> seen;
+  for (size_t i = 0; i < count; ++i) {
+    const TopicSrc& t = topics_[i];
+    longest = std::max(longest, t.Name.size());
+    if (t.Name.size() > 255) Error(t.At, "the name is longer than 255 characters");
+    auto [it, fresh] = seen.emplace(UpperKey(t.Name), i + 1);
+    if (!fresh)
+      Warn(t.At, "topic " + std::to_string(i + 1) + " has the same name as topic " +
+                     std::to_string(it->second) + " (ignoring case); a search finds topic " +
+                     std::to_string(it->second) + " first");
+  }
+  const size_t nameSize = nameSize_ >= 0 ? static_cast<size_t>(nameSize_) : std::max<size_t>(longest + 1, 2);
+  for (const TopicSrc& t : topics_)
+    if (t.Name.size() <= 255 && t.Name.size() + 1 > nameSize)
+      Error(t.At, "the name has " + std::to_string(t.Name.size()) + " characters; NameSize " +
+                      std::to_string(nameSize) + " holds at most " + std::to_string(nameSize - 1));
+  const Pos top = count > 0 ? topics_.back().At : Pos{};
+  if (count > 10923)
+    Error(top, "more than 10923 topics: the text index would exceed 16-bit offsets");
+  else if (count * nameSize > 0xFFFF)
+    Error(nameSize_ >= 0 ? nameSizeAt_ : top, "the name table (" + std::to_string(count) +
+                                                  " topics x NameSize " + std::to_string(nameSize) +
+                                                  ") exceeds 65535 bytes");
+  if (diags_.Errors() > 0) return false;
+
+  const uint8_t width = static_cast<uint8_t>(width_ >= 0 ? width_ : 64);
+  std::vector<std::string> texts;
+  for (TopicSrc& t : topics_) {
+    if (t.NoText) continue;
+    BuildText(t);
+    t.Where.push_back(t.At);  // the end byte
+    for (const TextIssue& i : LayoutIssues(t.Text + '\0', width)) Warn(t.Where[i.Offset], i.Text);
+    texts.push_back(t.Text);
+  }
+  std::vector<uint16_t> order;
+  uint16_t indexCount = 0;
+  if (!MakeOrder(order, indexCount) || diags_.Errors() > 0) return false;
+
+  writer::HelpSource src;
+  src.WinWidth = width;
+  src.NameSize = static_cast<uint8_t>(nameSize);
+  src.CharTable = charTable_.empty() ? writer::BestCharTable(texts) : charTable_;
+  uint32_t need = 0;
+  for (const TopicSrc& t : topics_) {
+    src.Topics.push_back({t.Name, t.Text, !t.NoText});
+    if (t.NoText) continue;
+    const std::string withEnd = t.Text + '\0';
+    const size_t unpacked = withEnd.size() + (withEnd.size() % 2);  // the filler comes with an odd code count
+    const size_t stored = writer::PackText(src.CharTable->data(), withEnd).size();
+    const uint32_t room = writer::InPlaceSize(src.CharTable->data(), withEnd);
+    if (stored > 0xFFFF || unpacked > 0xFFFF)
+      Error(t.At, "the topic is " + std::to_string(stored) + " bytes stored and " + std::to_string(unpacked) +
+                      " unpacked; each must stay within 65535");
+    else if (room > 0xFFFF)
+      Error(t.At,
+            "the topic needs a buffer of " + std::to_string(room) + " bytes to unpack in place, over 65535");
+    else if (maxTopicSize_ >= 0 && room > static_cast<uint32_t>(maxTopicSize_))
+      Error(t.At, "the topic needs a buffer of " + std::to_string(room) + " bytes, more than @maxtopicsize");
+    need = std::max(need, room);
+  }
+  if (diags_.Errors() > 0) return false;
+  src.MaxTopicSize = static_cast<uint16_t>(maxTopicSize_ >= 0 ? static_cast<uint32_t>(maxTopicSize_) : need);
+  order.resize(count, 0);  // entries past IndexCount are never shown
+  src.IndexOrder = order;
+  src.IndexCount = indexCount;
+  std::string error;
+  out = writer::BuildHelpFile(src, &error);
+  if (out.empty()) {
+    diags_.Add(true, sources_.empty() ? "velc" : sources_[0].Name, 0, 0, error);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool NameBefore(const std::string& a, const std::string& b) { return UpperKey(a) < UpperKey(b); }
+
+bool CompileSources(const std::vector<SourceFile>& sources, Bytes& out, Diags& diags) {
+  out.clear();
+  Compiler c(sources, diags);
+  const size_t before = diags.Errors();
+  return c.Run(out) && diags.Errors() == before;
+}
+
+}  // namespace vel::velc

@@ -1,0 +1,138 @@
+// The help compiler: help sources (.vhs, UTF-8) to help files, help files back to sources, and
+// the checker that reports every way a help file breaks the format's limits. Writing goes through
+// the help writer (tools/helpwriter); reading uses the bounds-checked reader here, independent
+// of the viewer's, so that malformed files can be described instead of merely guarded against.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "helpfile/helpfile.h"
+#include "tools/helpwriter/helpwriter.h"
+
+namespace vel::velc {
+
+using writer::Bytes;
+
+// ---------------------------------------------------------------------------------------------
+// Diagnostics (diag.cpp)
+
+// One message. Line 0 means no source position; Topic 0 means no topic. Lines and columns count
+// from 1, columns in characters.
+struct Diag {
+  bool Error = true;
+  std::string File;
+  uint32_t Line = 0;
+  uint32_t Col = 0;
+  uint32_t Topic = 0;
+  std::string Text;
+};
+
+struct Diags {
+  std::vector<Diag> List;
+  void Add(bool error, const std::string& file, uint32_t line, uint32_t col, const std::string& text);
+  void AddTopic(bool error, const std::string& file, uint32_t topic, const std::string& text);
+  size_t Errors() const;
+  size_t Warnings() const;
+};
+
+// "FILE:LINE:COL: error: TEXT", "FILE: error: topic N: TEXT" or "FILE: error: TEXT".
+std::string FormatDiag(const Diag& d);
+
+// ---------------------------------------------------------------------------------------------
+// Code page 437 (cp437.cpp)
+
+// The byte for a Unicode character as it is written in a source, or -1 when code page 437 has no
+// such character. U+0020 to U+007E are themselves; 0x01 to 0x1F and 0x7F have their glyphs; raw
+// control characters have no byte.
+int Cp437FromUnicode(uint32_t cp);
+// The Unicode character shown for a byte (0x00 has none and yields 0).
+uint32_t UnicodeFromCp437(uint8_t byte);
+void AppendUtf8(uint32_t cp, std::string& out);
+
+// ---------------------------------------------------------------------------------------------
+// Reading and checking help files (reader.cpp, check.cpp)
+
+enum class Unpack : uint8_t { Ok, EscapeCut, Overrun, Overtake };
+
+// Decodes `len` stored bytes exactly as the viewer's unpacker does. With `room` not 0 the stored
+// bytes are taken to lie at the end of a buffer of `room` bytes and the unpacked bytes to be
+// written from its start: Overrun when a byte would land past the buffer, Overtake when it would
+// land on a stored byte not fetched yet. `out` gets the bytes decoded up to the fault.
+Unpack DecodeInPlace(const uint8_t charTable[16], const uint8_t* stored, size_t len, uint32_t room,
+                     std::string& out);
+// The smallest `room` with which DecodeInPlace reports Ok, 0 when the escape is cut off.
+uint32_t SmallestRoom(const uint8_t charTable[16], const uint8_t* stored, size_t len);
+
+struct FileTopic {
+  std::string Name;  // the first NameLen bytes of the entry (cut to the entry)
+  uint8_t NameLen = 0;
+  uint32_t TextPos = NoText;
+  uint16_t TextLen = 0;
+  bool HasText = false;
+  bool Readable = false;  // the stored bytes lie inside the file and decode without a cut escape
+  Bytes Stored;
+  std::string Decoded;  // every decoded byte, a filler byte included
+};
+
+// A help file taken apart. Valid as far as Readable says: false when the header or the tables
+// cannot be read.
+struct FileModel {
+  HelpFileHeader Header = {};
+  Bytes NameFillers;  // the name table as stored, for telling what a rebuild would change
+  std::vector<FileTopic> Topics;
+  std::vector<uint16_t> Order;  // all TopicCount entries
+  bool Readable = false;
+};
+
+// Reads a help file; reports what keeps parts of it from being read as errors (short header, bad
+// magic, tables cut off, texts outside the file, cut escapes).
+FileModel ReadHelpImage(const std::string& file, const Bytes& bytes, Diags& diags);
+// Every broken limit of the format as an error, and what the viewer would quietly drop as a
+// warning. True when there is no error.
+bool CheckHelpFile(const std::string& file, const Bytes& bytes, Diags& diags);
+
+// What the viewer's layout (19 rows a page) would drop or cut from a text: more than 19 pages,
+// more than 50 cross-references, more than 6 open colour levels, characters beyond the text
+// columns, highlight switches inside cross-references, a zero byte before the end.
+struct TextIssue {
+  size_t Offset = 0;  // of the byte the message is about
+  std::string Text;
+};
+std::vector<TextIssue> LayoutIssues(const std::string& textWithEnd, uint8_t winWidth);
+
+// ---------------------------------------------------------------------------------------------
+// Compiling (compile.cpp)
+
+struct SourceFile {
+  std::string Name;
+  std::string Text;  // UTF-8
+};
+
+// Compiles the sources, taken as one text in order, into help file bytes. True and `out` filled
+// when there is no error; the diagnostics hold errors and warnings either way.
+bool CompileSources(const std::vector<SourceFile>& sources, Bytes& out, Diags& diags);
+
+// velc's own order of the topic list: by name ignoring case (UpperCaseChar), ties by number.
+bool NameBefore(const std::string& a, const std::string& b);
+
+// ---------------------------------------------------------------------------------------------
+// Decompiling (decompile.cpp)
+
+// Turns a help file into a source that compiles back to the same bytes. False when the file
+// cannot be read; a file whose bytes the source cannot reproduce still gives a source (showing the
+// same topics) and a warning that says where the bytes differ.
+bool DecompileHelpFile(const std::string& file, const Bytes& bytes, std::string& source, Diags& diags);
+
+// ---------------------------------------------------------------------------------------------
+// The command line (cli.cpp)
+
+inline constexpr const char* VelcVersion = "velc 1.0.0";
+
+// Runs velc with its arguments (without the program name). Exit code 0 on success, 1 when the
+// input has errors, 2 for a usage error.
+int RunVelc(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace vel::velc

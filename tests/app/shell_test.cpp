@@ -1,0 +1,212 @@
+// The program's main sequence on the in-memory PC screen: start-up messages, help for the word
+// under the cursor with its placement, and the topic index loop.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "keys/keys.h"
+#include "pick/pick.h"
+#include "tests/support/support.h"
+#include "viewer/viewer.h"
+#include "window/window.h"
+
+namespace vel {
+namespace {
+
+using namespace vel::test;
+
+// Three topics with text, one without (topic 4), listed in name order: Alpha, Beta, Empty, Gamma.
+writer::Bytes SampleFile() {
+  writer::HelpSource src;
+  src.WinWidth = 40;
+  src.Topics = {
+      {"Gamma", "Gamma text\rsee " + writer::Xref(2, "Beta"), true},
+      {"Beta", "Beta text\r", true},
+      {"Alpha", "Alpha text\r", true},
+      {"Empty", "", false},
+  };
+  return writer::BuildHelpFile(src);
+}
+
+class Shell : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetPlatform();
+    ResetKeyTables();
+  }
+  void TearDown() override {
+    EXPECT_EQ(GetHeapStats().Blocks, 0u);
+    EXPECT_EQ(GetHeapStats().WrongSizeFrees, 0u);
+    EXPECT_EQ(OpenFileCount(), 0);
+    EXPECT_EQ(TopWindow, nullptr);
+  }
+  // A screen with `word` at (row, col) and the cursor on its first letter.
+  void WordAt(const std::string& word, uint8_t row, uint8_t col) {
+    PutText(word, row, col, 0x07);
+    MoveCursor(col, row);
+  }
+};
+
+TEST_F(Shell, OpenFailuresWriteOneMessageAtTheCursor) {
+  std::vector<uint8_t> shortFile(27, 'x');
+  std::vector<uint8_t> badMagic = SampleFile();
+  badMagic[3] = '3';
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> file;  // empty: no help file at all
+    uint16_t readError;
+    uint32_t failAlloc;
+    const char* message;
+  } cases[] = {
+      {"missing", {}, 0, 0, "Help file VEL.HLP not found."},
+      {"27 bytes", shortFile, 0, 0, "Unexpected end of file reading VEL.HLP."},
+      {"wrong magic", badMagic, 0, 0, "VEL.HLP not a valid help file."},
+      {"no heap for the record", SampleFile(), 0, 1, "Insufficient heap space available for help system."},
+      {"no heap for the text", SampleFile(), 0, 2, "Insufficient heap space available for help system."},
+      {"read error", SampleFile(), AccessDenied, 0, "Help System initialization error."},
+  };
+  for (const auto& c : cases) {
+    ResetPlatform();
+    UseMemoryFiles(true);
+    if (!c.file.empty()) AddMemoryFile("VEL.HLP", c.file.data(), c.file.size(), false, 0, c.readError);
+    MoveCursor(1, 5);
+    std::vector<uint8_t> before = SnapshotScreen();
+    if (c.failAlloc) FailAllocAt(c.failAlloc);
+    ScriptKeys({});
+    EXPECT_EQ(RunShell(), 0) << c.what;
+    std::string msg = c.message;
+    EXPECT_EQ(ScreenText(5, 1, static_cast<uint8_t>(msg.size() + 1)), msg + " ") << c.what;
+    EXPECT_EQ(CursorRow(), 6) << c.what;
+    EXPECT_EQ(CursorCol(), 1) << c.what;
+    EXPECT_EQ(KeysRead(), 0u) << c.what;  // no window, no key read
+    // Nothing but the message row changed.
+    std::vector<uint8_t> after = SnapshotScreen();
+    for (size_t i = 0; i < before.size(); ++i) {
+      if (i / 160 == 4) continue;
+      ASSERT_EQ(before[i], after[i]) << c.what << " cell " << i / 2;
+    }
+    FailAllocAt(0);
+  }
+}
+
+TEST_F(Shell, WordFoundShowsItsTopicAndLeavesTheScreenAsItWas) {
+  AddHelpFile("VEL.HLP", SampleFile());
+  FillScreen({"", "", "", "int x = beta(1);"});
+  MoveCursor(10, 4);  // on the e of beta
+  std::vector<uint8_t> before = SnapshotScreen();
+  CursorState cursorBefore;
+  SaveCursor(cursorBefore);
+
+  bool seen = false;
+  // The window is drawn when the first key is read: look at it then.
+  static bool* seenPtr;
+  seenPtr = &seen;
+  SetKeySource([]() -> uint16_t {
+    if (!*seenPtr) {
+      *seenPtr = true;
+      // Below the cursor: rows 5 to 22, columns 10 to 49, titled with the topic name.
+      EXPECT_EQ(CellChar(5, 10), 0xD5);
+      EXPECT_EQ(CellChar(22, 10), 0xD4);
+      EXPECT_EQ(CellChar(5, 49), 0xB8);
+      EXPECT_NE(ScreenText(5, 10, 40).find(" Beta "), std::string::npos);
+      EXPECT_EQ(ScreenText(6, 12, 9), "Beta text");
+      EXPECT_EQ(CellAttr(6, 12), 0x1E);
+      EXPECT_EQ(CellAttr(5, 10), 0x7E);
+    }
+    return KeyEsc;
+  });
+  EXPECT_EQ(RunShell(), 0);
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(SnapshotScreen(), before);
+  EXPECT_EQ(CursorCol(), cursorBefore.Col);
+  EXPECT_EQ(CursorRow(), cursorBefore.Row);
+  EXPECT_EQ(CursorTopLine(), cursorBefore.Top);
+  EXPECT_EQ(CursorBottomLine(), cursorBefore.Bottom);
+  EXPECT_TRUE(ConsoleTranscript().empty());
+}
+
+TEST_F(Shell, PlacesTheWindowAwayFromTheCursorRow) {
+  struct Case {
+    uint8_t row;
+    uint8_t top, bottom;
+  } cases[] = {{1, 2, 22}, {10, 11, 22}, {11, 3, 10}, {25, 3, 24}};
+  for (const auto& c : cases) {
+    ResetPlatform();
+    AddHelpFile("VEL.HLP", SampleFile());
+    WordAt("alpha", c.row, 30);
+    static uint8_t top, bottom;
+    top = bottom = 0;
+    SetKeySource([]() -> uint16_t {
+      for (uint8_t r = 1; r <= 25; ++r) {
+        if (CellChar(r, 10) == 0xD5) top = r;
+        if (CellChar(r, 10) == 0xD4) bottom = r;
+      }
+      return KeyEsc;
+    });
+    RunShell();
+    EXPECT_EQ(top, c.top) << "cursor row " << int(c.row);
+    EXPECT_EQ(bottom, c.bottom) << "cursor row " << int(c.row);
+  }
+}
+
+TEST_F(Shell, ContainingNameFoundWhenNoNameEqualsTheWord) {
+  AddHelpFile("VEL.HLP", SampleFile());
+  WordAt("amm", 3, 1);  // inside "Gamma"
+  static std::string title;
+  title.clear();
+  SetKeySource([]() -> uint16_t {
+    title = ScreenText(4, 10, 40);
+    return KeyEsc;
+  });
+  RunShell();
+  EXPECT_NE(title.find(" Gamma "), std::string::npos) << title;
+}
+
+TEST_F(Shell, TopicWithoutTextGivesTheMessageThenTheIndex) {
+  AddHelpFile("VEL.HLP", SampleFile());
+  WordAt("empty", 12, 1);
+  static std::string index;
+  index.clear();
+  SetKeySource([]() -> uint16_t {
+    index = ScreenText(3, 58, 7);
+    return KeyEsc;
+  });
+  RunShell();
+  EXPECT_EQ(ConsoleTranscript(), "Unable to display help for topic 4\r\n");
+  EXPECT_EQ(ScreenText(12, 1, 34), "Unable to display help for topic 4");
+  EXPECT_EQ(index, " Alpha ");  // the first item, selected
+}
+
+TEST_F(Shell, NoTopicForTheWordWalksTheIndex) {
+  AddHelpFile("VEL.HLP", SampleFile());
+  FillScreen({"", "12345 nothing here"});
+  MoveCursor(3, 2);  // on a digit: no word
+  std::vector<uint8_t> before = SnapshotScreen();
+  // Index (Alpha, Beta, Empty, Gamma): choose Gamma, follow its reference to Beta, leave;
+  // the index comes back on its first item: choose Alpha, leave; leave the index.
+  static std::vector<std::string> seen;
+  seen.clear();
+  static const uint16_t keys[] = {KeyDown, KeyDown,  KeyDown, KeyEnter, KeyEnter,
+                                  KeyEsc,  KeyEnter, KeyEsc,  KeyEsc};
+  static size_t next;
+  next = 0;
+  SetKeySource([]() -> uint16_t {
+    seen.push_back(ScreenText(2, 1, 80));
+    return next < std::size(keys) ? keys[next++] : KeyEsc;
+  });
+  EXPECT_EQ(RunShell(), 0);
+  EXPECT_EQ(next, std::size(keys));
+  ASSERT_GE(seen.size(), 9u);
+  // The index window: columns 57 to 57 + NameSize + 2, title " Topics ".
+  EXPECT_NE(seen[0].find(" Topics "), std::string::npos) << seen[0];
+  // Gamma shown in the help window at rows 2..22 (placement given at open).
+  EXPECT_NE(seen[4].find(" Gamma "), std::string::npos) << seen[4];
+  EXPECT_NE(seen[5].find(" Beta "), std::string::npos) << seen[5];
+  EXPECT_NE(seen[7].find(" Alpha "), std::string::npos) << seen[7];
+  EXPECT_EQ(SnapshotScreen(), before);
+}
+
+}  // namespace
+}  // namespace vel

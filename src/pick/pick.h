@@ -25,7 +25,7 @@ struct PickColors {
 // up by an entry point and put back as it was when that entry point returns.
 struct PickList {
   uint8_t Columns = 1;
-  vel::KeyReader KeyReader = nullptr;  // WaitKeyCode unless a test replaced it
+  vel::KeyReader KeyReader = WaitKeyCode;  // unless a test replaced it
   ItemTextFn ItemText = nullptr;
   uint16_t Width = 0;
   uint16_t Rows = 0;

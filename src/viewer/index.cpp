@@ -1,0 +1,109 @@
+// The topic index: every listed topic name of the help file in a pick list window of its own,
+// and the item routine, title, colours and table state that the topic list inside the help
+// window shares with it. The list itself, its window and its keys are the pick layer's.
+#include <algorithm>
+
+#include "viewer/viewer.h"
+
+namespace vel {
+
+PStr TopicListTitle(" Topics ");
+uint8_t* TopicListNames = nullptr;
+uint16_t* TopicListOrder = nullptr;
+uint8_t TopicListNameSize = 0;
+uint16_t TopicListCount = 0;
+
+namespace {
+
+constexpr uint8_t ChooseCommand = 9;
+
+// The two tables of one TopicIndex call, given back by Release whatever was taken.
+struct IndexTables {
+  uint8_t* Names = nullptr;
+  uint8_t* Order = nullptr;
+  uint16_t NamesTaken = 0;
+  uint16_t OrderTaken = 0;
+
+  void Release() {
+    // A block is given back whenever one was taken, even of size 0.
+    FreeBlock(Names, NamesTaken);
+    FreeBlock(Order, OrderTaken);
+    NamesTaken = 0;
+    OrderTaken = 0;
+  }
+};
+
+// Reads the name table and the index order table. A table whose size does not fit in 16 bits
+// is refused rather than read short, so that no item is ever looked up past its block.
+bool ReadTables(HelpFile* help, IndexTables& t) {
+  const HelpFileHeader& h = help->Header;
+  const uint32_t namesSize = uint32_t{h.NameSize} * h.TopicCount;
+  const uint32_t orderSize = uint32_t{h.TopicCount} * 2;
+  if (namesSize > 0xFFFF || orderSize > 0xFFFF) return false;
+  return ReadHelpBlock(help, NameTablePos(), static_cast<uint16_t>(namesSize), t.Names, t.NamesTaken) &&
+         ReadHelpBlock(help, IndexOrderPos(h), static_cast<uint16_t>(orderSize), t.Order, t.OrderTaken);
+}
+
+// The topic number at place `item` of the index order, or 0 outside the table.
+uint16_t ListedTopic(uint16_t item) {
+  if (TopicListOrder == nullptr || item < 1 || item > TopicListCount) return 0;
+  return TopicListOrder[item - 1];
+}
+
+}  // namespace
+
+// An order entry that is 0 or above the number of topics names no entry of the name table: the
+// item is shown blank, and choosing it still yields that number, which the callers refuse.
+PStr TopicItemText(uint16_t item) {
+  PStr text(" ");
+  const uint16_t topic = ListedTopic(item);
+  if (topic < 1 || topic > TopicListCount || TopicListNames == nullptr) return text;
+  const uint8_t* entry = TopicListNames + uint32_t{topic - 1u} * TopicListNameSize;
+  return text.Append(PStr::FromStored(entry, TopicListNameSize));
+}
+
+PickColors TopicListColors(const HelpFile* help) {
+  const uint8_t* c = help->Colors;
+  return PickColors{{c[1], c[0], c[2], c[3], c[1], c[3]}};
+}
+
+uint16_t TopicIndex(HelpFile* help, uint8_t left, uint8_t top, uint8_t bottom, uint8_t columns) {
+  uint16_t result = 0;
+  if (!HelpOk(help)) return 0;
+  IndexTables tables;
+  if (!ReadTables(help, tables)) {
+    tables.Release();
+    return 0;
+  }
+  const HelpFileHeader& h = help->Header;
+  TopicListNames = tables.Names;
+  // Heap blocks are aligned for any type, and the file's little-endian order is the machine's.
+  TopicListOrder = reinterpret_cast<uint16_t*>(tables.Order);
+  TopicListCount = h.TopicCount;
+  TopicListNameSize = h.NameSize;
+  const PickColors colors = TopicListColors(help);
+
+  const BoxSet savedBox = BoxChars;
+  const uint8_t savedColumns = Pick.Columns;
+  const uint32_t right = std::min<uint32_t>(left + uint32_t{columns} * (h.NameSize + 1u) + 1u, ScreenCols());
+  BoxChars = help->BoxChars;
+  Pick.Columns = columns;
+  uint16_t chosen = 1;
+  // Only places that the order table holds are listed.
+  const uint16_t indexCount = h.IndexCount;
+  const uint16_t count = std::min(indexCount, TopicListCount);
+  if (PickItem(TopicItemText, count, left, top, static_cast<uint8_t>(right), bottom, FrameHelpWindows, colors,
+               TopicListTitle, chosen) &&
+      LastPickCommand == ChooseCommand)
+    result = ListedTopic(chosen);
+  BoxChars = savedBox;
+  Pick.Columns = savedColumns;
+
+  TopicListNames = nullptr;
+  TopicListOrder = nullptr;
+  TopicListCount = 0;
+  tables.Release();
+  return result;
+}
+
+}  // namespace vel

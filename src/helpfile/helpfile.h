@@ -117,7 +117,8 @@ PStr TopicName(HelpFile* help, uint16_t n);
 void UnpackText(const uint8_t charTable[16], uint16_t storedLen, const uint8_t* stored, uint8_t* dest,
                 uint32_t room);
 // Reads `size` bytes at `pos` into a new block. Whatever the result, when `taken` is not 0 the
-// caller gives `block` back with FreeBlock(block, taken).
+// caller gives `block` back with FreeBlock(block, taken). A size of 0 reads nothing and takes
+// nothing: true, no block, `taken` 0.
 [[nodiscard]] bool ReadHelpBlock(HelpFile* help, uint32_t pos, uint16_t size, uint8_t*& block,
                                  uint16_t& taken);
 

@@ -45,6 +45,7 @@ bool ReadHelpBlock(HelpFile* help, uint32_t pos, uint16_t size, uint8_t*& block,
   block = nullptr;
   taken = 0;
   if (!help || !help->File.IsOpen()) return false;
+  if (size == 0) return true;  // guard: nothing to read takes no block, so none can be left behind
   if (!AllocBlock(block, size)) return false;
   taken = size;
   return ReadAt(help->File, pos, block, size);

@@ -1,0 +1,167 @@
+// LocateFile's order (as named, beside the program, along PATH) with real directories on the
+// host convention, and the DOS convention through an environment block of its own.
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "tests/helpfile/fixture.h"
+
+namespace vel::test {
+namespace {
+
+// An environment block in the DOS layout: the strings, a second zero, the count and the path.
+std::string EnvBlockOf(const std::vector<std::string>& vars, const std::string& program) {
+  std::string block;
+  for (const std::string& v : vars) block += v + '\0';
+  if (vars.empty()) block += '\0';
+  block += '\0';
+  block += std::string("\x01\x00", 2);
+  block += program + '\0';
+  return block;
+}
+
+void UseEnv(const std::string& block, uint16_t version = 0x0500) {
+  SetEnvironment(reinterpret_cast<const uint8_t*>(block.data()), block.size(), version);
+}
+
+// The path found, or "" when none is (the name then comes back unchanged).
+std::string Located(const std::string& name) {
+  PStr path;
+  if (LocateFile(PStr(name), path)) return std::string(path.View());
+  EXPECT_EQ(path.View(), name);
+  return "";
+}
+
+class LocateHost : public HelpTest {
+ protected:
+  void SetUp() override {
+    HelpTest::SetUp();
+    namespace fs = std::filesystem;
+    saved_ = fs::current_path();
+    for (const char* d : {"cwd", "prog", "p1", "p2"}) fs::create_directories(fs::path(dir.Path()) / d);
+    fs::current_path(fs::path(dir.Path()) / "cwd");
+  }
+  void TearDown() override {
+    std::filesystem::current_path(saved_);
+    HelpTest::TearDown();
+  }
+  std::string In(const std::string& sub) const { return dir.Path() + "/" + sub; }
+  std::string Put(const std::string& sub) const { return dir.Write(sub + "/VEL.HLP", {'x'}); }
+
+  TempDir dir;
+  std::filesystem::path saved_;
+};
+
+TEST_F(LocateHost, AsNamedThenProgramDirThenPath) {
+  const std::string program = In("prog") + "/vel";
+  UseEnv(EnvBlockOf({"HOME=/x", "PATH=" + In("p1") + ":" + In("p2")}, program));
+  for (const char* d : {"cwd", "prog", "p1", "p2"}) Put(d);
+
+  EXPECT_EQ(Located("VEL.HLP"), "VEL.HLP");  // the current directory comes first
+  std::filesystem::remove("VEL.HLP");
+  EXPECT_EQ(Located("VEL.HLP"), In("prog") + "/VEL.HLP");
+  std::filesystem::remove(In("prog") + "/VEL.HLP");
+  EXPECT_EQ(Located("VEL.HLP"), In("p1") + "/VEL.HLP");
+  std::filesystem::remove(In("p1") + "/VEL.HLP");
+  EXPECT_EQ(Located("VEL.HLP"), In("p2") + "/VEL.HLP");
+  std::filesystem::remove(In("p2") + "/VEL.HLP");
+
+  PStr path;
+  EXPECT_FALSE(LocateFile(PStr("VEL.HLP"), path));
+  EXPECT_EQ(path.View(), "VEL.HLP");  // the name comes back unchanged
+}
+
+TEST_F(LocateHost, PathVariableRules) {
+  Put("p2");
+  const std::string p2 = In("p2") + "/VEL.HLP";
+  struct {
+    const char* what;
+    std::vector<std::string> vars;
+    std::string found;
+  } cases[] = {
+      {"empty pieces skipped", {"PATH=::" + In("p1") + "::" + In("p2") + "/:"}, p2},
+      {"lower-case name", {"path=" + In("p2")}, ""},
+      {"mixed-case name", {"Path=" + In("p2")}, ""},
+      {"inside another name", {"MYPATH=" + In("p2")}, ""},
+      {"after a look-alike", {"MYPATH=" + In("p1"), "PATH=" + In("p2")}, p2},
+      {"value with PATH= inside", {"X=PATH=" + In("p2")}, ""},
+  };
+  for (auto& c : cases) {
+    UseEnv(EnvBlockOf(c.vars, In("prog") + "/vel"));
+    EXPECT_EQ(Located("VEL.HLP"), c.found) << c.what;
+  }
+}
+
+TEST_F(LocateHost, OpenHelpFindsTheFileAlongPath) {
+  writer::Bytes bytes = writer::BuildHelpFile(Source({TextTopic("Alpha", "first")}));
+  dir.Write("p1/VEL.HLP", bytes);
+  UseEnv(EnvBlockOf({"PATH=" + In("p1")}, In("prog") + "/vel"));
+  ASSERT_EQ(OpenHelp(PStr("VEL.HLP"), 1, 1, 10, 3, Colors, help), 0);
+  EXPECT_EQ(TopicName(help, 1).View(), "Alpha");
+}
+
+class LocateDos : public HelpTest {
+ protected:
+  void SetUp() override {
+    HelpTest::SetUp();
+    SetPathConvention(PathStyle::Dos);
+    UseMemoryFiles(true);
+  }
+  void Put(const char* path) { AddMemoryFile(path, reinterpret_cast<const uint8_t*>("x"), 1); }
+};
+
+TEST_F(LocateDos, ProgramDirectoryForms) {
+  struct {
+    const char* program;
+    const char* file;
+  } cases[] = {
+      {"C:\\TOOLS\\VIEW.EXE", "C:\\TOOLS\\VEL.HLP"},
+      {"C:\\VIEW.EXE", "C:\\VEL.HLP"},
+      {"C:VIEW.EXE", "C:VEL.HLP"},
+  };
+  for (auto& c : cases) {
+    ClearMemoryFiles();
+    Put(c.file);
+    UseEnv(EnvBlockOf({"COMSPEC=C:\\COMMAND.COM"}, c.program));
+    EXPECT_EQ(Located("VEL.HLP"), c.file) << c.program;
+    UseEnv(EnvBlockOf({"COMSPEC=C:\\COMMAND.COM"}, c.program), 0x0210);  // before 3.00: not tried
+    EXPECT_EQ(Located("VEL.HLP"), "") << c.program;
+  }
+}
+
+TEST_F(LocateDos, PathPiecesInOrder) {
+  const std::vector<std::string> vars = {"MYPATH=X:\\", "PATH=C:\\DOS;;D:\\BIN\\;E:"};
+  UseEnv(EnvBlockOf(vars, "A:\\VIEW.EXE"));
+  Put("X:\\VEL.HLP");  // only a match at the start of a variable counts
+  Put("E:VEL.HLP");
+  EXPECT_EQ(Located("VEL.HLP"), "E:VEL.HLP");
+  Put("D:\\BIN\\VEL.HLP");
+  EXPECT_EQ(Located("VEL.HLP"), "D:\\BIN\\VEL.HLP");
+  Put("C:\\DOS\\VEL.HLP");
+  EXPECT_EQ(Located("vel.hlp"), "C:\\DOS\\vel.hlp");
+  Put("A:\\VEL.HLP");
+  EXPECT_EQ(Located("VEL.HLP"), "A:\\VEL.HLP");
+  AddMemoryFile("VEL.HLP", reinterpret_cast<const uint8_t*>("x"), 1, true);  // read-only: passed over
+  EXPECT_EQ(Located("VEL.HLP"), "A:\\VEL.HLP");
+}
+
+TEST_F(LocateDos, EnvironmentLimits) {
+  Put("C:\\DOS\\VEL.HLP");
+  Put("C:\\TOOLS\\VEL.HLP");
+
+  // The program's path must end within 100 bytes; otherwise only PATH is tried.
+  UseEnv(EnvBlockOf({"PATH=C:\\DOS"}, "C:\\TOOLS\\" + std::string(95, 'V')));
+  EXPECT_EQ(Located("VEL.HLP"), "C:\\DOS\\VEL.HLP");
+
+  // The end of the strings lies beyond the first 32767 bytes: nothing but the name is tried.
+  UseEnv(EnvBlockOf({"PATH=C:\\DOS", "JUNK=" + std::string(33000, 'j')}, "C:\\TOOLS\\VIEW.EXE"));
+  EXPECT_EQ(Located("VEL.HLP"), "");
+
+  // No pair of zero bytes at all.
+  std::string bare = "PATH=C:\\DOS";
+  SetEnvironment(reinterpret_cast<const uint8_t*>(bare.data()), bare.size(), 0x0500);
+  EXPECT_EQ(Located("VEL.HLP"), "");
+}
+
+}  // namespace
+}  // namespace vel::test

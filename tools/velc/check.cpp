@@ -75,17 +75,15 @@ void CheckTopic(const std::string& file, const FileModel& m, uint32_t n, Diags& 
         "its stored length " + Num(t.TextLen) + " exceeds MaxTopicSize (" + Num(h.MaxTopicSize) + ")");
   if (!t.Readable) return;
   if (t.TextLen > 0 && t.TextLen <= h.MaxTopicSize) {
-    std::string out;
-    const Unpack u = DecodeInPlace(h.CharTable, t.Stored.data(), t.Stored.size(), h.MaxTopicSize, out);
-    const std::string need = Num(SmallestRoom(h.CharTable, t.Stored.data(), t.Stored.size()));
-    if (u == Unpack::Overrun)
+    const uint32_t need = SmallestRoom(h.CharTable, t.Stored.data(), t.Stored.size());
+    if (t.Decoded.size() > h.MaxTopicSize)
       diags.AddTopic(true, file, n,
                      "its unpacked text (" + Num(t.Decoded.size()) + " bytes) overruns MaxTopicSize (" +
                          Num(h.MaxTopicSize) + ")");
-    if (u == Unpack::Overtake)
+    else if (need > h.MaxTopicSize)
       diags.AddTopic(true, file, n,
                      "unpacking it in a buffer of MaxTopicSize (" + Num(h.MaxTopicSize) +
-                         ") bytes overtakes its stored bytes; it needs " + need);
+                         ") bytes overtakes its stored bytes; it needs " + Num(need));
   }
   std::string text;
   if (!ScanText(file, n, t, h.TopicCount, text, diags)) return;

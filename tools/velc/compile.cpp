@@ -557,7 +557,8 @@ bool Compiler::Run(Bytes& out) {
                      std::to_string(it->second) + " (ignoring case); a search finds topic " +
                      std::to_string(it->second) + " first");
   }
-  const size_t nameSize = nameSize_ >= 0 ? static_cast<size_t>(nameSize_) : std::max<size_t>(longest + 1, 2);
+  const size_t nameSize = nameSize_ >= 0 ? static_cast<size_t>(nameSize_)
+                                         : std::min<size_t>(std::max<size_t>(longest + 1, 2), 255);
   for (const TopicSrc& t : topics_)
     if (t.Name.size() <= 255 && t.Name.size() + 1 > nameSize)
       Error(t.At, "the name has " + std::to_string(t.Name.size()) + " characters; NameSize " +

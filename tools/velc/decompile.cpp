@@ -101,7 +101,7 @@ std::string XrefSource(const std::string& t, size_t p, size_t len, const NameLis
   const uint32_t target = static_cast<uint8_t>(t[p + 1]) | (static_cast<uint8_t>(t[p + 2]) << 8);
   const std::string shown = t.substr(p + 4, len - 5);
   const bool plain = std::none_of(shown.begin(), shown.end(), [](char c) { return c >= 1 && c <= 3; });
-  if (plain && !LooksLikeNumber(shown) && names.Resolve(shown) == target)
+  if (plain && target >= 1 && !LooksLikeNumber(shown) && names.Resolve(shown) == target)
     return "[[" + EscapeName(shown) + "]]";
   std::string out = "[[" + names.Ref(target) + "|";
   for (size_t i = 0; i < shown.size(); ++i)

@@ -155,7 +155,8 @@ std::vector<TextIssue> LayoutIssues(const std::string& text, uint8_t winWidth) {
   uint32_t row = 0, col = leftCol, pages = 0, spots = 0;
   std::vector<uint8_t> levels;  // what opened each colour level: 1, 2, 3, or 5 for a cross-reference
   bool deepSaid = false, wide = false, done = false;
-  int xref = 0;  // 1: after a cross-reference start, 2: inside its shown text
+  bool xrefSaid = false;  // the current cross-reference has had its highlight warning
+  int xref = 0;           // 1: after a cross-reference start, 2: inside its shown text
   auto endPage = [&](size_t at) {
     if (pages + 1 < PageSlots) {
       ++pages;
@@ -182,7 +183,8 @@ std::vector<TextIssue> LayoutIssues(const std::string& text, uint8_t winWidth) {
       case 1:
       case 2:
       case 3:
-        if (xref == 2)
+        if (xref == 2 && !xrefSaid)
+          xrefSaid = true,
           issues.push_back({p,
                             "a highlight switch inside a cross-reference's text ends its colour in the "
                             "viewer's colours"});
@@ -191,6 +193,7 @@ std::vector<TextIssue> LayoutIssues(const std::string& text, uint8_t winWidth) {
       case XrefDelim:
         if (xref == 1) {
           xref = 2;
+          xrefSaid = false;
         } else if (xref == 2) {
           xref = 0;
         }

@@ -1,0 +1,475 @@
+// The help compiler: compiled files read back by the viewer's own readers, the decompile round
+// trip, the checker on malformed files, source error positions, and the packing's optimality.
+#include "tools/velc/velc.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <random>
+#include <sstream>
+
+#include "helpfile/helpfile.h"
+#include "tests/support/support.h"
+
+namespace vel {
+namespace {
+
+using velc::Bytes;
+using velc::Diags;
+
+// True when one message starts with `where` and holds `message`.
+bool Has(const Diags& d, const std::string& where, const std::string& message) {
+  for (const auto& x : d.List) {
+    const std::string line = velc::FormatDiag(x);
+    if (line.rfind(where, 0) == 0 && line.find(message) != std::string::npos) return true;
+  }
+  return false;
+}
+
+std::string Joined(const Diags& d) {
+  std::string s;
+  for (const auto& x : d.List) s += velc::FormatDiag(x) + "\n";
+  return s;
+}
+
+Bytes Compile(const std::string& text, Diags& diags) {
+  Bytes out;
+  velc::CompileSources({{"t.vhs", text}}, out, diags);
+  return out;
+}
+
+Bytes CompileOk(const std::string& text) {
+  Diags d;
+  Bytes out = Compile(text, d);
+  EXPECT_EQ(d.Errors(), 0u) << Joined(d);
+  return out;
+}
+
+const std::string C1 = "\x01", LE = "\r", PB = "\f";
+
+TEST(Velc, CompiledFileReadsBackThroughTheViewer) {
+  const std::string src =
+      "@width 40\n"
+      "@topic Keys\n"
+      "Press {1}F1{1} for [[index|the list]] or [[Notes]].\n"
+      "A \\[[ and \\\\ and \\{1} and caf\xC3\xA9 \xE2\x86\x91\\x0C\n"
+      "@page\n"
+      "@@at start\\\n"
+      "\n\n"
+      "@topic Index\n"
+      "@unlisted\n"
+      "All.\n"
+      "@topic notes\n"
+      "@notext\n"
+      "@topic Notes\n"
+      "Exact name wins.\n";
+  const Bytes bytes = CompileOk(src);
+  test::ResetPlatform();
+  test::AddHelpFile("VEL.HLP", bytes);
+  const uint8_t colors[8] = {0x7E, 0x1E, 0x0E, 0x4E, 0x2E, 0x2E, 0x2E, 0x2E};
+  HelpFile* help = nullptr;
+  ASSERT_EQ(OpenHelp(PStr("VEL.HLP"), 10, 2, 22, 3, colors, help), 0);
+  EXPECT_EQ(help->Header.WinWidth, 40);
+  EXPECT_EQ(help->Header.TopicCount, 4);
+  EXPECT_EQ(help->Header.IndexCount, 3);  // Index is unlisted
+  const char* names[] = {"Keys", "Index", "notes", "Notes"};
+  for (uint16_t n = 1; n <= 4; ++n) EXPECT_EQ(TopicName(help, n).View(), names[n - 1]);
+  const std::string keys = "Press " + C1 + "F1" + C1 + " for " + writer::Xref(2, "the list") + " or " +
+                           writer::Xref(4, "Notes") + "." + LE + "A [[ and \\ and {1} and caf\x82 \x18\x0C" +
+                           LE + PB + "@at start";
+  const std::string texts[] = {keys, "All." + LE, "", "Exact name wins." + LE};
+  for (uint16_t n : {uint16_t{1}, uint16_t{2}, uint16_t{4}}) {
+    ASSERT_TRUE(LoadTopic(help, n)) << n;
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(help->TextBuf), texts[n - 1].size() + 1),
+              texts[n - 1] + '\0')
+        << n;
+  }
+  EXPECT_FALSE(LoadTopic(help, 3));  // @notext
+  // The topic list: sorted ignoring case, ties by number.
+  uint8_t* block = nullptr;
+  uint16_t taken = 0;
+  ASSERT_TRUE(ReadHelpBlock(help, IndexOrderPos(help->Header), 8, block, taken));
+  const uint16_t order[] = {1, 3, 4, 0};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(block[2 * i] | (block[2 * i + 1] << 8), order[i]) << i;
+  FreeBlock(block, taken);
+  CloseHelp(help);
+}
+
+// Help files made by the writer, with what a source can only reach through escapes and pins.
+std::vector<writer::HelpSource> RoundTripFixtures() {
+  std::vector<writer::HelpSource> out;
+  std::string every;
+  for (int b = 1; b < 256; ++b) every += static_cast<char>(b);
+  {
+    writer::HelpSource s;
+    s.WinWidth = 70;
+    s.Topics = {{"All bytes", every + LE + every + '\0' + "after the end", true},
+                {"Odd lines", "@line\r[[not a ref\r{2} literal\\\rtrailing  \r\r\r", true},
+                {"  spaced  ", "\f\f" + PB + "x\fy\r\f", true},
+                {"Raw", std::string("\x04\x0D\x00 no text\x05 \x04\x01\x00\x05a\x0D\x05\x04", 22), true},
+                {"Refs",
+                 writer::Xref(0, "none") + writer::Xref(3, "  spaced  ") + writer::Xref(9, "x|y]") +
+                     writer::Xref(1, "All bytes") + writer::Xref(1, "all BYTES") + writer::Xref(2, "{1}\x02"),
+                 true},
+                {"#7", "", true},
+                {"Empty", "\r", true},
+                {"Gone", "", false}};
+    out.push_back(s);
+  }
+  {  // a custom order, a short IndexCount, a chosen CharTable, MaxTopicSize and NameSize, duplicates
+    writer::HelpSource s;
+    s.WinWidth = 4;
+    s.NameSize = 30;
+    s.Topics = {{"b", "text b", true}, {"B", "dup", true}, {"a", "", false}, {"b", "third b", true}};
+    s.IndexOrder = {4, 2, 3, 1};
+    s.IndexCount = 2;
+    s.CharTable = std::vector<uint8_t>{'t', 'x', 'e', 0, 'b', 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0xEE};
+    s.MaxTopicSize = 999;
+    out.push_back(s);
+  }
+  {  // no topics listed at all; no topics at all
+    writer::HelpSource s;
+    s.Topics = {{"x", "x", true}, {"y", "y", true}};
+    s.IndexOrder = {0, 0};
+    s.IndexCount = 0;
+    out.push_back(s);
+    out.push_back(writer::HelpSource{});
+  }
+  return out;
+}
+
+TEST(Velc, DecompileCompilesBackToTheSameBytes) {
+  int i = 0;
+  for (const writer::HelpSource& s : RoundTripFixtures()) {
+    std::string error;
+    const Bytes file = writer::BuildHelpFile(s, &error);
+    ASSERT_FALSE(file.empty()) << error;
+    std::string source;
+    Diags d;
+    ASSERT_TRUE(velc::DecompileHelpFile("f.hlp", file, source, d)) << Joined(d);
+    for (const auto& x : d.List)
+      EXPECT_EQ(x.Text.find("compil"), std::string::npos) << x.Text << "\n" << source;
+    Diags again;
+    EXPECT_EQ(Compile(source, again), file) << "fixture " << i << "\n" << source << Joined(again);
+    ++i;
+  }
+}
+
+TEST(Velc, BundledHelpRoundTripsAndChecksClean) {
+  const char* dir = std::getenv("VEL_BUILD_DIR");
+  std::ifstream in(std::string(dir ? dir : "") + "/VEL.HLP", std::ios::binary);
+  if (!dir || !in) GTEST_SKIP() << "no bundled VEL.HLP in the build directory";
+  const Bytes file((std::istreambuf_iterator<char>(in)), {});
+  Diags check;
+  EXPECT_TRUE(velc::CheckHelpFile("VEL.HLP", file, check));
+  EXPECT_EQ(check.List.size(), 0u) << Joined(check);
+  std::string source;
+  Diags d;
+  ASSERT_TRUE(velc::DecompileHelpFile("VEL.HLP", file, source, d));
+  EXPECT_EQ(d.List.size(), 0u) << Joined(d);
+  Diags again;
+  EXPECT_EQ(Compile(source, again), file);
+}
+
+void Put16(Bytes& b, size_t at, uint16_t v) {
+  b[at] = static_cast<uint8_t>(v);
+  b[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+
+TEST(Velc, CheckFindsEachBrokenLimit) {
+  // Two topics: "Ab" with a cross-reference to topic 2, and "Cd" with plain text.
+  writer::HelpSource s;
+  s.Topics = {{"Ab", "see " + writer::Xref(2, "Cd") + "\r", true}, {"Cd", "plain text here\r", true}};
+  const Bytes good = writer::BuildHelpFile(s);
+  ASSERT_FALSE(good.empty());
+  Diags clean;
+  EXPECT_TRUE(velc::CheckHelpFile("g.hlp", good, clean)) << Joined(clean);
+  EXPECT_EQ(clean.List.size(), 0u) << Joined(clean);
+
+  const size_t nameSize = good[10];
+  const size_t index = 28 + 2 * nameSize, order = index + 12;
+  const uint32_t pos2 = good[index + 6] | (good[index + 7] << 8);
+  const uint16_t len2 = static_cast<uint16_t>(good[index + 10] | (good[index + 11] << 8));
+  const uint16_t maxSize = static_cast<uint16_t>(good[6] | (good[7] << 8));
+  // A stored text of 2 bytes whose first code is an escape and whose second byte holds only
+  // one more code: the escape runs past the end.
+  uint8_t cut[] = {0x00, 0xF0};
+  struct Case {
+    const char* what;
+    std::function<void(Bytes&)> breakIt;
+    const char* message;
+  } cases[] = {
+      {"short header", [](Bytes& b) { b.resize(20); }, "fewer than the 28"},
+      {"magic", [](Bytes& b) { b[3] = '1'; }, "TPH2"},
+      {"tables cut off", [&](Bytes& b) { b.resize(order + 2); }, "past the end of the file"},
+      {"NameSize < 2", [](Bytes& b) { b[10] = 1; }, "NameSize is 1"},
+      {"WinWidth < 4", [](Bytes& b) { b[11] = 3; }, "WinWidth is 3"},
+      {"name too long", [](Bytes& b) { b[28] = static_cast<uint8_t>(b[10]); }, "exceeds NameSize - 1"},
+      {"IndexCount", [](Bytes& b) { Put16(b, 8, 3); }, "IndexCount is 3"},
+      {"order entry 0", [&](Bytes& b) { Put16(b, order, 0); }, "IndexOrder entry 1 is 0"},
+      {"order entry too big", [&](Bytes& b) { Put16(b, order + 2, 3); }, "IndexOrder entry 2 is 3"},
+      {"text outside", [&](Bytes& b) { Put16(b, index + 6, static_cast<uint16_t>(b.size())); },
+       "outside the file"},
+      {"length 0", [&](Bytes& b) { Put16(b, index + 10, 0); }, "stored length is 0"},
+      {"length > MaxTopicSize", [&](Bytes& b) { Put16(b, 6, static_cast<uint16_t>(len2 - 1)); },
+       "exceeds MaxTopicSize"},
+      {"overrun", [&](Bytes& b) { Put16(b, 6, static_cast<uint16_t>(maxSize - 1)); }, "MaxTopicSize"},
+      {"escape cut",
+       [&](Bytes& b) {
+         b[pos2] = cut[0];
+         b[pos2 + 1] = cut[1];
+         Put16(b, index + 10, 2);
+       },
+       "middle of an escape"},
+      {"no end byte",
+       [&](Bytes& b) {
+         // The last two stored bytes become four codes of the letter e.
+         const auto e = static_cast<uint8_t>(std::find(&b[12], &b[27], 'e') - &b[12]);
+         b[b.size() - 1] = b[b.size() - 2] = static_cast<uint8_t>(e | (e << 4));
+       },
+       "no end byte"},
+      {"target",
+       [&](Bytes& b) {
+         // topic 1's text starts "see " then 4, 2, 0: point it at topic 3 by swapping in a text
+         // packed with the file's own table.
+         std::string t = "x" + writer::Xref(3, "y");
+         t += '\0';
+         Bytes p = writer::PackText(&b[12], t);
+         const uint32_t pos1 = b[index] | (b[index + 1] << 8);
+         std::copy(p.begin(), p.end(), b.begin() + pos1);
+         Put16(b, index + 4, static_cast<uint16_t>(p.size()));
+       },
+       "leads to topic 3"},
+  };
+  for (const Case& c : cases) {
+    Bytes b = good;
+    c.breakIt(b);
+    Diags d;
+    EXPECT_FALSE(velc::CheckHelpFile("m.hlp", b, d)) << c.what;
+    EXPECT_NE(Joined(d).find(c.message), std::string::npos) << c.what << "\n" << Joined(d);
+  }
+
+  // Overtaking: table characters first unpack two bytes per stored byte and catch up with the
+  // stored bytes, though the whole text fits the buffer.
+  {
+    writer::HelpSource o;
+    std::string t(40, 'q');
+    for (int i = 0; i < 40; ++i) t += static_cast<char>(0x80 + i);
+    o.Topics = {{"Z", t, true}};
+    o.CharTable = std::vector<uint8_t>(16, 'q');
+    Bytes b = writer::BuildHelpFile(o);
+    Diags read;
+    const velc::FileModel m = velc::ReadHelpImage("o.hlp", b, read);
+    ASSERT_EQ(m.Topics.size(), 1u);
+    Put16(b, 6, static_cast<uint16_t>(std::max(m.Topics[0].Decoded.size(), m.Topics[0].Stored.size())));
+    Diags d;
+    EXPECT_FALSE(velc::CheckHelpFile("o.hlp", b, d));
+    EXPECT_NE(Joined(d).find("overtakes its stored bytes"), std::string::npos) << Joined(d);
+  }
+  // The name table beyond 65535 bytes: 300 topics of NameSize 255, all without text.
+  {
+    Bytes b(28 + 300 * (255 + 8), 0);
+    std::copy_n("TPH2", 4, b.begin());
+    Put16(b, 4, 300);
+    b[10] = 255;
+    b[11] = 60;
+    for (size_t n = 0; n < 300; ++n)
+      Put16(b, 28 + 300 * 255 + n * 6, 0xFFFF), Put16(b, 28 + 300 * 255 + n * 6 + 2, 0xFFFF);
+    Diags d;
+    EXPECT_FALSE(velc::CheckHelpFile("n.hlp", b, d));
+    EXPECT_NE(Joined(d).find("exceeds 65535 bytes"), std::string::npos) << Joined(d);
+  }
+}
+
+TEST(Velc, SourceErrorsCarryTheirPosition) {
+  struct Case {
+    std::string text;
+    const char* where;
+    const char* message;
+  } cases[] = {
+      {"@topic A\nsee [[A]] and [[Nowhere]]\n", "t.vhs:2:15: error", "unknown cross-reference target"},
+      {"@topic A\nab\xE2\x82\xAC\n", "t.vhs:2:3: error", "U+20AC has no code page 437 form"},
+      {"@topic \xC3\xA9t\xE2\x9C\x93\n", "t.vhs:1:10: error", "no code page 437 form"},
+      {"@topic A\nx\ty\n", "t.vhs:2:2: error", "tab"},
+      {"@topic A\n\xE2\x99\xA6 card\n", "t.vhs:2:1: error", "control byte"},
+      {"@topic A\nbad \\q escape\n", "t.vhs:2:5: error", "unknown escape"},
+      {"@topic A\nopen [[A|x\n", "t.vhs:2:6: error", "closing ]]"},
+      {"@topic A\n@bold\n", "t.vhs:2:1: error", "unknown directive @bold"},
+      {"@width 3\n@topic A\n", "t.vhs:1:8: error", "@width takes a number from 4 to 255"},
+      {"@topic A\n@width 40\n", "t.vhs:2:1: error", "before the first @topic"},
+      {"stray\n@topic A\n", "t.vhs:1:1: error", "text before the first @topic"},
+      {"@topic A\ntext\n@unlisted\n", "t.vhs:3:1: error", "right after @topic"},
+      {"@topic A\n@notext\nbody\n", "t.vhs:3:1: error", "@notext topic has no text"},
+      {"@namesize 3\n@topic ABC\n", "t.vhs:2:1: error", "NameSize 3 holds at most 2"},
+      {"@topic " + std::string(255, 'n') + "\n", "t.vhs:1:1: error", "NameSize"},
+      {"@topic " + std::string(256, 'n') + "\n", "t.vhs:1:1: error", "longer than 255"},
+      {"@order Missing\n@topic A\n", "t.vhs:1:8: error", "unknown topic"},
+      {"@topic A\n@topic a\n", "t.vhs:2:1: warning", "same name as topic 1"},
+  };
+  for (const Case& c : cases) {
+    Diags d;
+    Compile(c.text, d);
+    EXPECT_TRUE(Has(d, c.where, c.message)) << c.text << "\n" << Joined(d);
+  }
+}
+
+TEST(Velc, SizeLimitsOfTheFormatAreErrors) {
+  // 258 topics with 254-character names: the name table needs 258 x 255 > 65535 bytes.
+  std::string many;
+  for (int i = 0; i < 258; ++i) many += "@topic " + std::string(250, 'a') + std::to_string(1000 + i) + "\n";
+  // A topic of 70000 bytes stored.
+  std::string huge = "@topic Big\n";
+  for (int i = 0; i < 1000; ++i) huge += std::string(69, static_cast<char>('A' + i % 26)) + "\n";
+  const std::string cases[][2] = {{many, "exceeds 65535 bytes"}, {huge, "must stay within 65535"}};
+  for (const auto& c : cases) {
+    Diags d;
+    EXPECT_TRUE(Compile(c[0], d).empty());
+    EXPECT_NE(Joined(d).find(c[1]), std::string::npos) << Joined(d).substr(0, 400);
+  }
+}
+
+TEST(Velc, WarnsWhatTheViewerWouldDrop) {
+  std::string pages = "@topic P\n";
+  for (int i = 0; i < 19 * 19; ++i) pages += "line\n";
+  pages += "dropped\n";
+  std::string refs = "@topic R\n";
+  for (int i = 0; i < 50; ++i) refs += "[[R]]\n";
+  refs += "x [[R]]\n";
+  struct Case {
+    std::string text;
+    const char* where;
+    const char* message;
+  } cases[] = {
+      {pages, "t.vhs:363:1: warning", "more than 19 pages"},
+      {refs, "t.vhs:52:3: warning", "more than 50 cross-references"},
+      {"@topic D\n{1}{2}{3}{1}{2}{3}{1}x\n", "t.vhs:2:19: warning", "more than 6 colour levels"},
+      {"@width 10\n@topic W\n123456\n1234567\n", "t.vhs:4:7: warning", "wider than the 6 text columns"},
+      {"@topic X\n[[X|a {1}b{1}]]\n", "t.vhs:2:7: warning", "inside a cross-reference"},
+  };
+  for (const Case& c : cases) {
+    Diags d;
+    EXPECT_FALSE(Compile(c.text, d).empty());
+    EXPECT_TRUE(Has(d, c.where, c.message)) << Joined(d);
+    EXPECT_EQ(d.Warnings(), 1u) << Joined(d);
+  }
+  // Exactly 19 full pages, 50 references, 6 levels and full-width lines are fine.
+  std::string fits = "@width 10\n@topic F\n";
+  for (int i = 0; i < 19 * 19 - 1; ++i) fits += "123456\n";
+  fits += "{1}{2}{3}{1}{2}{3}x{3}{2}{1}{3}{2}{1}\n";
+  Diags d;
+  Compile(fits, d);
+  EXPECT_EQ(d.List.size(), 0u) << Joined(d);
+}
+
+// Total stored bytes of the texts packed against a table.
+size_t PackedSize(const std::vector<std::string>& texts, const std::vector<uint8_t>& table) {
+  size_t n = 0;
+  for (const std::string& t : texts) n += writer::PackText(table.data(), t + '\0').size();
+  return n;
+}
+
+TEST(Velc, CharTableIsOptimalAgainstEverySubset) {
+  std::mt19937 rng(7);
+  for (int round = 0; round < 12; ++round) {
+    const int distinct = 15 + round % 4;  // 15 to 18 byte values, the end byte among them
+    std::vector<std::string> texts(1 + round % 3);
+    for (std::string& t : texts) {
+      const int len = 5 + static_cast<int>(rng() % 40);  // odd and even lengths: filler or not
+      for (int i = 0; i < len; ++i) {
+        // Skewed frequencies so that the choice matters.
+        const int v = static_cast<int>(std::min(rng() % distinct, rng() % distinct));
+        t += v == 0 ? 'z' : static_cast<char>('a' + v - 1);
+      }
+    }
+    const size_t best = PackedSize(texts, writer::BestCharTable(texts));
+    std::vector<uint8_t> alphabet = {0};
+    for (int v = 1; v < distinct; ++v) alphabet.push_back(static_cast<uint8_t>(v == 0 ? 'z' : 'a' + v - 1));
+    alphabet[0] = 0;
+    alphabet.push_back('z');
+    std::sort(alphabet.begin(), alphabet.end());
+    alphabet.erase(std::unique(alphabet.begin(), alphabet.end()), alphabet.end());
+    // Every 15-subset of the bytes in use (or all of them when there are fewer).
+    const size_t n = alphabet.size();
+    std::vector<bool> pick(n, false);
+    std::fill(pick.begin(), pick.begin() + static_cast<long>(std::min<size_t>(15, n)), true);
+    std::sort(pick.begin(), pick.end());
+    size_t brute = SIZE_MAX;
+    do {
+      std::vector<uint8_t> table;
+      for (size_t i = 0; i < n; ++i)
+        if (pick[i]) table.push_back(alphabet[i]);
+      table.resize(16, table[0]);
+      brute = std::min(brute, PackedSize(texts, table));
+    } while (std::next_permutation(pick.begin(), pick.end()));
+    EXPECT_EQ(best, brute) << "round " << round;
+  }
+}
+
+TEST(Velc, MaxTopicSizeIsTheSmallestThatUnpacksInPlace) {
+  // Texts heavy in bytes outside the table unpack slower than they are read and need room
+  // beyond their stored length; the largest need decides.
+  std::string src = "@topic A\neeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeee\n@topic B\n";
+  for (int i = 0; i < 30; ++i)
+    src += "\\x" + std::string(1, "89ABCDEF"[i % 8]) + std::string(1, "0123456789"[i % 10]);
+  src += "ee\n@topic C\nshort\n";
+  const Bytes file = CompileOk(src);
+  Diags d;
+  const velc::FileModel m = velc::ReadHelpImage("f", file, d);
+  ASSERT_TRUE(m.Readable);
+  const uint16_t size = m.Header.MaxTopicSize;
+  int broken = 0;
+  for (const velc::FileTopic& t : m.Topics) {
+    std::string out;
+    EXPECT_EQ(velc::DecodeInPlace(m.Header.CharTable, t.Stored.data(), t.Stored.size(), size, out),
+              velc::Unpack::Ok);
+    if (velc::DecodeInPlace(m.Header.CharTable, t.Stored.data(), t.Stored.size(), size - 1u, out) !=
+        velc::Unpack::Ok)
+      ++broken;
+    EXPECT_EQ(velc::SmallestRoom(m.Header.CharTable, t.Stored.data(), t.Stored.size()),
+              writer::InPlaceSize(m.Header.CharTable, t.Decoded.substr(0, t.Decoded.find('\0') + 1)));
+  }
+  EXPECT_GE(broken, 1);
+}
+
+TEST(Velc, CommandLine) {
+  test::TempDir dir;
+  const std::string bad = dir.Write(
+      "bad.vhs", Bytes{'@', 't', 'o', 'p', 'i', 'c', ' ', 'A', '\n', '[', '[', 'B', ']', ']', '\n'});
+  const std::string good =
+      dir.Write("good.vhs", Bytes{'@', 't', 'o', 'p', 'i', 'c', ' ', 'A', '\n', 'h', 'i', '\n'});
+  const std::string hlp = dir.Path() + "/out.hlp";
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    const char* err;
+  } cases[] = {
+      {{"--version"}, 0, ""},
+      {{}, 2, "no input file"},
+      {{good}, 2, "no output file"},
+      {{"--frob", good}, 2, "unknown option"},
+      {{bad, "-o", hlp}, 1, "bad.vhs:2:1: error: unknown cross-reference target"},
+      {{dir.Path() + "/missing.vhs", "-o", hlp}, 1, "cannot read"},
+      {{good, "-o", hlp}, 0, ""},
+      {{"--check", hlp}, 0, ""},
+      {{"--check", good}, 1, "good.vhs: error: the file has 12 bytes"},
+      {{"--decompile", hlp, "-o", dir.Path() + "/back.vhs"}, 0, ""},
+      {{dir.Path() + "/back.vhs", "-o", dir.Path() + "/back.hlp"}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream out, err;
+    EXPECT_EQ(velc::RunVelc(c.args, out, err), c.code) << err.str();
+    EXPECT_NE(err.str().find(c.err), std::string::npos) << err.str();
+  }
+  std::ifstream a(hlp, std::ios::binary), b(dir.Path() + "/back.hlp", std::ios::binary);
+  const std::string first((std::istreambuf_iterator<char>(a)), {}),
+      second((std::istreambuf_iterator<char>(b)), {});
+  EXPECT_FALSE(first.empty());
+  EXPECT_EQ(first, second);
+}
+
+}  // namespace
+}  // namespace vel

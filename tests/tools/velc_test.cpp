@@ -100,6 +100,9 @@ TEST(Velc, CompiledFileReadsBackThroughTheViewer) {
 }
 
 // Help files made by the writer, with what a source can only reach through escapes and pins.
+// A cross-reference start without the shape of one, zero bytes and stray delimiters.
+constexpr char Raw[] = "\x04\x0D\x00 no text\x05 \x04\x01\x00\x05" "a\x0D\x05\x04";
+
 std::vector<writer::HelpSource> RoundTripFixtures() {
   std::vector<writer::HelpSource> out;
   std::string every;
@@ -110,7 +113,7 @@ std::vector<writer::HelpSource> RoundTripFixtures() {
     s.Topics = {{"All bytes", every + LE + every + '\0' + "after the end", true},
                 {"Odd lines", "@line\r[[not a ref\r{2} literal\\\rtrailing  \r\r\r", true},
                 {"  spaced  ", "\f\f" + PB + "x\fy\r\f", true},
-                {"Raw", std::string("\x04\x0D\x00 no text\x05 \x04\x01\x00\x05a\x0D\x05\x04", 22), true},
+                {"Raw", std::string(Raw, sizeof Raw - 1), true},
                 {"Refs",
                  writer::Xref(0, "none") + writer::Xref(3, "  spaced  ") + writer::Xref(9, "x|y]") +
                      writer::Xref(1, "All bytes") + writer::Xref(1, "all BYTES") + writer::Xref(2, "{1}\x02"),

@@ -1,0 +1,160 @@
+@# vel's own guide. This file sorts first, so the file-level
+@# settings stand here. The help window is 64 columns wide,
+@# which leaves 60 columns of text on every line.
+@width 64
+
+@topic vel
+vel gives help on the word under the text cursor.
+
+Start vel over a screen, for example from an editor or a
+shell prompt. It reads the word at the cursor (or the word
+just left of it, when the cursor stands on a blank or a
+punctuation mark) and looks for a topic of that name in its
+help file. Case does not matter: printf, PRINTF and Printf
+all find the same topic. When no name equals the word, the
+first topic whose name contains it is taken.
+
+The topic opens in a framed window over the screen. When the
+cursor is on one of the top ten rows, the window opens below
+the cursor row, otherwise above it, so the word you asked
+about stays in sight.
+@page
+When no topic fits the word, the list of all topics comes up
+instead. Every topic you choose there is shown, and the list
+comes back when you leave the topic, until you leave the
+list itself with Esc.
+
+When you leave, the screen is exactly as it was before.
+
+More about vel:
+  [[Keys]]         the keys of the help window
+  [[Topic list]]   choosing a topic from the list
+  [[tmux]]         calling vel with a key from tmux
+  [[Help files]]   where vel finds its help, and writing it
+
+The C library reference in this help file:
+  [[stdio.h]]      input and output, files, formatting
+  [[string.h]]     strings and blocks of memory
+  [[stdlib.h]]     memory, numbers, sorting, the program
+  [[ctype.h]]      classifying and converting characters
+
+@topic Keys
+Keys of the help window
+
+A topic is read page by page. Its cross-references stand
+out in their own colour; one of them is selected.
+
+  Up, Ctrl-E       the cross-reference on the row above
+  Down, Ctrl-X     the cross-reference on the row below
+  Left, Ctrl-S     the previous cross-reference
+  Right, Ctrl-D    the next cross-reference
+  Enter            show the topic of the selected reference
+  PgUp, Ctrl-R     the previous page
+  PgDn, Ctrl-C     the next page
+  Home, Ctrl-Q R   the first page
+  End, Ctrl-Q C    the last page
+  Alt-F1           back to the topic shown before
+  F1               the list of all topics, in this window
+  Esc              leave the help
+
+Ctrl-W works like Up and Ctrl-Z like Down.
+@page
+The selection wraps around: Right on the last reference of
+a page selects the first one, and Down on the lowest row of
+references goes back to the top row. Turning a page selects
+the first reference on the new page.
+
+When a topic has more than one page, the bottom line of the
+frame shows PgUp when there is a page before the one you see
+and PgDn when there is one after it.
+
+Alt-F1 walks back through the topics you came from, each on
+the page and with the reference that was selected when you
+left it. vel remembers up to 19 topics, also the ones you
+left with Esc during the same run.
+
+F1 shows the [[Topic list]] in place of the page.
+
+See also: [[vel]], [[Topic list]]
+
+@topic Topic list
+The topic list
+
+The topic list shows the names of all topics in alphabetical
+order. It comes up when vel finds no topic for the word
+under the cursor, and inside the help window on F1.
+
+  Up, Down         the name above or below
+  Left, Right      the column to the left or right
+  PgUp, PgDn       a page of names up or down
+  Home, Ctrl-Q R   the first name
+  End, Ctrl-Q C    the last name
+  Enter            show the chosen topic
+  Esc              leave the list
+  Alt-F1           (inside the help window) back to the
+                   topic you were reading
+
+Ctrl-E, Ctrl-X, Ctrl-S, Ctrl-D, Ctrl-R and Ctrl-C work as in
+the help window. When the whole list fits, the selection
+wraps from the last name to the first and back.
+@page
+Inside the help window, a topic chosen with Enter replaces
+the one you were reading, which goes into the history, so
+Alt-F1 brings it back. Esc in this list leaves the help
+altogether.
+
+When the list came up because no topic matched the word,
+Esc ends vel.
+
+See also: [[Keys]], [[vel]]
+
+@topic tmux
+Using vel from tmux
+
+Inside tmux, vel reads the text and the cursor of the pane
+it runs in. Run it in a popup over a pane, and one key gives
+help on the word under the cursor in any editor or shell.
+
+Bind a key in ~/.tmux.conf to open vel in a popup that
+covers the pane, for example:
+
+  bind-key h display-popup -E -x 0 -y 0 -w 100% -h 100% vel
+
+Reload the file (tmux source-file ~/.tmux.conf), then press
+the prefix key (Ctrl-B unless you changed it) and h. vel
+reads the pane the popup was opened over, shows its text
+with the help window on top, and the popup closes when you
+leave the help with Esc.
+@page
+vel must be on your PATH, or give its full path in the
+binding. The help file is found as [[Help files]] says.
+
+See also: [[vel]], [[Keys]]
+
+@topic Help files
+Help files
+
+All help comes from one help file, VEL.HLP. vel looks for it
+in the current directory first, then in the directory that
+holds the vel program, and then in each directory named in
+the PATH environment variable. When it is found nowhere, vel
+writes "Help file VEL.HLP not found." and ends.
+
+A help file is compiled from plain text sources with the
+help compiler velc:
+
+  velc guide.vhs library.vhs -o VEL.HLP
+  velc --check VEL.HLP
+  velc --decompile VEL.HLP -o all.vhs
+@page
+In a source, a line "@topic NAME" starts a topic and the
+lines after it are its text, up to the next topic. A line
+"@page" starts a new page. A cross-reference is written
+\[\[NAME\]\] or \[\[NAME\|shown text\]\].
+
+velc reports every error with its line and column. With
+--check it tells whether a help file stays within the
+limits of the help window: 60 columns a line, 19 pages and
+50 cross-references a topic.
+
+See also: [[vel]], [[tmux]]

@@ -90,6 +90,8 @@ Conversions
   %f      double, 123.456000    %e %E   double, 1.23e+02
   %g %G   %f or %e, by size     %p      a pointer
   %%      a percent sign        %a      double, in hex
+
+Example  printf("%-10s %5.2f\\n", name, price);
 @page
 Between % and the letter, in this order:
   flags      -  left-justify      +  always a sign
@@ -108,8 +110,6 @@ Never pass text from outside as the format: use
 printf("%s", text). Output to a terminal may wait in the
 buffer until a newline or [[fflush]].
 
-Example  printf("%-10s %5.2f\\n", name, price);
-@page
 See also: [[fprintf]], [[sprintf]], [[snprintf]], [[puts]],
 [[scanf]], [[stdio.h]]
 
@@ -184,7 +184,7 @@ when the input ends or fails before the first conversion.
 
 Conversions
   %d      int             %u %o %x   unsigned int
-  %f %e %g float (%lf: double, %Lf: long double)
+  %f %e %g  float (%lf: double, %Lf: long double)
   %s      a word, up to white space, into a char array
   %c      characters, without skipping white space
   %\[abc\]  a run of the listed characters; %\[^abc\] others

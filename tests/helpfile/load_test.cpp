@@ -124,6 +124,10 @@ TEST_F(Load, ReadHelpBlockReportsWhatItTook) {
   EXPECT_EQ(block, nullptr);
   EXPECT_EQ(GetHeapStats().Blocks, held);
 
+  EXPECT_TRUE(ReadHelpBlock(help, NameTablePos(), 0, block, taken));  // an empty read takes nothing
+  EXPECT_EQ(taken, 0);
+  EXPECT_EQ(GetHeapStats().Blocks, held);
+
   // The index order table, sorted by name.
   ASSERT_TRUE(ReadHelpBlock(help, IndexOrderPos(help->Header), 6, block, taken));
   const uint8_t order[6] = {1, 0, 2, 0, 3, 0};

@@ -91,6 +91,16 @@ TEST_F(Search, NoTopicsOrNoValidFile) {
   EXPECT_EQ(FindTopic(nullptr, PStr("frame"), NameContains), 0);
 }
 
+TEST_F(Search, NameTableBeyondOneBlockIsNotSearched) {
+  writer::Bytes f = writer::BuildHelpFile(Source({}));
+  f[4] = 0x2C;  // TopicCount 300 with NameSize 255: 76500 bytes, past a 16-bit block size
+  f[5] = 0x01;
+  f[10] = 255;
+  f.resize(80000, 'a');
+  ASSERT_EQ(Open(f), 0);
+  EXPECT_EQ(FindTopic(help, PStr("a"), NameContains), 0);
+}
+
 TEST_F(Search, LongNamesAreMatchedWithinTheirEntry) {
   writer::HelpSource s = Source({TextTopic("abc", "x"), TextTopic("zzz", "y")});
   s.NameSize = 4;

@@ -314,6 +314,31 @@ TEST_F(Loop, PagesThatWereNotLaidOutShowAnEmptyWindow) {
   EXPECT_EQ(BlocksBeyondHelp(), 0u);
 }
 
+TEST_F(Loop, WindowThatCannotBeMadeShowsNothing) {
+  OpenTopics(Paged());
+  help->BoxChars = BoxSet{{'+', '+', '+', '+', '=', '|'}};
+  PlaceHelpWindow(help, 60, Top, Bottom);  // 30 columns from column 60 pass the screen's edge
+  const uint32_t gen = ScreenGeneration();
+  EXPECT_FALSE(View(1, {}));  // with BoxChars put back and every block given back
+  EXPECT_EQ(ScreenGeneration(), gen);
+  EXPECT_EQ(help->HistHead, help->HistTail);
+}
+
+TEST_F(Loop, WithoutAFrameTheTextKeepsItsColumns) {
+  FrameHelpWindows = false;
+  OpenTopics(Paged());
+  FrameHelpWindows = true;
+  EXPECT_TRUE(View(1, {KeyEnd, KeyEnter, KeyEsc}));
+  ASSERT_EQ(Shots.size(), 3u);
+  // The window spans columns 5 to 32, so the text area is 28 columns wide as with a frame, and
+  // the page starts on the window's top row.
+  EXPECT_EQ(ShotText(Shots[0], Top, Left, 28), " Page one" + std::string(19, ' '));
+  EXPECT_EQ(ShotAttr(Shots[0], Top, 32), 0x1E);
+  EXPECT_EQ(ShotAttr(Shots[0], Top, 33), 0x07);
+  // Following changes the page without a title to draw.
+  EXPECT_EQ(ShotText(Shots[2], Top, Left, 11), " Other text");
+}
+
 TEST(MoveSpotUpDown, ChoosesOnTheReachedRow) {
   ResetPlatform();  // the moves redraw on the whole screen here
   // Each row of cross-references is given by its columns; `from` is (row, col) of the start.

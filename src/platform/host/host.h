@@ -1,0 +1,131 @@
+// The host terminal: the in-memory PC screen mirrored to the controlling terminal, keys read from
+// it, and the terminal given back as it was found. Nothing above the platform layer includes this
+// header except the program's main().
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace vel {
+
+// ---------------------------------------------------------------------------------------------
+// glyphs.cpp
+
+// The Unicode form of a code page 437 byte: the whole IBM PC glyph set, 01h to 1Fh and 7Fh
+// included; 00h is a blank.
+char32_t Cp437ToUnicode(uint8_t ch);
+// The code page 437 byte showing `cp`, or false when there is none. A blank gives 20h, never 00h.
+[[nodiscard]] bool UnicodeToCp437(char32_t cp, uint8_t& ch);
+// What a character without a code page 437 form reads as: not a word character.
+inline constexpr uint8_t NoCp437 = '?';
+// The ASCII stand-in of a byte, for terminals whose locale is not UTF-8: frame and block
+// characters become + - | = #, other characters beyond ASCII become '?'.
+char AsciiFallback(uint8_t ch);
+// Appends the UTF-8 form of `cp` to `out`.
+void AppendUtf8(std::string& out, char32_t cp);
+// Decodes one UTF-8 character from the front of `bytes`: its length, 0 when the bytes are an
+// incomplete start, -1 when they are not UTF-8 (then one byte should be skipped).
+int DecodeUtf8(std::string_view bytes, char32_t& cp);
+
+// ---------------------------------------------------------------------------------------------
+// input.cpp
+
+using Ms = std::chrono::milliseconds;
+
+// How long a partial escape sequence may wait for the rest; after that a lone ESC is Esc.
+inline constexpr Ms EscWait{25};
+
+// Turns terminal bytes into PC key codes. Pure: the caller feeds bytes with the time they came
+// and asks for keys with the time now. Covers the xterm, VT220, rxvt, Linux console and
+// tmux/screen families in both cursor-key modes. An unknown complete sequence is dropped whole.
+class KeyDecoder {
+ public:
+  void Feed(uint8_t byte, Ms now);
+  void Feed(std::string_view bytes, Ms now);
+  // The next key, or nothing when no complete key is buffered yet.
+  std::optional<uint16_t> Next(Ms now);
+  // True while bytes wait for the rest of a sequence; Deadline() is when they stop waiting.
+  bool Pending() const { return !Buf.empty(); }
+  Ms Deadline() const { return Last + EscWait; }
+
+ private:
+  std::string Buf;  // bytes not yet turned into keys
+  Ms Last{0};       // when the last byte came
+};
+
+// ---------------------------------------------------------------------------------------------
+// output.cpp
+
+// One cell as the terminal had it at start: its text and colour exactly as the terminal sent
+// them, kept so that cells vel never changed are drawn as they were.
+struct OriginalCell {
+  uint8_t Ch = 0x20, Attr = 0x07;  // what the in-memory screen got for it
+  uint16_t Sgr = 0;                // index into the start SGR strings; 0 means none kept
+  uint8_t Width = 1;               // 2 for a wide character, 0 for the cell it covers
+  char Text[13] = {};              // UTF-8, zero-terminated; empty when nothing was kept
+};
+
+// How output is drawn: UTF-8 or ASCII stand-ins, PC colours or monochrome attributes.
+struct OutputStyle {
+  bool Utf8 = true;
+  bool Mono = false;  // video mode 7: reverse video, bold and underline instead of colours
+};
+
+// Start the mirror for a screen of the in-memory screen's size: no original cells, the terminal
+// state unknown.
+void StartOutput(OutputStyle style);
+OutputStyle CurrentOutputStyle();
+// The kept start form of a cell (row and column from 1); nullptr outside the screen.
+OriginalCell* Original(uint8_t row, uint8_t col);
+// Registers the SGR parameters of a start colour ("" for the default colours) and gives its
+// index for OriginalCell::Sgr.
+uint16_t KeepSgr(std::string_view params);
+// The terminal's size now, which clips drawing; the screen's own size never changes.
+void SetTerminalSize(int cols, int rows);
+// The terminal's cursor, colour and cells become unknown, so the next frame draws everything.
+void Invalidate();
+// Appends to `out` what brings the terminal from what it shows to the in-memory screen, and
+// records that as shown. Appends nothing when nothing changed.
+void RenderFrame(std::string& out);
+// RenderFrame written to `fd` in one write. False when writing failed.
+bool Flush(int fd);
+
+// The SGR parameters for a PC attribute in the given style ("0;..." form, without ESC [ and m).
+std::string AttrSgr(uint8_t attr, bool mono);
+
+// ---------------------------------------------------------------------------------------------
+// terminal.cpp
+
+// Opens the controlling terminal, sizes the in-memory screen to it (at most 255 each way), fills
+// it with what the terminal shows (a tmux pane, the pane under a tmux popup, a Linux console, or
+// blanks), chooses the video mode and installs the terminal as the key source. The terminal is
+// taken over (raw mode, alternate screen) only when the first key is read. 0 when started;
+// otherwise nonzero with a one-line `error`.
+int StartHost(std::string& error);
+// Gives the terminal back as it was found, once, then writes the console transcript at the
+// cursor. Safe to call when StartHost failed or the terminal was never taken over.
+void StopHost();
+
+// The key source: draws the screen, then sleeps until a key comes. Esc once the terminal is
+// closed or a terminating signal came; after a bounded number of those, the program ends.
+uint16_t HostKey();
+
+// Raw mode, alternate screen, autowrap off, cursor hidden, each step recorded for its undo.
+// On failure the terminal is left as found.
+[[nodiscard]] bool StartTerminal();
+// Undoes what StartTerminal did, in reverse, once.
+void StopTerminal();
+
+// Fills the in-memory screen from the text of `tmux capture-pane -p -e -N`: cells, colours and
+// the original form of each cell. Rows beyond the screen are ignored.
+void LoadCapture(std::string_view capture);
+// The PC colour (0..15) nearest to an RGB colour.
+uint8_t NearestPcColor(uint8_t r, uint8_t g, uint8_t b);
+
+}  // namespace vel

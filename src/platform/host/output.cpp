@@ -1,0 +1,280 @@
+// The mirror of the in-memory screen on the terminal. `Shown` holds what the terminal displays;
+// a frame sends only the cells that differ, with as few cursor moves and colour changes as a
+// left-to-right walk finds, and nothing at all when nothing changed. Writing the bytes to the
+// terminal and choosing when is the terminal's job (terminal.cpp).
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+#include "platform/host/host.h"
+
+namespace vel {
+
+namespace {
+
+// What one cell of the terminal shows: the character and attribute drawn, and whether it was
+// drawn in its start form.
+struct ShownCell {
+  uint8_t Ch = 0, Attr = 0;
+  bool Orig = false;
+  bool Known = false;
+};
+
+// The cursor as last sent: place, visibility and the DECSCUSR shape number.
+struct ShownCursor {
+  bool Known = false;
+  int Row = 0, Col = 0;  // 1-based; 0 when the terminal's cursor position is not known
+  bool Visible = false;
+  int Shape = -1;
+};
+
+struct Mirror {
+  OutputStyle Style;
+  int Cols = 0, Rows = 0;          // the screen's size when the mirror started
+  int TermCols = 0, TermRows = 0;  // the terminal's size now
+  std::vector<OriginalCell> Start;
+  std::vector<std::string> Sgrs{std::string()};  // index 0: none kept
+  std::vector<ShownCell> Shown;
+  ShownCursor Cursor;
+  int DrawRow = 0, DrawCol = 0;  // where the terminal's cursor is while a frame is built
+  std::string Sgr;               // the colour last sent
+  bool SgrKnown = false;
+  bool Clear = true;  // the next frame starts by erasing the terminal
+  bool Fresh = true;  // nothing drawn since the last Invalidate
+  uint32_t Generation = 0;
+};
+
+Mirror M;
+
+// PC colour bits run blue-green-red, ANSI's red-green-blue.
+constexpr int AnsiOf[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+void Move(std::string& out, int row, int col) {
+  if (M.DrawRow == row && M.DrawCol == col) return;
+  char seq[32];
+  std::snprintf(seq, sizeof seq, "\x1b[%d;%dH", row, col);
+  out += seq;
+  M.DrawRow = row;
+  M.DrawCol = col;
+}
+
+void Colour(std::string& out, const std::string& sgr) {
+  if (M.SgrKnown && M.Sgr == sgr) return;
+  out += "\x1b[";
+  out += sgr;
+  out += 'm';
+  M.Sgr = sgr;
+  M.SgrKnown = true;
+}
+
+void Glyph(std::string& out, uint8_t ch) {
+  if (M.Style.Utf8)
+    AppendUtf8(out, Cp437ToUnicode(ch));
+  else
+    out += AsciiFallback(ch);
+}
+
+// After `width` columns were written from column `col`: with autowrap off the cursor stops on
+// the last column, and some terminals disagree on where, so it counts as unknown there.
+void Advance(int col, int width) {
+  if (col + width > M.TermCols) {
+    M.DrawRow = 0;
+    M.DrawCol = 0;
+  } else {
+    M.DrawCol = col + width;
+  }
+}
+
+// DECSCUSR for the cursor's scan lines: 2 a block, 4 an underline.
+int ShapeOf(uint8_t top, uint8_t bottom) { return (bottom >= top && bottom - top >= 3) ? 2 : 4; }
+
+void DrawCells(std::string& out) {
+  const uint8_t* cells = ScreenCells();
+  const int rows = std::min(M.Rows, M.TermRows);
+  const int cols = std::min(M.Cols, M.TermCols);
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < cols; ++c) {
+      const size_t i = static_cast<size_t>(r * M.Cols + c);
+      const uint8_t ch = cells[2 * i], attr = cells[2 * i + 1];
+      const OriginalCell& o = M.Start[i];
+      const bool same = o.Text[0] != 0 && o.Ch == ch && o.Attr == attr;
+      if (o.Width == 0 && c > 0 && M.Start[i - 1].Width == 2) continue;  // drawn with its leader
+      if (o.Width == 2 && c + 1 < cols) {
+        // A wide character and the cell it covers are drawn together in the start form, or
+        // each on its own once either changed.
+        const uint8_t ch2 = cells[2 * i + 2], attr2 = cells[2 * i + 3];
+        const OriginalCell& o2 = M.Start[i + 1];
+        const bool both = same && o2.Ch == ch2 && o2.Attr == attr2;
+        ShownCell& s1 = M.Shown[i];
+        ShownCell& s2 = M.Shown[i + 1];
+        const ShownCell want1{ch, attr, both, true}, want2{ch2, attr2, both, true};
+        const auto equal = [](const ShownCell& a, const ShownCell& b) {
+          return a.Known && a.Ch == b.Ch && a.Attr == b.Attr && a.Orig == b.Orig;
+        };
+        if (equal(s1, want1) && equal(s2, want2)) continue;
+        Move(out, r + 1, c + 1);
+        if (both) {
+          Colour(out, M.Sgrs[o.Sgr]);
+          out += o.Text;
+          Advance(c + 1, 2);
+        } else {
+          Colour(out, AttrSgr(attr, M.Style.Mono));
+          Glyph(out, ch);
+          Advance(c + 1, 1);
+          Move(out, r + 1, c + 2);
+          Colour(out, AttrSgr(attr2, M.Style.Mono));
+          Glyph(out, ch2);
+          Advance(c + 2, 1);
+        }
+        s1 = want1;
+        s2 = want2;
+        ++c;
+        continue;
+      }
+      const bool orig = same && o.Width == 1;
+      ShownCell& s = M.Shown[i];
+      if (s.Known && s.Ch == ch && s.Attr == attr && s.Orig == orig) continue;
+      Move(out, r + 1, c + 1);
+      if (orig) {
+        Colour(out, M.Sgrs[o.Sgr]);
+        out += o.Text;
+      } else {
+        Colour(out, AttrSgr(attr, M.Style.Mono));
+        Glyph(out, ch);
+      }
+      Advance(c + 1, 1);
+      s = {ch, attr, orig, true};
+    }
+  }
+}
+
+void PlaceCursor(std::string& out, bool drew) {
+  const int row = CursorRow(), col = CursorCol();
+  const bool visible = !CursorHidden() && row >= 1 && col >= 1 && row <= std::min(M.Rows, M.TermRows) &&
+                       col <= std::min(M.Cols, M.TermCols);
+  const int shape = ShapeOf(CursorTopLine(), CursorBottomLine());
+  ShownCursor& k = M.Cursor;
+  if (!drew && k.Known && k.Visible == visible &&
+      (!visible || (k.Row == row && k.Col == col && k.Shape == shape)))
+    return;
+  if (visible) {
+    if (k.Shape != shape) {
+      char seq[32];
+      std::snprintf(seq, sizeof seq, "\x1b[%d q", shape);
+      out += seq;
+      k.Shape = shape;
+    }
+    Move(out, row, col);
+    out += "\x1b[?25h";
+  } else if (!k.Known || k.Visible) {
+    out += "\x1b[?25l";
+  }
+  k.Known = true;
+  k.Visible = visible;
+  k.Row = row;
+  k.Col = col;
+}
+
+}  // namespace
+
+std::string AttrSgr(uint8_t attr, bool mono) {
+  if (attr == 0x07) return "0";
+  std::string sgr = "0";
+  if (mono) {
+    const int fg = attr & 7, bg = (attr >> 4) & 7;
+    if (attr & 0x08) sgr += ";1";
+    if (bg == 7 && fg == 0)
+      sgr += ";7";
+    else if (fg == 0 && bg == 0)
+      sgr += ";8";
+    else if (fg == 1)
+      sgr += ";4";
+    return sgr;
+  }
+  const int fg = attr & 0x0F, bg = attr >> 4;
+  char part[32];
+  std::snprintf(part, sizeof part, ";%d;%d", (fg >= 8 ? 90 : 30) + AnsiOf[fg & 7],
+                (bg >= 8 ? 100 : 40) + AnsiOf[bg & 7]);
+  sgr += part;
+  return sgr;
+}
+
+void StartOutput(OutputStyle style) {
+  M = Mirror{};
+  M.Style = style;
+  M.Cols = ScreenCols();
+  M.Rows = ScreenRows();
+  M.TermCols = M.Cols;
+  M.TermRows = M.Rows;
+  M.Start.assign(static_cast<size_t>(M.Cols * M.Rows), OriginalCell{});
+  M.Shown.assign(M.Start.size(), ShownCell{});
+}
+
+OutputStyle CurrentOutputStyle() { return M.Style; }
+
+OriginalCell* Original(uint8_t row, uint8_t col) {
+  if (row < 1 || col < 1 || row > M.Rows || col > M.Cols) return nullptr;
+  return &M.Start[static_cast<size_t>((row - 1) * M.Cols + (col - 1))];
+}
+
+uint16_t KeepSgr(std::string_view params) {
+  const std::string sgr = params.empty() ? std::string("0") : "0;" + std::string(params);
+  for (size_t i = 1; i < M.Sgrs.size(); ++i)
+    if (M.Sgrs[i] == sgr) return static_cast<uint16_t>(i);
+  if (M.Sgrs.size() >= 0xFFFF) return 1;  // more colours than cells can need: reuse the first
+  M.Sgrs.push_back(sgr);
+  return static_cast<uint16_t>(M.Sgrs.size() - 1);
+}
+
+void SetTerminalSize(int cols, int rows) {
+  M.TermCols = std::max(cols, 1);
+  M.TermRows = std::max(rows, 1);
+}
+
+void Invalidate() {
+  for (ShownCell& s : M.Shown) s.Known = false;
+  M.Cursor = ShownCursor{};
+  M.DrawRow = M.DrawCol = 0;
+  M.SgrKnown = false;
+  M.Clear = true;
+  M.Fresh = true;
+}
+
+void RenderFrame(std::string& out) {
+  if (!M.Fresh && M.Generation == ScreenGeneration()) return;
+  std::string body;
+  if (M.Clear) {
+    body += "\x1b[0m\x1b[2J";
+    M.Sgr = "0";
+    M.SgrKnown = true;
+    M.Clear = false;
+  }
+  DrawCells(body);
+  const bool drew = !body.empty();
+  if (drew && (!M.Cursor.Known || M.Cursor.Visible)) {
+    out += "\x1b[?25l";  // hidden while drawing
+    M.Cursor.Visible = false;
+  }
+  out += body;
+  PlaceCursor(out, drew);
+  M.Generation = ScreenGeneration();
+  M.Fresh = false;
+}
+
+bool Flush(int fd) {
+  std::string out;
+  RenderFrame(out);
+  size_t done = 0;
+  while (done < out.size()) {
+    const ssize_t n = write(fd, out.data() + done, out.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace vel

@@ -32,8 +32,7 @@ void PutChar(const PageLayout& layout, uint8_t ch, uint32_t row, uint32_t col, u
 
 }  // namespace
 
-// A page that was not laid out (none at all, or a page number beyond PageCount) leaves the
-// text area blank.
+// A page that was not laid out (an empty topic, a page beyond PageCount) shows a blank window.
 void DrawPage(const HelpFile* help, const PageLayout& layout) {
   ClearTextArea();
   const uint8_t page = layout.CurPage;

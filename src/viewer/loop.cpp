@@ -218,8 +218,7 @@ void MoveSpotUpDown(const HelpFile* help, PageLayout& layout, int d) {
 
   const uint8_t row = layout.Spots[layout.SelSpot].Row;
   if (static_cast<int16_t>(d * layout.Spots[layout.SelSpot].Col) < static_cast<int16_t>(d * from.Col)) {
-    // Along the reached row, the cross-reference whose column is nearest to old's wins; on a
-    // tie the first one met in the direction of travel.
+    // On the reached row the column nearest to old's wins; ties go to the first met in travel.
     uint8_t best = layout.SelSpot;
     int bestGap = std::abs(layout.Spots[best].Col - from.Col);
     for (;;) {

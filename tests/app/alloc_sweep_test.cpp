@@ -84,7 +84,9 @@ TEST(AllocationSweep, EveryFailingRequestEndsCleanly) {
       } else {
         EXPECT_EQ(OtherMessages(transcript), "");
       }
-      if (transcript.empty()) EXPECT_EQ(SnapshotScreen(), before);
+      if (transcript.empty()) {
+        EXPECT_EQ(SnapshotScreen(), before);
+      }
       if (requests < failing) {
         // No request failed: the full run, with nothing reported.
         EXPECT_EQ(transcript, "");

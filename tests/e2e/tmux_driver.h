@@ -1,0 +1,153 @@
+// Drives a private tmux server for the host and end-to-end tests: sessions of a fixed size,
+// keys sent with send-keys, panes read back with capture-pane. Every tmux call is an argument
+// vector run with fork and exec; the pane commands themselves are shell strings.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vel::e2e {
+
+// Runs a program with an argument vector; its standard output goes to `out` when given.
+// The exit status, or -1 when it could not be run.
+inline int RunProgram(const std::vector<std::string>& args, std::string* out = nullptr) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    dup2(fds[1], 1);
+    close(fds[0]);
+    close(fds[1]);
+    setenv("LC_ALL", "C.UTF-8", 1);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  close(fds[1]);
+  std::string got;
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(fds[0], buf, sizeof buf)) > 0) got.append(buf, static_cast<size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (out) *out = got;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+inline bool HaveTmux() {
+  std::string out;
+  return RunProgram({"tmux", "-V"}, &out) == 0 && out.rfind("tmux", 0) == 0;
+}
+
+// Quotes a string for a POSIX shell.
+inline std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+class Tmux {
+ public:
+  Tmux() {
+    char tmpl[] = "/tmp/vel-e2e-XXXXXX";
+    const char* dir = mkdtemp(tmpl);
+    Dir = dir ? dir : "/tmp";
+    Socket = Dir + "/sock";
+    // Dead panes stay, with nothing written over them, so the screen after exit can be read.
+    std::ofstream(Dir + "/tmux.conf") << "set -g remain-on-exit on\n"
+                                         "set -g remain-on-exit-format ''\n"
+                                         "set -g status off\n"
+                                         "set -g default-terminal screen\n";
+  }
+  ~Tmux() {
+    Run({"kill-server"});
+    std::error_code ec;
+    std::filesystem::remove_all(Dir, ec);
+  }
+  Tmux(const Tmux&) = delete;
+  Tmux& operator=(const Tmux&) = delete;
+
+  int Run(std::vector<std::string> args, std::string* out = nullptr) const {
+    args.insert(args.begin(), {"tmux", "-u", "-S", Socket, "-f", Dir + "/tmux.conf"});
+    return RunProgram(args, out);
+  }
+
+  // A detached session of cols x rows running `command` through the shell.
+  bool Start(const std::string& name, const std::string& command, int cols = 80, int rows = 25) const {
+    return Run({"new-session", "-d", "-s", name, "-x", std::to_string(cols), "-y", std::to_string(rows), "-c",
+                Dir, command}) == 0;
+  }
+
+  std::string Capture(const std::string& target, bool escapes = true) const {
+    std::vector<std::string> args{"capture-pane", "-p", "-N", "-t", target};
+    if (escapes) args.push_back("-e");
+    std::string out;
+    Run(args, &out);
+    return out;
+  }
+
+  // Plain text of the pane, one string per row.
+  std::vector<std::string> Rows(const std::string& target) const {
+    std::vector<std::string> rows;
+    std::string all = Capture(target, false), line;
+    for (char c : all) {
+      if (c == '\n') {
+        rows.push_back(line);
+        line.clear();
+      } else {
+        line += c;
+      }
+    }
+    return rows;
+  }
+
+  std::string Format(const std::string& target, const std::string& format) const {
+    std::string out;
+    Run({"display", "-p", "-t", target, format}, &out);
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+  }
+
+  void Keys(const std::string& target, const std::vector<std::string>& keys) const {
+    std::vector<std::string> args{"send-keys", "-t", target};
+    args.insert(args.end(), keys.begin(), keys.end());
+    Run(args);
+  }
+
+  bool Dead(const std::string& target) const { return Format(target, "#{pane_dead}") == "1"; }
+
+  // Waits until `ready` holds, for at most ten seconds; whether it did.
+  static bool WaitUntil(const std::function<bool()>& ready) {
+    for (int i = 0; i < 200; ++i) {
+      if (ready()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return ready();
+  }
+
+  bool WaitForText(const std::string& target, const std::string& text) const {
+    return WaitUntil([&] { return Capture(target, false).find(text) != std::string::npos; });
+  }
+  bool WaitDead(const std::string& target) const {
+    return WaitUntil([&] { return Dead(target); });
+  }
+
+  std::string Dir;
+  std::string Socket;
+};
+
+}  // namespace vel::e2e

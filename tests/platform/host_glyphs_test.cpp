@@ -1,0 +1,79 @@
+// Code page 437 and Unicode, and the UTF-8 coding.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/host/host.h"
+
+namespace vel {
+namespace {
+
+TEST(Glyphs, EveryByteRoundTripsThroughUnicode) {
+  for (int b = 1; b < 256; ++b) {
+    uint8_t back = 0;
+    const char32_t cp = Cp437ToUnicode(static_cast<uint8_t>(b));
+    ASSERT_TRUE(UnicodeToCp437(cp, back)) << b;
+    EXPECT_EQ(back, b) << b;
+    std::string utf8;
+    AppendUtf8(utf8, cp);
+    char32_t decoded = 0;
+    EXPECT_EQ(DecodeUtf8(utf8, decoded), static_cast<int>(utf8.size()));
+    EXPECT_EQ(decoded, cp);
+  }
+  // 00h is drawn as a blank, and a blank reads back as 20h.
+  uint8_t blank = 0;
+  EXPECT_EQ(Cp437ToUnicode(0x00), U' ');
+  EXPECT_TRUE(UnicodeToCp437(U' ', blank));
+  EXPECT_EQ(blank, 0x20);
+}
+
+TEST(Glyphs, KnownGlyphsAndGaps) {
+  struct {
+    uint8_t Ch;
+    char32_t Cp;
+  } known[] = {{0x01, U'☺'}, {0x1A, U'→'}, {0x7F, U'⌂'}, {0x82, U'é'}, {0xB3, U'│'},
+               {0xCD, U'═'}, {0xD5, U'╒'}, {0xE1, U'ß'}, {0xFE, U'■'}, {0xFF, 0xA0}};
+  for (const auto& k : known) EXPECT_EQ(Cp437ToUnicode(k.Ch), k.Cp) << int(k.Ch);
+  uint8_t ch = 0;
+  EXPECT_FALSE(UnicodeToCp437(U'✓', ch));
+  EXPECT_FALSE(UnicodeToCp437(U'€', ch));
+  EXPECT_FALSE(UnicodeToCp437(0x4E2D, ch));  // a wide CJK character
+  // The stand-in for characters without a form ends a word.
+  EXPECT_FALSE((NoCp437 >= 'A' && NoCp437 <= 'Z') || (NoCp437 >= 'a' && NoCp437 <= 'z'));
+}
+
+TEST(Glyphs, AsciiStandInsKeepFramesReadable) {
+  EXPECT_EQ(AsciiFallback(0xD5), '+');
+  EXPECT_EQ(AsciiFallback(0xBE), '+');
+  EXPECT_EQ(AsciiFallback(0xCD), '=');
+  EXPECT_EQ(AsciiFallback(0xC4), '-');
+  EXPECT_EQ(AsciiFallback(0xB3), '|');
+  EXPECT_EQ(AsciiFallback('x'), 'x');
+  EXPECT_EQ(AsciiFallback(0x00), ' ');
+  for (int b = 0; b < 256; ++b) {
+    const auto c = static_cast<unsigned char>(AsciiFallback(static_cast<uint8_t>(b)));
+    EXPECT_TRUE(c >= 0x20 && c < 0x7F) << b;
+  }
+}
+
+TEST(Glyphs, Utf8DecodingRejectsWhatIsNotUtf8) {
+  char32_t cp = 0;
+  struct {
+    std::string Bytes;
+    int Result;
+  } cases[] = {
+      {"\xc3", 0},
+      {"\xe2\x94", 0},  // cut short: wait for the rest
+      {"\xc0\xaf", -1},
+      {"\xe0\x80\xaf", -1},
+      {"\xed\xa0\x80", -1},  // overlong, surrogate
+      {"\x80", -1},
+      {"\xc3x", -1},
+      {"\xf4\x90\x80\x80", -1},  // past U+10FFFF
+      {"\xf0\x9f\x98\x80", 4},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DecodeUtf8(c.Bytes, cp), c.Result) << testing::PrintToString(c.Bytes);
+}
+
+}  // namespace
+}  // namespace vel

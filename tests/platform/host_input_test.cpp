@@ -1,0 +1,141 @@
+// The key decoder, fed bytes and times directly.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/host/host.h"
+
+namespace vel {
+namespace {
+
+using Keys = std::vector<uint16_t>;
+
+// Every key the bytes make when they all came at time 0 and the decoder then waited long enough.
+Keys DecodeAll(std::string_view bytes) {
+  KeyDecoder d;
+  d.Feed(bytes, Ms(0));
+  Keys keys;
+  while (auto k = d.Next(Ms(1000))) keys.push_back(*k);
+  EXPECT_FALSE(d.Pending()) << bytes;
+  return keys;
+}
+
+struct Case {
+  const char* Bytes;
+  uint16_t Key;
+};
+
+void ExpectEach(const std::vector<Case>& cases, const char* family) {
+  for (const Case& c : cases)
+    EXPECT_EQ(DecodeAll(c.Bytes), Keys{c.Key})
+        << family << ": " << testing::PrintToString(std::string(c.Bytes));
+}
+
+TEST(KeyDecoder, XtermSequences) {
+  ExpectEach({{"\x1b[A", 0x4800},     {"\x1b[B", 0x5000},     {"\x1b[C", 0x4D00},     {"\x1b[D", 0x4B00},
+              {"\x1bOA", 0x4800},     {"\x1bOD", 0x4B00},     {"\x1b[H", 0x4700},     {"\x1b[F", 0x4F00},
+              {"\x1bOH", 0x4700},     {"\x1bOF", 0x4F00},     {"\x1b[5~", 0x4900},    {"\x1b[6~", 0x5100},
+              {"\x1b[2~", 0x5200},    {"\x1b[3~", 0x5300},    {"\x1bOP", 0x3B00},     {"\x1bOS", 0x3E00},
+              {"\x1b[15~", 0x3F00},   {"\x1b[21~", 0x4400},   {"\x1b[23~", 0x8500},   {"\x1b[24~", 0x8600},
+              {"\x1b[1;2P", 0x5400},  {"\x1b[1;5P", 0x5E00},  {"\x1b[1;3P", 0x6800},  {"\x1b[21;2~", 0x5D00},
+              {"\x1b[21;5~", 0x6700}, {"\x1b[21;3~", 0x7100}, {"\x1b[24;5~", 0x8A00}, {"\x1b[1;5A", 0x8D00},
+              {"\x1b[1;5D", 0x7300},  {"\x1b[1;5C", 0x7400},  {"\x1b[5;5~", 0x8400},  {"\x1b[6;5~", 0x7600},
+              {"\x1b[1;5H", 0x7700},  {"\x1b[1;3A", 0x9800},  {"\x1b[1;7P", 0x5E00},  {"\x1b[Z", 0x0F00},
+              {"\x1bO5P", 0x5E00}},
+             "xterm");
+}
+
+TEST(KeyDecoder, Vt220LinuxRxvtAndScreenSequences) {
+  ExpectEach({{"\x1b[1~", 0x4700}, {"\x1b[4~", 0x4F00}, {"\x1b[11~", 0x3B00}, {"\x1b[14~", 0x3E00}}, "VT220");
+  ExpectEach({{"\x1b[[A", 0x3B00}, {"\x1b[[E", 0x3F00}, {"\x1b[17~", 0x4000}}, "Linux console");
+  ExpectEach({{"\x1b[7~", 0x4700},
+              {"\x1b[8~", 0x4F00},
+              {"\x1b[11^", 0x5E00},
+              {"\x1b[5^", 0x8400},
+              {"\x1b[2$", 0x5200},
+              {"\x1b[25~", 0x5600},
+              {"\x1b[34~", 0x5D00},
+              {"\x1bOa", 0x8D00},
+              {"\x1bOd", 0x7300},
+              {"\x1b[a", 0x4800}},
+             "rxvt");
+  ExpectEach(
+      {{"\x1bOA", 0x4800}, {"\x1b[1~", 0x4700}, {"\x1b[4~", 0x4F00}, {"\x1bOM", 0x1C0D}, {"\x1bOp", 0x5230}},
+      "tmux/screen");
+}
+
+TEST(KeyDecoder, CharactersAndControlKeys) {
+  ExpectEach({{"a", 0x1E61},
+              {"A", 0x1E41},
+              {"1", 0x0231},
+              {"!", 0x0221},
+              {" ", 0x3920},
+              {"/", 0x352F},
+              {"\r", 0x1C0D},
+              {"\t", 0x0F09},
+              {"\x7f", 0x0E08},
+              {"\x08", 0x0E08},
+              {"\x11", 0x1011},  // Ctrl-Q
+              {"\x03", 0x2E03},
+              {"\x13", 0x1F13},
+              {"\x1a", 0x2C1A},
+              {"\x1c", 0x2B1C},
+              {"\x1bx", 0x2D00},  // Alt-X
+              {"\x1b"
+               "1",
+               0x7800},
+              {"\xc3\xa9", 0x0082},  // é is 82h
+              {"\xe2\x95\x90", 0x00CD}},
+             "characters");
+}
+
+TEST(KeyDecoder, LoneEscWaitsThenCounts) {
+  KeyDecoder d;
+  d.Feed(0x1B, Ms(100));
+  EXPECT_FALSE(d.Next(Ms(110)));  // may still be the start of a sequence
+  EXPECT_TRUE(d.Pending());
+  EXPECT_LE(d.Deadline(), Ms(100) + Ms(100));
+  EXPECT_EQ(d.Next(d.Deadline()), 0x011B);
+  EXPECT_FALSE(d.Pending());
+
+  // The rest of a sequence that comes in time completes it.
+  d.Feed(0x1B, Ms(200));
+  EXPECT_FALSE(d.Next(Ms(210)));
+  d.Feed("[A", Ms(215));
+  EXPECT_EQ(d.Next(Ms(216)), 0x4800);
+
+  // A partial sequence that stalls does not turn into keys of its own bytes.
+  d.Feed("\x1b[1;", Ms(300));
+  EXPECT_FALSE(d.Next(Ms(301)));
+  EXPECT_FALSE(d.Next(Ms(400)));
+  EXPECT_FALSE(d.Pending());
+
+  // Esc twice, and Esc followed at once by a key.
+  EXPECT_EQ(DecodeAll("\x1b\x1b"), (Keys{0x011B, 0x011B}));
+  EXPECT_EQ(DecodeAll("\x1b\x1b[B"), (Keys{0x011B, 0x5000}));
+}
+
+TEST(KeyDecoder, UnknownSequencesAreDroppedWhole) {
+  // Focus reports, a mouse-free CSI with parameters, an unknown SS3 and an unknown tilde key,
+  // each between keys that must survive.
+  EXPECT_EQ(DecodeAll("a\x1b[Ib"), (Keys{0x1E61, 0x3062}));
+  EXPECT_EQ(DecodeAll("a\x1b[?1;2cb"), (Keys{0x1E61, 0x3062}));
+  EXPECT_EQ(DecodeAll("a\x1bOzb"), (Keys{0x1E61, 0x3062}));
+  EXPECT_EQ(DecodeAll("a\x1b[99~\x1b[A"), (Keys{0x1E61, 0x4800}));
+  // A character with no code page 437 form yields no key; a broken UTF-8 byte neither.
+  EXPECT_EQ(DecodeAll("a\xe2\x9c\x93\xff"
+                      "b"),
+            (Keys{0x1E61, 0x3062}));
+}
+
+TEST(KeyDecoder, SplitUtf8WaitsForItsRest) {
+  KeyDecoder d;
+  d.Feed(0xC3, Ms(0));
+  EXPECT_FALSE(d.Next(Ms(1)));
+  d.Feed(0xBC, Ms(2));  // ü
+  EXPECT_EQ(d.Next(Ms(3)), 0x0081);
+}
+
+}  // namespace
+}  // namespace vel

@@ -1,0 +1,242 @@
+// The renderer, checked through a real terminal emulator: frames are played into a pane of a
+// private tmux server and the pane is read back.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/host/host.h"
+#include "tests/e2e/tmux_driver.h"
+
+namespace vel {
+namespace {
+
+using e2e::Tmux;
+
+// A pane that shows whatever is written to its FIFO, with autowrap off as vel runs it.
+class Pane {
+ public:
+  Pane(Tmux& tmux, int cols = 80, int rows = 25) : T(tmux) {
+    const std::string fifo = T.Dir + "/frames";
+    mkfifo(fifo.c_str(), 0600);
+    Ok = T.Start("p", "exec cat " + e2e::Quote(fifo), cols, rows);
+    if (Ok) Fd = open(fifo.c_str(), O_WRONLY);
+    Play("\x1b[?7l");
+  }
+  ~Pane() {
+    if (Fd >= 0) close(Fd);
+  }
+  void Play(const std::string& bytes) {
+    ASSERT_GE(Fd, 0);
+    ASSERT_EQ(write(Fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  // Renders a frame into the pane and waits until `mark` shows.
+  std::string Frame(const std::string& mark) {
+    std::string out;
+    RenderFrame(out);
+    Play(out);
+    EXPECT_TRUE(T.WaitForText("p", mark)) << mark;
+    return out;
+  }
+  Tmux& T;
+  bool Ok = false;
+  int Fd = -1;
+};
+
+// The cells of the in-memory screen.
+std::vector<uint8_t> Cells() {
+  const uint8_t* c = ScreenCells();
+  return {c, c + ScreenCols() * ScreenRows() * 2};
+}
+
+// What the pane shows, read into the in-memory screen as vel reads a pane at start.
+std::vector<uint8_t> PaneCells(Tmux& t, OutputStyle style) {
+  const uint8_t cols = ScreenCols(), rows = ScreenRows();
+  const std::string capture = t.Capture("p");
+  InitScreen(cols, rows);
+  StartOutput(style);
+  LoadCapture(capture);
+  return Cells();
+}
+
+// A capture without what ends its lines in the default colours: blanks that a terminal never
+// wrote are not captured, while vel writes every cell.
+std::string Trimmed(const std::string& capture) {
+  std::string out, line;
+  const auto flush = [&] {
+    for (bool cut = true; cut;) {
+      cut = false;
+      while (!line.empty() && line.back() == ' ') line.pop_back(), cut = true;
+      for (const char* reset : {"\x1b[0m", "\x1b[39m", "\x1b[49m"}) {
+        const std::string r(reset);
+        if (line.size() >= r.size() && line.compare(line.size() - r.size(), r.size(), r) == 0)
+          line.erase(line.size() - r.size()), cut = true;
+      }
+    }
+    out += line + '\n';
+    line.clear();
+  };
+  for (char c : capture) c == '\n' ? flush() : void(line += c);
+  return out;
+}
+
+class HostOutput : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!e2e::HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  }
+};
+
+TEST_F(HostOutput, EveryGlyphAndColourReachesTheTerminal) {
+  Tmux t;
+  InitScreen(80, 25);
+  StartOutput({true, false});
+  // Every attribute on the first 16 rows' first 16 cells, every character on the next rows.
+  for (int a = 0; a < 256; ++a)
+    PutText("A", static_cast<uint8_t>(1 + a / 16), static_cast<uint8_t>(1 + a % 16), static_cast<uint8_t>(a));
+  for (int c = 1; c < 256; ++c) {
+    const char ch[2] = {static_cast<char>(c), 0};
+    PutText(std::string_view(ch, 1), static_cast<uint8_t>(18 + c / 64), static_cast<uint8_t>(1 + c % 64),
+            0x1E);
+  }
+  PutText("MARK", 25, 70, 0x07);
+  MoveCursor(5, 3);
+  const std::vector<uint8_t> want = Cells();
+  Pane pane(t);
+  ASSERT_TRUE(pane.Ok);
+  pane.Frame("MARK");
+  EXPECT_EQ(t.Format("p", "#{cursor_x} #{cursor_y} #{cursor_flag}"), "4 2 1");
+
+  std::vector<uint8_t> got = PaneCells(t, {true, false});
+  // 00h is drawn as a blank, and a blank reads back as 20h.
+  std::vector<uint8_t> expect = want;
+  for (size_t i = 0; i < expect.size(); i += 2)
+    if (expect[i] == 0) expect[i] = 0x20;
+  for (size_t i = 0; i < expect.size(); i += 2)
+    ASSERT_EQ((std::pair{got[i], got[i + 1]}), (std::pair{expect[i], expect[i + 1]}))
+        << "row " << i / 160 + 1 << " col " << i % 160 / 2 + 1;
+}
+
+TEST_F(HostOutput, LaterFramesSendOnlyTheChanges) {
+  Tmux t;
+  InitScreen(80, 25);
+  StartOutput({true, false});
+  for (uint8_t r = 1; r <= 25; ++r) PutText(std::string(80, static_cast<char>('a' + r % 26)), r, 1, 0x1E);
+  PutText("MARK", 1, 1, 0x4E);
+  Pane pane(t);
+  ASSERT_TRUE(pane.Ok);
+  const std::string full = pane.Frame("MARK");
+
+  std::string none;
+  RenderFrame(none);
+  EXPECT_TRUE(none.empty()) << "nothing changed, nothing written";
+
+  PutText("DONE", 1, 1, 0x4E);
+  PutText("xy", 12, 40, 0x70);
+  HideCursor();
+  const std::vector<uint8_t> want = Cells();
+  const std::string delta = pane.Frame("DONE");
+  EXPECT_LT(delta.size(), 80u) << "a handful of cells, not a repaint of " << full.size() << " bytes";
+  EXPECT_EQ(t.Format("p", "#{cursor_flag}"), "0");
+  EXPECT_EQ(PaneCells(t, {true, false}), want);
+
+  // After Invalidate the next frame is complete again.
+  InitScreen(80, 25);
+  StartOutput({true, false});
+  for (uint8_t r = 1; r <= 25; ++r) PutText(std::string(80, 'z'), r, 1, 0x2F);
+  PutText("AGAIN", 25, 1, 0x2F);
+  const std::vector<uint8_t> again = Cells();
+  Invalidate();
+  pane.Frame("AGAIN");
+  EXPECT_EQ(PaneCells(t, {true, false}), again);
+}
+
+TEST_F(HostOutput, CellsUntouchedSinceStartLookAsTheTerminalHadThem) {
+  Tmux t;
+  // A pane with colours and characters that the PC screen cannot hold.
+  const std::string text =
+      "\\033[38;5;123mC\\033[38;2;10;20;30mD\\033[0m \\033[1;3;4mbold\\033[0m wide:\\344\\270\\255x "
+      "e\\314\\201 \\342\\234\\223 \\033[7mrev\\033[0m";
+  ASSERT_TRUE(t.Start("src", "printf '" + text + "'; exec sleep 100", 80, 25));
+  ASSERT_TRUE(t.WaitForText("src", "rev"));
+  const std::string before = t.Capture("src");
+
+  InitScreen(80, 25);
+  StartOutput({true, false});
+  LoadCapture(before);
+  const uint8_t* cells = ScreenCells();
+  EXPECT_EQ(cells[2 * 8], 'w');        // characters land in their cells
+  EXPECT_EQ(cells[2 * 13], NoCp437);   // the wide character
+  EXPECT_EQ(cells[2 * 15], 'x');       // after the cell it covers
+  EXPECT_EQ(cells[2 * 17], 'e');       // with its accent kept in the cell
+  EXPECT_EQ(cells[2 * 19], NoCp437);   // a character without a code page 437 form
+  EXPECT_EQ(cells[2 * 0 + 1], 0x0B);   // 256-colour 123 is nearest to bright cyan
+  EXPECT_EQ(cells[2 * 21 + 1], 0x70);  // reverse video of the default colours
+
+  // A window comes and goes over part of the text; the pane must end as it began.
+  uint8_t saved[2 * 10 * 1];
+  const Rect r{10, 1, 19, 1};
+  SaveRect(r, saved);
+  Pane pane(t);
+  ASSERT_TRUE(pane.Ok);
+  pane.Frame("rev");
+  PutText("##WINDOW##", 1, 10, 0x1E);
+  pane.Frame("WINDOW");
+  RestoreRect(r, saved);
+  std::string out;
+  RenderFrame(out);
+  pane.Play(out);
+  ASSERT_TRUE(Tmux::WaitUntil([&] { return Trimmed(t.Capture("p")) == Trimmed(before); }))
+      << testing::PrintToString(t.Capture("p").substr(0, 200)) << "\n"
+      << testing::PrintToString(before.substr(0, 200));
+}
+
+TEST_F(HostOutput, MonochromeUsesReverseBoldAndUnderline) {
+  Tmux t;
+  InitScreen(80, 25);
+  StartOutput({true, true});
+  PutText("R", 1, 1, 0x70);
+  PutText("U", 1, 3, 0x01);
+  PutText("B", 1, 5, 0x0F);
+  PutText("N", 1, 7, 0x07);
+  PutText("MARK", 2, 1, 0x07);
+  Pane pane(t);
+  ASSERT_TRUE(pane.Ok);
+  pane.Frame("MARK");
+  const std::string row = t.Capture("p").substr(0, t.Capture("p").find('\n'));
+  EXPECT_NE(row.find("\x1b[7mR"), std::string::npos) << row;
+  EXPECT_NE(row.find("\x1b[4mU"), std::string::npos) << row;
+  EXPECT_NE(row.find("\x1b[1mB"), std::string::npos) << row;
+  // No colour at all.
+  for (const char* colour : {"[3", "[4", ";3", ";4", "[9", "[10"})
+    for (size_t at = row.find(colour); at != std::string::npos; at = row.find(colour, at + 1))
+      EXPECT_TRUE(row.compare(at + 1, 2, "39") == 0 || row.compare(at + 1, 2, "49") == 0 ||
+                  row.compare(at + 1, 2, "4m") == 0)
+          << row;
+}
+
+TEST_F(HostOutput, AsciiFramesWithoutUtf8AndClippingToASmallerTerminal) {
+  Tmux t;
+  InitScreen(80, 25);
+  StartOutput({false, false});
+  for (uint8_t r = 1; r <= 25; ++r) PutText(std::string(80, 'x'), r, 1, 0x07);
+  DrawBox(1, 1, 8, 3, 0x1E, 0x1E, PStr("T"));
+  PutText("MARK", 5, 1, 0x07);
+  SetTerminalSize(40, 10);
+  Pane pane(t);
+  ASSERT_TRUE(pane.Ok);
+  pane.Frame("MARK");
+  const std::vector<std::string> rows = t.Rows("p");
+  ASSERT_GE(rows.size(), 11u);
+  EXPECT_EQ(rows[0].substr(0, 8), "+==T===+");
+  EXPECT_EQ(rows[1].substr(0, 8), "|xxxxxx|");
+  EXPECT_EQ(rows[2].substr(0, 8), "+======+");
+  EXPECT_EQ(rows[5], std::string(40, 'x'));  // clipped at the terminal's width
+  EXPECT_EQ(rows[10], "");                   // and at its height
+}
+
+}  // namespace
+}  // namespace vel

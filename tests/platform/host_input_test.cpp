@@ -114,6 +114,8 @@ TEST(KeyDecoder, LoneEscWaitsThenCounts) {
   // Esc twice, and Esc followed at once by a key.
   EXPECT_EQ(DecodeAll("\x1b\x1b"), (Keys{0x011B, 0x011B}));
   EXPECT_EQ(DecodeAll("\x1b\x1b[B"), (Keys{0x011B, 0x5000}));
+  EXPECT_EQ(DecodeAll("\x1b\r"), (Keys{0x011B, 0x1C0D}));
+  EXPECT_EQ(DecodeAll("\x1b\xc3\xa9"), (Keys{0x011B, 0x0082}));
 }
 
 TEST(KeyDecoder, UnknownSequencesAreDroppedWhole) {

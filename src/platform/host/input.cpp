@@ -229,7 +229,8 @@ size_t SequenceLength(std::string_view buf) {
     }
     return 0;
   }
-  return 2;  // ESC and one character: Alt with it
+  if (at(1) >= 0x20 && at(1) < 0x7F) return 2;  // ESC and a character: Alt with it
+  return 1;                                     // ESC before a control or non-ASCII byte is Esc on its own
 }
 
 }  // namespace
@@ -255,10 +256,6 @@ std::optional<uint16_t> KeyDecoder::Next(Ms now) {
         Buf.clear();
         return 0x011B;
       }
-      if (static_cast<uint8_t>(Buf[1]) == Esc) {  // Esc typed twice: the first stands alone
-        Buf.erase(0, 1);
-        return 0x011B;
-      }
       size_t len = SequenceLength(Buf);
       if (len == 0) {
         if (!waited) return std::nullopt;
@@ -268,6 +265,10 @@ std::optional<uint16_t> KeyDecoder::Next(Ms now) {
         Buf.clear();
         if (key != 0) return key;
         continue;
+      }
+      if (len == 1) {
+        Buf.erase(0, 1);
+        return 0x011B;
       }
       uint16_t key = 0;
       const auto b1 = static_cast<uint8_t>(Buf[1]);

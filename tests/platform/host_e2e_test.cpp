@@ -1,0 +1,237 @@
+// The built vel in a real terminal: a private tmux server runs it over a prepared pane, keys go
+// in with send-keys, and the pane is read back with capture-pane. Needs tmux and the vel program
+// in $VEL_BUILD_DIR; skips without them.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/host/host.h"
+#include "tests/e2e/tmux_driver.h"
+#include "tools/helpwriter/helpwriter.h"
+
+namespace vel {
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::Quote;
+using e2e::Tmux;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A small help file: printf refers to puts; strcpy is named but has no text.
+writer::Bytes FixtureHelp() {
+  writer::HelpSource src;
+  src.WinWidth = 40;
+  src.Topics = {
+      {"printf", "Writes formatted text.\r\rSee also " + writer::Xref(2, "puts") + ".\r", true},
+      {"puts", "Writes a string and a new line.\r", true},
+      {"strcpy", "", false},
+  };
+  return writer::BuildHelpFile(src);
+}
+
+// The text the panes show before vel starts, and where the cursor is put.
+const std::string SampleText =
+    "\\033[1;34m#include\\033[0m <stdio.h>\\r\\n"
+    "int main(void) {\\r\\n"
+    "  \\033[33mprintf\\033[0m(\"hello, \\342\\234\\223 world\\\\n\");\\r\\n"
+    "  strcpy(a, b);  1234\\r\\n"
+    "}";
+
+class HostEndToEnd : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!e2e::HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+    const char* build = std::getenv("VEL_BUILD_DIR");
+    if (build == nullptr || !fs::exists(fs::path(build) / "vel")) GTEST_SKIP() << "vel is not built";
+    Vel = (fs::path(build) / "vel").string();
+    const writer::Bytes help = FixtureHelp();
+    ASSERT_FALSE(help.empty());
+    std::ofstream(T.Dir + "/VEL.HLP", std::ios::binary)
+        .write(reinterpret_cast<const char*>(help.data()), static_cast<std::streamsize>(help.size()));
+  }
+
+  // The sample text with the cursor at (col, row), then `then`.
+  static std::string Show(int col, int row, const std::string& then) {
+    return "printf '\\033[2J\\033[H" + SampleText + "\\033[" + std::to_string(row) + ";" +
+           std::to_string(col) + "H'; " + then;
+  }
+
+  // Starts the reference pane and the pane that runs `vel` (a shell command) over the same
+  // screen. The exit code goes to rc, the terminal modes before and after to before and after.
+  void Launch(int col, int row, const std::string& vel, const std::string& env = "") {
+    ASSERT_TRUE(T.Start("ref", Show(col, row, "exec sleep 1000")));
+    ASSERT_TRUE(T.Start("vel", Show(col, row,
+                                    "stty -g > before; " + env + " " + vel +
+                                        "; echo $? > rc; stty -g > after; "
+                                        "exec sleep 1000")));
+    ASSERT_TRUE(T.WaitForText("ref", "stdio"));
+  }
+
+  bool WaitExit() const {
+    return Tmux::WaitUntil([&] { return !ReadFile(T.Dir + "/after").empty(); });
+  }
+
+  // The pane, its cursor and its modes are as they were before vel ran, and vel ended with 0.
+  void ExpectAsBefore(const std::vector<std::string>& changedRows = {}) const {
+    ASSERT_TRUE(WaitExit()) << T.Capture("vel", false);
+    EXPECT_EQ(ReadFile(T.Dir + "/rc"), "0\n");
+    EXPECT_EQ(ReadFile(T.Dir + "/before"), ReadFile(T.Dir + "/after"));
+    if (changedRows.empty()) {
+      EXPECT_EQ(T.Capture("vel"), T.Capture("ref"));
+      EXPECT_EQ(T.Format("vel", "#{cursor_x} #{cursor_y}"), T.Format("ref", "#{cursor_x} #{cursor_y}"));
+    }
+  }
+
+  // Cells of the vel pane as vel itself would read them.
+  std::vector<uint8_t> PaneCells() const {
+    InitScreen(80, 25);
+    StartOutput({true, false});
+    LoadCapture(T.Capture("vel"));
+    const uint8_t* c = ScreenCells();
+    return {c, c + 80 * 25 * 2};
+  }
+
+  static uint8_t Attr(const std::vector<uint8_t>& cells, int row, int col) {
+    return cells[static_cast<size_t>(((row - 1) * 80 + col - 1) * 2 + 1)];
+  }
+
+  Tmux T;
+  std::string Vel;
+};
+
+// vel writes every cell, where the terminal had written only some: blanks at the end differ.
+std::string RightTrimmed(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+// The row of the pane's plain text that holds `text`, from 1; 0 when none does.
+int RowOf(const std::vector<std::string>& rows, const std::string& text) {
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (rows[i].find(text) != std::string::npos) return static_cast<int>(i + 1);
+  return 0;
+}
+
+TEST_F(HostEndToEnd, HelpForTheWordUnderTheCursorAndThePaneComesBack) {
+  Launch(5, 3, Quote(Vel));  // on the r of printf
+  ASSERT_TRUE(T.WaitForText("vel", "Writes formatted text."));
+  std::vector<std::string> rows = T.Rows("vel");
+  const std::vector<std::string> ref = T.Rows("ref");
+  // The cursor row and those above it stay visible; the window runs from row 4 to row 22.
+  for (int r = 0; r < 3; ++r) EXPECT_EQ(RightTrimmed(rows[r]), ref[r]) << r;
+  EXPECT_EQ(RowOf(rows, "printf"), 3);
+  EXPECT_NE(rows[3].find("\u2552"), std::string::npos) << rows[3];  // the frame's top-left corner
+  EXPECT_NE(rows[3].find(" printf "), std::string::npos) << rows[3];
+  EXPECT_NE(rows[21].find("\u2558"), std::string::npos) << rows[21];
+  const int textRow = RowOf(rows, "Writes formatted text.");
+  const int textCol = static_cast<int>(rows[textRow - 1].find("Writes")) + 1;
+  const std::vector<uint8_t> cells = PaneCells();
+  EXPECT_EQ(Attr(cells, textRow, textCol), 0x1E);   // help text: yellow on blue
+  EXPECT_EQ(Attr(cells, 4, 10), 0x7E);              // the frame
+  EXPECT_EQ(Attr(cells, 3, 3), Attr(cells, 3, 4));  // the text beside the window keeps its colour
+
+  // Enter follows the selected cross-reference into the same window.
+  T.Keys("vel", {"Enter"});
+  ASSERT_TRUE(T.WaitForText("vel", "Writes a string and a new line."));
+  EXPECT_NE(T.Rows("vel")[3].find(" puts "), std::string::npos);
+
+  T.Keys("vel", {"Escape"});
+  ExpectAsBefore();
+}
+
+TEST_F(HostEndToEnd, MessagesStayOnTheScreenAfterExit) {
+  // strcpy has no text: the message comes, then the topic index, which Esc leaves.
+  Launch(4, 4, Quote(Vel));
+  ASSERT_TRUE(T.WaitForText("vel", "puts"));  // the topic index lists the names
+  T.Keys("vel", {"Escape"});
+  ExpectAsBefore({"message"});
+  const std::vector<std::string> rows = T.Rows("vel"), ref = T.Rows("ref");
+  EXPECT_EQ(rows[3].substr(0, 3), ref[3].substr(0, 3));
+  EXPECT_EQ(rows[3].substr(3), "Unable to display help for topic 3");
+  for (int r : {0, 1, 2, 4}) EXPECT_EQ(rows[r], ref[r]) << r;
+
+  // Without a help file anywhere: one line at the cursor, and still exit code 0.
+  fs::create_directories(T.Dir + "/bin");
+  fs::create_directories(T.Dir + "/empty");
+  fs::copy_file(Vel, T.Dir + "/bin/vel");
+  T.Run({"kill-session", "-t", "vel"});
+  fs::remove(T.Dir + "/after");
+  ASSERT_TRUE(T.Start("vel", Show(1, 6,
+                                  "cd empty && PATH=/usr/bin:/bin ../bin/vel; echo $? > ../rc; "
+                                  "stty -g > ../after; exec sleep 1000")));
+  ASSERT_TRUE(WaitExit());
+  EXPECT_EQ(ReadFile(T.Dir + "/rc"), "0\n");
+  const std::vector<std::string> missing = T.Rows("vel");
+  EXPECT_EQ(missing[5], "Help file VEL.HLP not found.");
+  for (int r : {0, 1, 2, 3}) EXPECT_EQ(missing[r], ref[r]) << r;
+}
+
+TEST_F(HostEndToEnd, NoColorDrawsInMonochrome) {
+  Launch(5, 3, Quote(Vel), "NO_COLOR=1");
+  ASSERT_TRUE(T.WaitForText("vel", "Writes formatted text."));
+  const std::string capture = T.Capture("vel");
+  // Rows 4 and on hold only the window and untouched blanks: no colour is set there.
+  size_t from = 0;
+  for (int r = 0; r < 3; ++r) from = capture.find('\n', from) + 1;
+  const std::string window = capture.substr(from);
+  for (const char* colour : {"[3", "[4", ";3", ";4", "[9", ";9", "[10", ";10"})
+    for (size_t at = window.find(colour); at != std::string::npos; at = window.find(colour, at + 1)) {
+      const std::string code = window.substr(at + 1, 3);
+      EXPECT_TRUE(code.rfind("39", 0) == 0 || code.rfind("49", 0) == 0 || code == "4m\xe2" ||
+                  code.rfind("4m", 0) == 0 || code.rfind("4;", 0) == 0)
+          << testing::PrintToString(window.substr(at, 12));
+    }
+  EXPECT_NE(window.find("\x1b[7m"), std::string::npos) << "some cells in reverse video";
+  T.Keys("vel", {"Escape"});
+  ExpectAsBefore();
+}
+
+TEST_F(HostEndToEnd, SigtermWhileAWindowIsOpenRestoresTheTerminal) {
+  Launch(5, 3, Quote(Vel));
+  ASSERT_TRUE(T.WaitForText("vel", "Writes formatted text."));
+  // vel is the child of the pane's shell.
+  const std::string shell = T.Format("vel", "#{pane_pid}");
+  const std::string children = ReadFile("/proc/" + shell + "/task/" + shell + "/children");
+  const int pid = std::atoi(children.c_str());
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  ExpectAsBefore();
+}
+
+TEST_F(HostEndToEnd, APatchedKeyTableTakesEffect) {
+  // The Esc binding of the help keys becomes q in a copy of the program.
+  std::string program = ReadFile(Vel);
+  const std::string id = std::string(1, '\x10') + "tphelp key array";
+  const size_t at = program.find(id);
+  ASSERT_NE(at, std::string::npos);
+  const size_t esc = program.find(std::string("\x02\x1b\x08", 3), at + id.size());
+  ASSERT_NE(esc, std::string::npos);
+  ASSERT_LT(esc, at + id.size() + 100);
+  program[esc + 1] = 'q';
+  const std::string patched = T.Dir + "/vel-q";
+  std::ofstream(patched, std::ios::binary) << program;
+  fs::permissions(patched, fs::perms::owner_all);
+
+  Launch(5, 3, Quote(patched));
+  ASSERT_TRUE(T.WaitForText("vel", "Writes formatted text."));
+  // Esc is no longer bound; Enter after it still works, so the Esc was read and ignored.
+  T.Keys("vel", {"Escape"});
+  T.Keys("vel", {"Enter"});
+  ASSERT_TRUE(T.WaitForText("vel", "Writes a string and a new line."));
+  T.Keys("vel", {"q"});
+  ExpectAsBefore();
+}
+
+}  // namespace
+}  // namespace vel

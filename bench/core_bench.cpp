@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/fixture.h"
 #include "helpfile/helpfile.h"
 #include "keys/keys.h"
 #include "platform/platform.h"
@@ -17,7 +18,7 @@ using namespace vel;
 
 namespace {
 
-const uint8_t HelpColors[8] = {0x7E, 0x1E, 0x0E, 0x4E, 0x2E, 0x2E, 0x2E, 0x2E};
+using bench::OpenBytes;
 
 // A text of `size` unpacked bytes (end byte included) in which a quarter of the bytes need
 // escapes, as in a topic with punctuation and digits.
@@ -30,25 +31,46 @@ std::string MixedText(size_t size) {
   return text;
 }
 
+// The largest topic: 65,535 unpacked bytes or, when the text's last codes would overtake its
+// stored bytes in a buffer that size, the longest that unpacks in place there; unpacked from the
+// end of a 65,535-byte buffer as LoadTopic does.
 void BM_UnpackText(benchmark::State& state) {
-  std::string text = MixedText(65535 / 2);
-  std::vector<std::string> texts = {text};
-  std::vector<uint8_t> table = writer::BestCharTable(texts);
+  std::string text;
   uint8_t charTable[16] = {};
-  std::memcpy(charTable, table.data(), table.size() < 16 ? table.size() : 16);
-  writer::Bytes packed = writer::PackText(charTable, text);
-  packed.resize(packed.size() < 65535 ? packed.size() : 65535);
-  std::vector<uint8_t> buffer(65535);
-  uint16_t len = static_cast<uint16_t>(packed.size());
-  for (auto _ : state) {
-    std::memcpy(buffer.data() + buffer.size() - len, packed.data(), len);
-    UnpackText(charTable, len, buffer.data() + buffer.size() - len, buffer.data(), 65535);
-    benchmark::DoNotOptimize(buffer.data());
+  for (size_t size = 65535; size > 65000; --size) {
+    text = MixedText(size);
+    std::vector<uint8_t> table = writer::BestCharTable({text.substr(0, text.size() - 1)});
+    std::memset(charTable, 0, sizeof charTable);
+    std::memcpy(charTable, table.data(), table.size() < 16 ? table.size() : 16);
+    if (writer::InPlaceSize(charTable, text) <= 65535) break;
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 65535);
+  const writer::Bytes packed = writer::PackText(charTable, text);
+  if (packed.size() > 65535 || writer::InPlaceSize(charTable, text) > 65535) {
+    state.SkipWithError("the topic does not unpack in place in 65,535 bytes");
+    return;
+  }
+  std::vector<uint8_t> buffer(65535);
+  const auto len = static_cast<uint16_t>(packed.size());
+  uint8_t* stored = buffer.data() + buffer.size() - len;
+  std::memcpy(stored, packed.data(), len);
+  UnpackText(charTable, len, stored, buffer.data(), 65535);
+  if (std::memcmp(buffer.data(), text.data(), text.size()) != 0) {
+    state.SkipWithError("the topic did not unpack to its text");
+    return;
+  }
+  for (auto _ : state) {
+    std::memcpy(stored, packed.data(), len);
+    UnpackText(charTable, len, stored, buffer.data(), 65535);
+    benchmark::DoNotOptimize(buffer.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+  state.counters["topic_bytes"] = static_cast<double>(text.size());
+  state.counters["packed_bytes"] = len;
 }
 BENCHMARK(BM_UnpackText);
 
+// The ceiling for UnpackText: copying the same number of bytes.
 void BM_MemcpyCeiling(benchmark::State& state) {
   std::vector<uint8_t> from(65535, 'x'), to(65535);
   for (auto _ : state) {
@@ -60,34 +82,9 @@ void BM_MemcpyCeiling(benchmark::State& state) {
 }
 BENCHMARK(BM_MemcpyCeiling);
 
-// A help file whose first topic has 19 full pages with 50 cross-references spread over them.
-HelpFile* OpenLongTopic() {
-  writer::HelpSource src;
-  src.WinWidth = 64;
-  std::string text;
-  int spots = 0;
-  for (int line = 0; line < 19 * 19; ++line) {
-    text += "A line of topic text that fills most of the row ";
-    if (line % 7 == 0 && spots < 50) {
-      text += writer::Xref(2, "reference");
-      ++spots;
-    }
-    text += '\r';
-  }
-  src.Topics = {{"Long", text, true}, {"Other", "x\r", true}};
-  writer::Bytes bytes = writer::BuildHelpFile(src);
-  UseMemoryFiles(true);
-  ClearMemoryFiles();
-  AddMemoryFile("VEL.HLP", bytes.data(), bytes.size());
-  HelpFile* help = nullptr;
-  if (OpenHelp(PStr("VEL.HLP"), 10, 2, 22, 3, HelpColors, help) != 0) return nullptr;
-  if (!LoadTopic(help, 1)) CloseHelp(help);
-  return help;
-}
-
 void BM_LayOutTopic(benchmark::State& state) {
   InitScreen(80, 25);
-  HelpFile* help = OpenLongTopic();
+  HelpFile* help = bench::OpenLongTopic();
   if (!help) {
     state.SkipWithError("no help file");
     return;
@@ -105,27 +102,18 @@ BENCHMARK(BM_LayOutTopic);
 
 void BM_DrawPage(benchmark::State& state) {
   InitScreen(80, 25);
-  HelpFile* help = OpenLongTopic();
-  if (!help) {
-    state.SkipWithError("no help file");
+  bench::LongTopicWindow w;
+  if (!w.Open()) {
+    state.SkipWithError("no help window");
+    w.Close();
     return;
   }
-  PageLayout layout;
-  layout.CodeColors[1] = layout.CodeColors[2] = layout.CodeColors[3] = 0x2E;
-  LayOutTopic(help, layout);
-  FramedWindow* win = nullptr;
-  if (!BuildWindow(win, 10, 2, 73, 22, true, 0x1E, 0x7E, 0x0E, PStr(" Long ")) || !OpenWindow(win)) {
-    state.SkipWithError("no window");
-    return;
-  }
-  layout.SelSpot = 1;
+  w.Layout.SelSpot = 1;
   for (auto _ : state) {
-    DrawPage(help, layout);
+    DrawPage(w.Help, w.Layout);
     benchmark::ClobberMemory();
   }
-  CloseTopWindow();
-  FreeWindow(win);
-  CloseHelp(help);
+  w.Close();
 }
 BENCHMARK(BM_DrawPage);
 
@@ -139,13 +127,7 @@ HelpFile* OpenLargestNameTable() {
     src.Topics.push_back({name, "x\r", true});
   }
   src.Topics.back().Name = std::string(200, 'n') + "target";
-  writer::Bytes bytes = writer::BuildHelpFile(src);
-  UseMemoryFiles(true);
-  ClearMemoryFiles();
-  AddMemoryFile("VEL.HLP", bytes.data(), bytes.size());
-  HelpFile* help = nullptr;
-  if (OpenHelp(PStr("VEL.HLP"), 10, 2, 22, 3, HelpColors, help) != 0) return nullptr;
-  return help;
+  return OpenBytes(writer::BuildHelpFile(src));
 }
 
 void FindBench(benchmark::State& state, NameMatcher matcher, const char* word) {

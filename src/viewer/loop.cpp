@@ -162,7 +162,8 @@ bool HelpLoop(HelpFile* help, uint16_t topic, uint8_t startPage, uint8_t startSp
   if (OpenHelpWindow(s)) {
     if (HideHelpCursor) HideCursor();
     while (!s.Done) {
-      if (s.Layout.CurPage != s.Layout.DrawnPage) DrawCurrentPage(s);
+      // DrawnPage 0 means nothing drawn: page 0 (End on an empty topic) is drawn again too.
+      if (s.Layout.CurPage != s.Layout.DrawnPage || s.Layout.DrawnPage == 0) DrawCurrentPage(s);
       uint16_t lastKey = 0;
       Carry(s, ReadCommand(HelpKeys, HelpKeyReader, lastKey));
     }

@@ -314,6 +314,24 @@ TEST_F(Loop, PagesThatWereNotLaidOutShowAnEmptyWindow) {
   EXPECT_EQ(BlocksBeyondHelp(), 0u);
 }
 
+TEST_F(Loop, EmptyTopicLeftOnPageZeroIsDrawnAgain) {
+  // End on an empty topic makes page 0 current; whatever brings that page back must not leave
+  // the previous contents of the window standing.
+  OpenTopics({{"Empty", "", true}, {"Other", "Other text", true}});
+  const std::string blank(28, ' ');
+  EXPECT_TRUE(View(1, {KeyEnd, KeyF1, KeyAltF1, KeyEsc}));  // the list, then back from it
+  ASSERT_EQ(Shots.size(), 3u);
+  EXPECT_NE(TitleLine(2).find(" Empty "), std::string::npos) << TitleLine(2);
+  for (int row = 4; row <= 8; ++row) EXPECT_EQ(ShotText(Shots[2], row, 6, 28), blank) << row;
+
+  help->HistHead = help->HistTail = 0;
+  EXPECT_TRUE(View(1, {KeyEnd, KeyEsc}));    // leaves Empty on page 0 in the history
+  EXPECT_TRUE(View(2, {KeyAltF1, KeyEsc}));  // and brings it back over Other
+  ASSERT_EQ(Shots.size(), 2u);
+  EXPECT_NE(TitleLine(1).find(" Empty "), std::string::npos) << TitleLine(1);
+  for (int row = 4; row <= 8; ++row) EXPECT_EQ(ShotText(Shots[1], row, 6, 28), blank) << row;
+}
+
 TEST_F(Loop, WindowThatCannotBeMadeShowsNothing) {
   OpenTopics(Paged());
   help->BoxChars = BoxSet{{'+', '+', '+', '+', '=', '|'}};

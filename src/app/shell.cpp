@@ -23,10 +23,20 @@ const char* OpenMessage(uint16_t code) {
   }
 }
 
+namespace {
+
+// A mouse driver reset leaves the pointer hidden (the whole screen is its range anyway).
+void ResetMouse() {
+  if (MousePresent()) HidePointer();
+}
+
+}  // namespace
+
 int RunShell() {
-  // The services as the program finds them at start: no window open, shadows off, both
-  // command loops reading the keyboard.
+  // The services as the program finds them at start: no window open, shadows off, the mouse
+  // driver reset, both command loops reading the keyboard. The driver is reset again at the end.
   ShadowsOn = false;
+  ResetMouse();
   Pick.KeyReader = WaitKeyCode;
   HelpKeyReader = WaitKeyCode;
 
@@ -34,10 +44,12 @@ int RunShell() {
   uint16_t code = OpenHelp(PStr("VEL.HLP"), 10, 2, 22, 3, HelpColors, help);
   if (code != 0) {
     ConsoleWriteLine(OpenMessage(code));
+    ResetMouse();
     return 0;
   }
   if (!HelpAtCursor(help)) TopicIndexLoop(help);
   CloseHelp(help);
+  ResetMouse();
   return 0;
 }
 

@@ -91,6 +91,30 @@ TEST_F(Shell, OpenFailuresWriteOneMessageAtTheCursor) {
   }
 }
 
+// The mouse driver is reset at start and at the end, on every path: a pointer shown before the
+// run is hidden while the help window is up and after the run.
+TEST_F(Shell, MouseDriverIsResetAtStartAndEnd) {
+  for (bool helpFile : {false, true}) {
+    ResetPlatform();
+    if (helpFile) {
+      AddHelpFile("VEL.HLP", SampleFile());
+      WordAt("alpha", 3, 1);
+    }
+    SetMousePresent(true);
+    ShowPointer();
+    static bool shownAtKey;
+    shownAtKey = false;
+    SetKeySource([]() -> uint16_t {
+      shownAtKey = shownAtKey || PointerShown();
+      return KeyEsc;
+    });
+    EXPECT_EQ(RunShell(), 0);
+    EXPECT_FALSE(shownAtKey) << "help file " << helpFile;
+    EXPECT_FALSE(PointerShown()) << "help file " << helpFile;
+    EXPECT_TRUE(MousePresent());
+  }
+}
+
 TEST_F(Shell, WordFoundShowsItsTopicAndLeavesTheScreenAsItWas) {
   AddHelpFile("VEL.HLP", SampleFile());
   FillScreen({"", "", "", "int x = beta(1);"});

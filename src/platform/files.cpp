@@ -1,6 +1,7 @@
 // Files: POSIX files on the host and an in-memory file system for tests, behind one handle type.
 // Host error numbers are turned into DOS codes here, so callers see only the small codes.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -55,6 +56,15 @@ uint16_t DosCode(int err) {
     default:
       return GeneralFailure;
   }
+}
+
+// A missing file in a missing directory is DOS's "path not found", not "file not found".
+uint16_t MissingCode(const std::string& name) {
+  size_t slash = name.rfind('/');
+  if (slash == std::string::npos || slash == 0) return FileNotFound;
+  struct stat st;
+  const std::string dir = name.substr(0, slash);
+  return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? FileNotFound : PathNotFound;
 }
 
 // The name as the file system gets it: up to the first zero byte, and for Dos cut to 79.
@@ -115,7 +125,7 @@ uint16_t FileOpen(FileVar& file, const PStr& path) {
   std::string name = FsName(path);
   if (MemoryOn) return OpenMemory(file, name);
   int fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return DosCode(errno);
+  if (fd < 0) return errno == ENOENT ? MissingCode(name) : DosCode(errno);
   if (fd >= MemoryHandleBase) {  // cannot happen with any real descriptor limit
     ::close(fd);
     return TooManyOpenFiles;

@@ -60,9 +60,9 @@ TEST_F(Files, ErrorCodes) {
     uint16_t code;
   } cases[] = {
       {dir.Path() + "/missing", FileNotFound},
-      {dir.Path() + "/nodir/x", FileNotFound},
-      {file + "/x", PathNotFound},  // a file where a directory should be
-      {dir.Path(), AccessDenied},   // a directory is not opened as a file
+      {dir.Path() + "/nodir/x", PathNotFound},  // a directory that is not there
+      {file + "/x", PathNotFound},              // a file where a directory should be
+      {dir.Path(), AccessDenied},               // a directory is not opened as a file
       {"", FileNotFound},
       {file, 0},
   };

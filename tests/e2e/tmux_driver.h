@@ -71,7 +71,8 @@ class Tmux {
     std::ofstream(Dir + "/tmux.conf") << "set -g remain-on-exit on\n"
                                          "set -g remain-on-exit-format ''\n"
                                          "set -g status off\n"
-                                         "set -g default-terminal screen\n";
+                                         "set -g default-terminal screen\n"
+                                         "set -sg escape-time 10\n";
   }
   ~Tmux() {
     Run({"kill-server"});

@@ -235,9 +235,11 @@ TEST_F(HostEndToEnd, APatchedKeyTableTakesEffect) {
 
 TEST_F(HostEndToEnd, PopupBindingOverAPane) {
   // The binding as documented, with the path of the vel under test.
-  const char* source = std::getenv("VEL_SOURCE_DIR");
-  if (source == nullptr) GTEST_SKIP() << "VEL_SOURCE_DIR is not set";
-  std::istringstream doc(ReadFile(std::string(source) + "/docs/tmux.md"));
+  // The source tree: VEL_SOURCE_DIR, or where this file lies.
+  const char* env = std::getenv("VEL_SOURCE_DIR");
+  const fs::path source = env ? fs::path(env) : fs::path(__FILE__).parent_path().parent_path().parent_path();
+  if (!fs::exists(source / "docs/tmux.md")) GTEST_SKIP() << "docs/tmux.md is not at hand";
+  std::istringstream doc(ReadFile((source / "docs/tmux.md").string()));
   std::string binding;
   for (std::string line; std::getline(doc, line);)
     if (line.rfind("bind-key h ", 0) == 0) binding = line;

@@ -256,9 +256,10 @@ bool ShowInOwnWindow(ItemTextFn itemText, uint16_t itemCount, uint8_t left, uint
   const int b = framed ? 2 : 0;
   const int width = right - left + 1 - b;
   const int height = bottom - top + 1 - b;
-  // A window with no inside shows no row, and its sizes must not wrap into large ones.
-  if (width < 1 || height < 1) return false;
-  Pick.Width = static_cast<uint16_t>(width);
+  // A height below 1 shows no row and must not wrap into a large one. A framed window too
+  // narrow for a frame is built without one; the width set up here is taken again from it.
+  if (height < 1) return false;
+  Pick.Width = static_cast<uint16_t>(std::max(width, 0));
   Pick.Rows = static_cast<uint16_t>(height);
   if (!SetUpPickList(nullptr, itemText, itemCount, colors)) return false;
   // Only as high as the rows needed; Rows is at most the height asked.

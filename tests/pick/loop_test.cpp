@@ -340,13 +340,38 @@ TEST_F(PickItems, LongListScrollsInTheWholeWindow) {
   EXPECT_EQ(Pick.Columns, 2);
 }
 
+// A frame asked for on a window one or two columns wide is left out: the list is shown in the
+// unframed window, sized from the rows the frame would have taken too.
+TEST_F(PickItems, TooNarrowForAFrameShowsTheListWithoutOne) {
+  FillWithText();
+  const std::vector<uint8_t> screen = SnapshotScreen();
+  for (uint8_t right : {uint8_t{10}, uint8_t{11}}) {
+    SCOPED_TRACE(testing::Message() << "right column " << int{right});
+    Reads.clear();
+    uint16_t choice = 2;
+    ScriptKeys({KeyEnter});
+    ASSERT_TRUE(PickItem(ItemOf, 5, 10, 3, right, 22, true, TestPickColors, PStr(" L "), choice));
+    EXPECT_EQ(choice, 2);
+    EXPECT_EQ(LastPickCommand, 9);
+    ASSERT_EQ(Reads.size(), 1u);
+    const int width = right - 10 + 1;
+    // Rows 3 to 9: the five items, then two blank rows where the frame lines would be.
+    EXPECT_EQ(ShotText(Reads[0], 3, 10, width), std::string("i1").substr(0, width));
+    EXPECT_EQ(ShotText(Reads[0], 7, 10, width), std::string("i5").substr(0, width));
+    EXPECT_EQ(ShotText(Reads[0], 9, 10, width), std::string(width, ' '));
+    EXPECT_EQ(ShotAttr(Reads[0], 4, 10), TestPickColors.C[3]);
+    EXPECT_EQ(ShotAttr(Reads[0], 9, 10), TestPickColors.C[0]);
+    EXPECT_EQ(ShotText(Reads[0], 10, 10, width), ScreenText(10, 10, static_cast<uint8_t>(width)));
+    EXPECT_EQ(SnapshotScreen(), screen);
+  }
+}
+
 TEST_F(PickItems, FailureLeavesEverythingAsItWas) {
   FillWithText();
   const std::vector<uint8_t> screen = SnapshotScreen();
   uint16_t choice = 2;
   EXPECT_FALSE(PickItem(ItemOf, 0, 10, 3, 30, 22, true, TestPickColors, PStr(" L "), choice));
   EXPECT_FALSE(PickItem(nullptr, 5, 10, 3, 30, 22, true, TestPickColors, PStr(" L "), choice));
-  EXPECT_FALSE(PickItem(ItemOf, 5, 10, 3, 11, 22, true, TestPickColors, PStr(" L "), choice));  // no inside
   EXPECT_FALSE(PickItem(ItemOf, 5, 10, 3, 30, 4, true, TestPickColors, PStr(" L "), choice));
   EXPECT_FALSE(
       PickItem(ItemOf, 5, 70, 3, 90, 22, true, TestPickColors, PStr(" L "), choice));  // off the screen

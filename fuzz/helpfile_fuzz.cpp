@@ -1,5 +1,6 @@
 // Any bytes as VEL.HLP: open it, read every topic's name and text, and search it with both
-// matchers for a word taken from the file's own first bytes.
+// matchers, for a word taken from the file's own first bytes and for the word under a cursor
+// on a screen row made of them. A loaded text always ends with an end byte the layout sees.
 #include <cstddef>
 #include <cstdint>
 
@@ -7,6 +8,20 @@
 #include "platform/platform.h"
 
 using namespace vel;
+
+namespace {
+
+// The end byte within the buffer, stepping over the two number bytes of a cross-reference start.
+bool EndsInBuffer(const HelpFile* help) {
+  uint32_t i = 0;
+  while (i < help->Header.MaxTopicSize) {
+    if (help->TextBuf[i] == EndByte) return true;
+    i += help->TextBuf[i] == XrefStart ? 3 : 1;
+  }
+  return false;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool started = false;
@@ -17,23 +32,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   ClearMemoryFiles();
   AddMemoryFile("VEL.HLP", data, size);
+  ResetHeapStats();
 
   static const uint8_t colors[8] = {0x7E, 0x1E, 0x0E, 0x4E, 0x2E, 0x2E, 0x2E, 0x2E};
   HelpFile* help = nullptr;
   if (OpenHelp(PStr("VEL.HLP"), 10, 2, 22, 3, colors, help) == 0) {
-    uint16_t count = help->Header.TopicCount;
+    const HelpFileHeader& h = help->Header;
+    if (h.IndexCount > h.TopicCount) __builtin_trap();
+    if (help->IndexCols > 3 || (help->IndexCols != 0 && (h.NameSize < 2 || h.WinWidth < 4))) __builtin_trap();
     // Topic numbers just outside the range are refused; inside it, every topic is read.
-    for (uint32_t n = 0; n <= static_cast<uint32_t>(count) + 1 && n <= 2048; ++n) {
-      PStr name = TopicName(help, static_cast<uint16_t>(n));
-      (void)name;
-      (void)LoadTopic(help, static_cast<uint16_t>(n));
+    const uint32_t count = h.TopicCount;
+    for (uint32_t n = 0; n <= count + 1 && n <= 2048; ++n) {
+      const auto topic = static_cast<uint16_t>(n);
+      PStr name = TopicName(help, topic);
+      if (name.Len() >= (h.NameSize > 0 ? h.NameSize : 1)) __builtin_trap();
+      if (LoadTopic(help, topic) && (n == 0 || n > count || !EndsInBuffer(help))) __builtin_trap();
     }
     PStr word = PStr::FromBytes(data, size < 8 ? size : 8);
     (void)FindTopic(help, word, NameEquals);
     (void)FindTopic(help, word, NameContains);
     (void)FindTopic(help, word, nullptr);
+    InitScreen(80, 25);
+    PutText(PStr::FromBytes(data, size < 80 ? size : 80), 1, 1, 0x07);
+    const auto col = static_cast<uint8_t>(size > 28 ? data[size - 1] % 82 : 1);
+    (void)TopicAtCursor(help, col, 1, true, NameEquals);
+    (void)TopicAtCursor(help, col, 1, false, NameContains);
     CloseHelp(help);
   }
-  if (GetHeapStats().Blocks != 0 || OpenFileCount() != 0) __builtin_trap();
+  const HeapStats heap = GetHeapStats();
+  if (heap.Blocks != 0 || heap.WrongSizeFrees != 0 || OpenFileCount() != 0) __builtin_trap();
   return 0;
 }

@@ -1,0 +1,58 @@
+// The input formats of the fuzz targets, shared by the targets and the seed generator so that
+// the seeds stay readable by the targets they are made for.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vel::fuzz {
+
+// program_fuzz: 2 bytes help file length L, L bytes help file, cursor column, cursor row, the
+// number of the heap request that fails (0: none), 80 bytes of the cursor's row, then keys of
+// one byte each (at most MaxKeys). A byte below KeyTableSize is ProgramKeys[byte]; RawKey is
+// followed by a 16-bit key code, little-endian; any other byte is that character with scan code 0.
+inline constexpr size_t ProgramFixed = 3 + 80;
+inline constexpr size_t MaxKeys = 256;
+inline constexpr uint8_t RawKey = 0xFF;
+inline constexpr uint16_t ProgramKeys[] = {
+    0x4800, 0x5000, 0x4B00, 0x4D00,  // Up, Down, Left, Right
+    0x4900, 0x5100, 0x4700, 0x4F00,  // PgUp, PgDn, Home, End
+    0x1C0D, 0x011B, 0x3B00, 0x6800,  // Enter, Esc, F1, Alt-F1
+    0x1011, 0x1352, 0x2E43, 0x1372,  // Ctrl-Q, R, C, r
+    0x2E63, 0x1312, 0x2E03, 0x1205,  // c, Ctrl-R, Ctrl-C, Ctrl-E
+    0x2D18, 0x1F13, 0x2004, 0x1117,  // Ctrl-X, Ctrl-S, Ctrl-D, Ctrl-W
+    0x2C1A, 0xEE00, 0xED00, 0xEF00,  // Ctrl-Z, the pick list's extended codes EEh, EDh, EFh
+    0x3C00, 0x0F09, 0x1E61, 0x0000,  // F2, Tab, a, a key without any code
+};
+inline constexpr uint8_t KeyTableSize = sizeof ProgramKeys / sizeof ProgramKeys[0];
+enum ProgramKey : uint8_t {
+  PUp,
+  PDown,
+  PLeft,
+  PRight,
+  PPgUp,
+  PPgDn,
+  PHome,
+  PEnd,
+  PEnter,
+  PEsc,
+  PF1,
+  PAltF1,
+  PCtrlQ,
+  PR,
+  PC,
+};
+
+// layout_fuzz: help window width (the header's WinWidth), the cursor row the shell places the
+// window by (1 to 25; beyond that the placement of the open), flags, then the topic text as it
+// stands in TextBuf, which is exactly as large as the text.
+inline constexpr size_t LayoutFixed = 3;
+enum LayoutFlag : uint8_t {
+  LayoutFramed = 1,  // FrameHelpWindows
+  LayoutMarks = 2,   // ShowPageMarks
+  LayoutWide = 4,    // a screen of 132 x 43 instead of 80 x 25
+  LayoutWidest = 8,  // a screen of 255 x 40
+  LayoutShort = 16,  // a screen of 12 rows, too short for the shell's window
+};
+
+}  // namespace vel::fuzz

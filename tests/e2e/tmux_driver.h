@@ -3,6 +3,7 @@
 // vector run with fork and exec; the pane commands themselves are shell strings.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,6 +30,8 @@ inline int RunProgram(const std::vector<std::string>& args, std::string* out = n
     dup2(fds[1], 1);
     close(fds[0]);
     close(fds[1]);
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) dup2(null, 2);  // tmux's complaints about servers not yet running
     setenv("LC_ALL", "C.UTF-8", 1);
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));

@@ -82,15 +82,23 @@ class HostEndToEnd : public testing::Test {
     return Tmux::WaitUntil([&] { return !ReadFile(T.Dir + "/after").empty(); });
   }
 
-  // The pane, its cursor and its modes are as they were before vel ran, and vel ended with 0.
-  void ExpectAsBefore(const std::vector<std::string>& changedRows = {}) const {
+  // vel ended with `rc`, the terminal's modes are as they were before, and so are the pane and its
+  // cursor unless vel left messages on it.
+  void ExpectAsBefore(bool sameScreen = true, const std::string& rc = "0\n") const {
     ASSERT_TRUE(WaitExit()) << T.Capture("vel", false);
-    EXPECT_EQ(ReadFile(T.Dir + "/rc"), "0\n");
+    EXPECT_EQ(ReadFile(T.Dir + "/rc"), rc);
     EXPECT_EQ(ReadFile(T.Dir + "/before"), ReadFile(T.Dir + "/after"));
-    if (changedRows.empty()) {
+    if (sameScreen) {
       EXPECT_EQ(T.Capture("vel"), T.Capture("ref"));
       EXPECT_EQ(T.Format("vel", "#{cursor_x} #{cursor_y}"), T.Format("ref", "#{cursor_x} #{cursor_y}"));
     }
+  }
+
+  // Ends both panes, so that Launch can run again.
+  void Relaunch() {
+    T.Run({"kill-session", "-t", "vel"});
+    T.Run({"kill-session", "-t", "ref"});
+    for (const char* f : {"/rc", "/before", "/after"}) fs::remove(T.Dir + f);
   }
 
   // Cells of the vel pane as vel itself would read them.
@@ -155,7 +163,7 @@ TEST_F(HostEndToEnd, MessagesStayOnTheScreenAfterExit) {
   Launch(4, 4, Quote(Vel));
   ASSERT_TRUE(T.WaitForText("vel", "puts"));  // the topic index lists the names
   T.Keys("vel", {"Escape"});
-  ExpectAsBefore({"message"});
+  ExpectAsBefore(false);
   const std::vector<std::string> rows = T.Rows("vel"), ref = T.Rows("ref");
   EXPECT_EQ(rows[3].substr(0, 3), ref[3].substr(0, 3));
   EXPECT_EQ(rows[3].substr(3), "Unable to display help for topic 3");
@@ -197,16 +205,53 @@ TEST_F(HostEndToEnd, NoColorDrawsInMonochrome) {
   ExpectAsBefore();
 }
 
-TEST_F(HostEndToEnd, SigtermWhileAWindowIsOpenRestoresTheTerminal) {
+TEST_F(HostEndToEnd, SignalsWhileAWindowIsOpenRestoreTheTerminal) {
+  // Terminating signals end vel normally; a crash still gives the terminal back, then dies.
+  const struct {
+    int Sig;
+    const char* Rc;
+    bool SameScreen;  // false: the shell reports the crash on the screen
+  } cases[] = {{SIGTERM, "0\n", true},
+               {SIGHUP, "0\n", true},
+               {SIGINT, "0\n", true},
+               {SIGQUIT, "0\n", true},
+               {SIGSEGV, "139\n", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Sig);
+    Relaunch();
+    Launch(5, 3, "ulimit -c 0; " + Quote(Vel));
+    ASSERT_TRUE(T.WaitForText("vel", "Writes formatted text."));
+    // vel is the child of the pane's shell.
+    const std::string shell = T.Format("vel", "#{pane_pid}");
+    const std::string children = ReadFile("/proc/" + shell + "/task/" + shell + "/children");
+    const int pid = std::atoi(children.c_str());
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(kill(pid, c.Sig), 0);
+    ExpectAsBefore(c.SameScreen, c.Rc);
+    // The alternate screen was left: the text around the window is back.
+    EXPECT_EQ(T.Rows("vel")[4], T.Rows("ref")[4]);
+    EXPECT_EQ(T.Rows("vel")[1], T.Rows("ref")[1]);
+  }
+}
+
+TEST_F(HostEndToEnd, ResizingRepaintsClippedToTheNewSize) {
   Launch(5, 3, Quote(Vel));
   ASSERT_TRUE(T.WaitForText("vel", "Writes formatted text."));
-  // vel is the child of the pane's shell.
-  const std::string shell = T.Format("vel", "#{pane_pid}");
-  const std::string children = ReadFile("/proc/" + shell + "/task/" + shell + "/children");
-  const int pid = std::atoi(children.c_str());
-  ASSERT_GT(pid, 0);
-  ASSERT_EQ(kill(pid, SIGTERM), 0);
-  ExpectAsBefore();
+  ASSERT_EQ(T.Run({"resize-window", "-t", "vel", "-x", "40", "-y", "12"}), 0);
+  ASSERT_TRUE(Tmux::WaitUntil([&] {
+    const std::vector<std::string> rows = T.Rows("vel");
+    return rows.size() == 12 && rows[3].find("\u2552") != std::string::npos &&
+           rows[11].find("Writes") == std::string::npos;
+  })) << T.Capture("vel", false);
+  ASSERT_EQ(T.Run({"resize-window", "-t", "vel", "-x", "80", "-y", "25"}), 0);
+  ASSERT_TRUE(Tmux::WaitUntil([&] {
+    const std::vector<std::string> rows = T.Rows("vel");
+    return rows.size() == 25 && rows[21].find("\u2558") != std::string::npos &&
+           rows[3].find("\u2555") != std::string::npos;
+  })) << T.Capture("vel", false);
+  T.Keys("vel", {"Escape"});
+  ASSERT_TRUE(WaitExit());
+  EXPECT_EQ(ReadFile(T.Dir + "/rc"), "0\n");
 }
 
 TEST_F(HostEndToEnd, APatchedKeyTableTakesEffect) {

@@ -1,8 +1,12 @@
 // The built vel in a real terminal: a private tmux server runs it over a prepared pane, keys go
 // in with send-keys, and the pane is read back with capture-pane. Needs tmux and the vel program
 // in $VEL_BUILD_DIR; skips without them.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -315,6 +319,74 @@ TEST_F(HostEndToEnd, PopupBindingOverAPane) {
   EXPECT_EQ(T.Capture("pane"), before);
   const std::vector<std::string> after = outer.Rows("outer");
   for (int r = 0; r < 5; ++r) EXPECT_EQ(RightTrimmed(after[r]), pane[r]) << r;
+}
+
+// Runs vel on a terminal of our own, answers its cursor report, waits for its first frame and
+// then closes the terminal. The exit status; -1 when vel did not end, -2 when it drew nothing.
+int RunThenHangUp(const std::string& vel, const std::string& dir, bool blockHangup) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return -1;
+  const std::string slave = ptsname(master);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    const int fd = open(slave.c_str(), O_RDWR);  // becomes the controlling terminal
+    dup2(fd, 0);
+    dup2(fd, 1);
+    dup2(fd, 2);
+    close(master);
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    unsetenv("TMUX");
+    unsetenv("TMUX_PANE");
+    setenv("TERM", "xterm", 1);
+    if (blockHangup) {
+      sigset_t set;
+      sigemptyset(&set);
+      sigaddset(&set, SIGHUP);
+      sigprocmask(SIG_BLOCK, &set, nullptr);
+    }
+    execl(vel.c_str(), vel.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::string seen;
+  bool answered = false;
+  for (int i = 0; i < 200 && seen.find("\x1b[?25l") == std::string::npos; ++i) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 50) <= 0) continue;
+    char buf[4096];
+    const ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) break;
+    seen.append(buf, static_cast<size_t>(n));
+    if (!answered && seen.find("\x1b[6n") != std::string::npos) {
+      answered = write(master, "\x1b[3;1R", 6) == 6;
+    }
+  }
+  const bool drew = seen.find("\x1b[?25l") != std::string::npos;  // vel waits for a key now
+  close(master);
+  int status = 0;
+  const bool ended = Tmux::WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; });
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+  }
+  if (!drew) return -2;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST_F(HostEndToEnd, TheTerminalGoingAwayEndsVel) {
+  // With the hangup signal, and with it blocked so that only the end of input is left.
+  EXPECT_EQ(RunThenHangUp(Vel, T.Dir, false), 0);
+  EXPECT_EQ(RunThenHangUp(Vel, T.Dir, true), 0);
+}
+
+TEST_F(HostEndToEnd, WithoutATerminalVelSaysSoAndExits1) {
+  std::string out;
+  const int rc =
+      e2e::RunProgram({"sh", "-c", "exec setsid -w " + Quote(Vel) + " 2>&1 </dev/null >/dev/null"}, &out);
+  EXPECT_EQ(rc, 1);
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+  EXPECT_EQ(out.rfind("vel: ", 0), 0u) << out;
 }
 
 }  // namespace

@@ -32,7 +32,12 @@ inline HelpFile* OpenLongTopic() {
   std::string text;
   int spots = 0;
   for (int line = 0; line < 19 * 19; ++line) {
-    text += "A line of topic text that fills most of the row ";
+    // Words turn from line to line, so that no two pages show the same text.
+    static const char* const words[] = {"line", "of", "topic", "text", "that", "fills", "most", "row"};
+    for (int w = 0; w < 10; ++w) {
+      text += words[(line * 3 + w * 5) % 8];
+      text += ' ';
+    }
     if (line % 7 == 0 && spots < 50) {
       text += writer::Xref(2, "reference");
       ++spots;

@@ -238,6 +238,22 @@ TEST_F(HostEndToEnd, SignalsWhileAWindowIsOpenRestoreTheTerminal) {
   }
 }
 
+TEST_F(HostEndToEnd, AStopGivesTheTerminalBackAndContinuingTakesItAgain) {
+  Launch(5, 3, Quote(Vel));
+  ASSERT_TRUE(T.WaitForText("vel", "Writes formatted text."));
+  const std::string shell = T.Format("vel", "#{pane_pid}");
+  const int pid = std::atoi(ReadFile("/proc/" + shell + "/task/" + shell + "/children").c_str());
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(kill(pid, SIGTSTP), 0);
+  // The text without the window, while vel is stopped.
+  ASSERT_TRUE(Tmux::WaitUntil([&] { return T.Capture("vel", false).find("Writes") == std::string::npos; }));
+  EXPECT_EQ(T.Rows("vel")[4], T.Rows("ref")[4]);
+  ASSERT_EQ(kill(pid, SIGCONT), 0);
+  ASSERT_TRUE(T.WaitForText("vel", "Writes formatted text."));
+  T.Keys("vel", {"Escape"});
+  ExpectAsBefore();
+}
+
 TEST_F(HostEndToEnd, ResizingRepaintsClippedToTheNewSize) {
   Launch(5, 3, Quote(Vel));
   ASSERT_TRUE(T.WaitForText("vel", "Writes formatted text."));

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
@@ -56,6 +57,7 @@ int WakePipe[2] = {-1, -1};
 volatile sig_atomic_t Terminate = 0;
 volatile sig_atomic_t Resized = 0;
 volatile sig_atomic_t Continued = 0;
+volatile sig_atomic_t GivenBack = 0;  // the terminal was given back before a stop
 volatile sig_atomic_t TtyForSignals = -1;
 volatile sig_atomic_t TermiosTaken = 0;
 termios SavedForSignals{};
@@ -103,6 +105,7 @@ void OnStop(int) {
   if (TermiosTaken && TtyForSignals >= 0) {
     [[maybe_unused]] ssize_t n = write(TtyForSignals, RestoreString, sizeof RestoreString - 1);
     tcsetattr(TtyForSignals, TCSANOW, &SavedForSignals);
+    GivenBack = 1;
   }
   kill(getpid(), SIGSTOP);
   errno = saved;
@@ -184,8 +187,8 @@ bool TerminalHasNoColours() {
   const char* term = std::getenv("TERM");
   if (term == nullptr || *term == 0) return true;
   const std::string t(term);
-  return t == "dumb" || t.rfind("vt52", 0) == 0 || t == "vt100" || t == "vt102" || t == "vt220" ||
-         t.find("-mono") != std::string::npos || t.find("-m") == t.size() - 2;
+  return t == "dumb" || t.starts_with("vt52") || t == "vt100" || t == "vt102" || t == "vt220" ||
+         t.find("-mono") != std::string::npos || t.ends_with("-m");
 }
 
 // Asks the terminal for its cursor position, which also shows that everything written to it
@@ -761,9 +764,14 @@ uint16_t HostKey() {
   for (;;) {
     if (Terminate) return EndKey();
     if (Continued) {
+      // Take the terminal again if it was given back for the stop; after a plain SIGSTOP it is
+      // still ours, though the screen may have been drawn over.
       Continued = 0;
-      H.Raw = H.AltScreen = H.NoWrap = H.Hidden = false;
-      if (!StartTerminal()) return EndKey();
+      if (GivenBack) {
+        GivenBack = 0;
+        H.Raw = H.AltScreen = H.NoWrap = H.Hidden = false;
+        if (!StartTerminal()) return EndKey();
+      }
       Restart();
     }
     if (Resized) {

@@ -40,9 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const HelpFileHeader& h = help->Header;
     if (h.IndexCount > h.TopicCount) __builtin_trap();
     if (help->IndexCols > 3 || (help->IndexCols != 0 && (h.NameSize < 2 || h.WinWidth < 4))) __builtin_trap();
-    // Topic numbers just outside the range are refused; inside it, every topic is read.
+    // Topic numbers just outside the range are refused; inside it, the first 256 topics and the
+    // last one are read (a topic may unpack into a buffer of 64 KiB).
     const uint32_t count = h.TopicCount;
-    for (uint32_t n = 0; n <= count + 1 && n <= 2048; ++n) {
+    for (uint32_t n = 0; n <= count + 1; n = n == 257 && count > 257 ? count : n + 1) {
       const auto topic = static_cast<uint16_t>(n);
       PStr name = TopicName(help, topic);
       if (name.Len() >= (h.NameSize > 0 ? h.NameSize : 1)) __builtin_trap();

@@ -180,6 +180,13 @@ void MakeHelpFiles(const fs::path& bundled) {
   Bytes noEnd = Build(escapes);
   Put16(noEnd, TextIndexAt(noEnd, 1) + 4, static_cast<uint16_t>(Get16(noEnd, TextIndexAt(noEnd, 1) + 4) - 1));
   AddHelp("no-end", noEnd);
+  // Six characters fill a buffer of six without an end byte: the end byte goes over the last.
+  HelpSource full = Source({{"full", "zzzzzz"}});
+  full.CharTable = std::vector<uint8_t>(15, 'z');
+  Bytes fullFile = Build(full);
+  Put16(fullFile, TextIndexAt(fullFile, 1) + 4, 3);
+  Put16(fullFile, 6, 6);
+  AddHelp("no-room", fullFile);
 
   // Positions and sizes that break the file: past its end, no text, a zero length, a name's
   // length byte beyond its entry, a name table beyond one block, too few bytes for the header.
@@ -258,6 +265,12 @@ void MakeRuns() {
       AddRun(seed.Name + "-above", f, word, 24, {F1, Up, Up, Lt, Lt, PgDn, PgUp, CtlQ, C, Ent, End, Esc});
     }
   }
+  // Places of the index order without a topic chosen in the list inside help.
+  for (const HelpSeed& seed : HelpSeeds) {
+    if (seed.Name != "order") continue;
+    AddRun("order-list-zero", seed.File, "Contents", 5, {F1, Dn, Ent});
+    AddRun("order-list-far", seed.File, "Contents", 5, {F1, Dn, Dn, Ent});
+  }
   // Heap requests failing one at a time along the main sequence.
   const Bytes basic = HelpSeeds.front().File;
   for (int i : {1, 2, 3, 4, 5, 6, 8, 10, 12}) {
@@ -301,6 +314,7 @@ void MakeLayouts() {
   AddLayout("xref-at-end", 60, 0, Framed,
             "text "
             "\x04\x02");
+  AddLayout("xref-lines", 60, 0, Framed, "a " + Xref(1, "two\rlines") + " " + Xref(2, "b") + end);
   AddLayout("open-xref", 60, 0, Framed, "\x05 open \x05\x05 " + Xref(1, "a") + "\x05\r\x05" + end);
 }
 

@@ -238,7 +238,9 @@ class Tmux:
             out.extend(chunk)
             return True
 
-        while not os.path.exists(result) and time.monotonic() < deadline:
+        # Until the program has ended and its first screen was read (which, for cat, may come
+        # through the pipe only after cat has gone).
+        while (t_frame is None or not os.path.exists(result)) and time.monotonic() < deadline:
             got = read_some(0.002)
             if t_frame is None and marker in out[len(WORD):]:
                 t_frame = now_ns()
@@ -409,7 +411,7 @@ def main():
 
     rss = {n: peak_rss(argv, marker, key, env, cwd, work, 5) for n, argv, marker, key in contenders[1:]}
     rss["floor"] = peak_rss(["true"], b"", None, env, cwd, work, 5)
-    print("\nPeak resident memory, whole run in the pseudo-terminal (GNU time %%M, median of 5):")
+    print("\nPeak resident memory, whole run in the pseudo-terminal (GNU time %M, median of 5):")
     for n, v in rss.items():
         print("  %-8s %6d KB" % (n, v))
     print("  vel / less %.3f   (above the floor: %.3f)" % (rss["vel"] / rss["less"],
@@ -450,6 +452,12 @@ def main():
             print("  %-40s %6d" % (k, v))
         calls = count_tmux_calls(tm, vel, env, cwd) if shutil.which("strace") else None
         print("\ntmux client calls vel makes at start (strace -f -e trace=execve): %s" % calls)
+        call_ms = []
+        for _ in range(args.rounds):
+            t0 = now_ns()
+            tm.tmux("capture-pane", "-p", "-e", "-N", "-t", "bench", ";", "display", "-p", "-t", "bench", "#{cursor_x}")
+            call_ms.append((now_ns() - t0) / 1e6)
+        print("one such call, timed from this script (median): %.2f ms" % statistics.median(call_ms))
     finally:
         tm.close()
 

@@ -52,10 +52,42 @@ Mirror M;
 // PC colour bits run blue-green-red, ANSI's red-green-blue.
 constexpr int AnsiOf[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
+// The SGR parameters of every attribute, made once per style.
+const std::string& SgrOf(uint8_t attr, bool mono) {
+  static std::string table[2][256];
+  static bool made[2] = {false, false};
+  if (!made[mono]) {
+    for (int a = 0; a < 256; ++a) table[mono][a] = AttrSgr(static_cast<uint8_t>(a), mono);
+    made[mono] = true;
+  }
+  return table[mono][attr];
+}
+
+void Glyph(std::string& out, uint8_t ch);
+
+// Reaches column `col` of the drawing row by writing the cells in between again as the terminal
+// shows them, when that is shorter than a cursor move of `limit` bytes. Only plain cells in the
+// colour last sent qualify, so the terminal's picture does not change.
+bool RewriteUpTo(std::string& out, int col, size_t limit) {
+  if (M.DrawRow == 0 || M.DrawCol == 0 || M.DrawCol >= col || !M.SgrKnown) return false;
+  std::string fill;
+  for (int c = M.DrawCol; c < col; ++c) {
+    const size_t i = static_cast<size_t>((M.DrawRow - 1) * M.Cols + (c - 1));
+    const ShownCell& s = M.Shown[i];
+    if (!s.Known || s.Orig || M.Start[i].Width != 1 || SgrOf(s.Attr, M.Style.Mono) != M.Sgr) return false;
+    Glyph(fill, s.Ch);
+    if (fill.size() >= limit) return false;
+  }
+  out += fill;
+  M.DrawCol = col;
+  return true;
+}
+
 void Move(std::string& out, int row, int col) {
   if (M.DrawRow == row && M.DrawCol == col) return;
   char seq[32];
-  std::snprintf(seq, sizeof seq, "\x1b[%d;%dH", row, col);
+  const int n = std::snprintf(seq, sizeof seq, "\x1b[%d;%dH", row, col);
+  if (M.DrawRow == row && RewriteUpTo(out, col, static_cast<size_t>(n))) return;
   out += seq;
   M.DrawRow = row;
   M.DrawCol = col;
@@ -121,11 +153,11 @@ void DrawCells(std::string& out) {
           out += o.Text;
           Advance(c + 1, 2);
         } else {
-          Colour(out, AttrSgr(attr, M.Style.Mono));
+          Colour(out, SgrOf(attr, M.Style.Mono));
           Glyph(out, ch);
           Advance(c + 1, 1);
           Move(out, r + 1, c + 2);
-          Colour(out, AttrSgr(attr2, M.Style.Mono));
+          Colour(out, SgrOf(attr2, M.Style.Mono));
           Glyph(out, ch2);
           Advance(c + 2, 1);
         }
@@ -142,7 +174,7 @@ void DrawCells(std::string& out) {
         Colour(out, M.Sgrs[o.Sgr]);
         out += o.Text;
       } else {
-        Colour(out, AttrSgr(attr, M.Style.Mono));
+        Colour(out, SgrOf(attr, M.Style.Mono));
         Glyph(out, ch);
       }
       Advance(c + 1, 1);

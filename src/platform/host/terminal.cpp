@@ -781,8 +781,10 @@ uint16_t HostKey() {
     if (const auto key = H.Decoder.Next(Now())) return *key;
     if (!Flush(H.Tty)) return EndKey();
     int timeout = -1;
+    // Times are whole milliseconds rounded down and poll never wakes early, so waiting exactly
+    // up to the deadline is enough: the lone Esc counts as soon as EscWait has passed.
     if (H.Decoder.Pending())
-      timeout = static_cast<int>(std::max<Ms::rep>(0, (H.Decoder.Deadline() - Now()).count()) + 1);
+      timeout = static_cast<int>(std::max<Ms::rep>(0, (H.Decoder.Deadline() - Now()).count()));
     pollfd p[2] = {{H.Tty, POLLIN, 0}, {WakePipe[0], POLLIN, 0}};
     const int r = poll(p, WakePipe[0] >= 0 ? 2 : 1, timeout);
     if (r < 0) {

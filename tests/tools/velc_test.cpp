@@ -101,7 +101,9 @@ TEST(Velc, CompiledFileReadsBackThroughTheViewer) {
 
 // Help files made by the writer, with what a source can only reach through escapes and pins.
 // A cross-reference start without the shape of one, zero bytes and stray delimiters.
-constexpr char Raw[] = "\x04\x0D\x00 no text\x05 \x04\x01\x00\x05" "a\x0D\x05\x04";
+constexpr char Raw[] =
+    "\x04\x0D\x00 no text\x05 \x04\x01\x00\x05"
+    "a\x0D\x05\x04";
 
 std::vector<writer::HelpSource> RoundTripFixtures() {
   std::vector<writer::HelpSource> out;
@@ -456,6 +458,8 @@ TEST(Velc, CommandLine) {
       {{"--frob", good}, 2, "unknown option"},
       {{bad, "-o", hlp}, 1, "bad.vhs:2:1: error: unknown cross-reference target"},
       {{dir.Path() + "/missing.vhs", "-o", hlp}, 1, "cannot read"},
+      {{dir.Path(), "-o", hlp}, 1, "cannot read it: Is a directory"},
+      {{"--check", dir.Path()}, 1, "cannot read it: Is a directory"},
       {{good, "-o", hlp}, 0, ""},
       {{"--check", hlp}, 0, ""},
       {{"--check", good}, 1, "good.vhs: error: the file has 12 bytes"},

@@ -1,8 +1,8 @@
 // velc's command line: compile sources, decompile a help file, or check one.
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <ostream>
 #include <sstream>
 
@@ -17,15 +17,21 @@ constexpr const char* Usage =
     "       velc --check FILE                report what breaks the format's limits\n"
     "       velc --help | --version\n";
 
+// Read through stdio: a stream would throw on a read error such as a directory given as input.
 bool ReadAll(const std::string& path, std::string& out, std::string& why) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
     why = std::strerror(errno);
     return false;
   }
-  out.assign(std::istreambuf_iterator<char>(in), {});
-  if (in.bad()) {
-    why = "read error";
+  char chunk[65536];
+  size_t got = 0;
+  while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) out.append(chunk, got);
+  const bool failed = std::ferror(f) != 0;
+  const int error = errno;
+  std::fclose(f);
+  if (failed) {
+    why = std::strerror(error);
     return false;
   }
   return true;

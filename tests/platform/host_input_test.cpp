@@ -58,7 +58,12 @@ TEST(KeyDecoder, Vt220LinuxRxvtAndScreenSequences) {
               {"\x1b[34~", 0x5D00},
               {"\x1bOa", 0x8D00},
               {"\x1bOd", 0x7300},
-              {"\x1b[a", 0x4800}},
+              {"\x1b[a", 0x4800},
+              {"\x1b\x1b[11~", 0x6800},  // Alt-F1: ESC before the key's own sequence
+              {"\x1b\x1b[21~", 0x7100},
+              {"\x1b\x1bOP", 0x6800},
+              {"\x1b\x1b[B", 0xA000},
+              {"\x1b\x1b[5~", 0x9900}},
              "rxvt");
   ExpectEach(
       {{"\x1bOA", 0x4800}, {"\x1b[1~", 0x4700}, {"\x1b[4~", 0x4F00}, {"\x1bOM", 0x1C0D}, {"\x1bOp", 0x5230}},
@@ -111,9 +116,12 @@ TEST(KeyDecoder, LoneEscWaitsThenCounts) {
   EXPECT_FALSE(d.Next(Ms(400)));
   EXPECT_FALSE(d.Pending());
 
-  // Esc twice, and Esc followed at once by a key.
+  // Esc twice, and Esc followed at once by a key without an Alt form, or by a sequence that
+  // never ends.
   EXPECT_EQ(DecodeAll("\x1b\x1b"), (Keys{0x011B, 0x011B}));
-  EXPECT_EQ(DecodeAll("\x1b\x1b[B"), (Keys{0x011B, 0x5000}));
+  EXPECT_EQ(DecodeAll("\x1b\x1bx"), (Keys{0x011B, 0x2D00}));
+  EXPECT_EQ(DecodeAll("\x1b\x1b[[A"), (Keys{0x011B, 0x3B00}));
+  EXPECT_EQ(DecodeAll("\x1b\x1b[1;"), (Keys{0x011B}));
   EXPECT_EQ(DecodeAll("\x1b\r"), (Keys{0x011B, 0x1C0D}));
   EXPECT_EQ(DecodeAll("\x1b\xc3\xa9"), (Keys{0x011B, 0x0082}));
 }

@@ -112,6 +112,11 @@ struct SequenceTable {
       Add(seq, k.Key.Plain);
       std::snprintf(seq, sizeof seq, "O%c", k.Final);
       Add(seq, k.Key.Plain);
+      // rxvt sends Alt with a key as ESC before the key's own sequence.
+      std::snprintf(seq, sizeof seq, "\x1b[%c", k.Final);
+      Add(seq, k.Key.Alt);
+      std::snprintf(seq, sizeof seq, "\x1bO%c", k.Final);
+      Add(seq, k.Key.Alt);
       for (int mod = 2; mod <= 8; ++mod) {
         std::snprintf(seq, sizeof seq, "[1;%d%c", mod, k.Final);
         Add(seq, WithModifier(k.Key, mod));
@@ -122,6 +127,8 @@ struct SequenceTable {
     for (const TildeKey& k : TildeKeys) {
       std::snprintf(seq, sizeof seq, "[%d~", k.Number);
       Add(seq, k.Key.Plain);
+      std::snprintf(seq, sizeof seq, "\x1b[%d~", k.Number);
+      Add(seq, k.Key.Alt);
       std::snprintf(seq, sizeof seq, "[%d^", k.Number);
       Add(seq, k.Key.Ctrl);
       std::snprintf(seq, sizeof seq, "[%d$", k.Number);
@@ -229,6 +236,14 @@ size_t SequenceLength(std::string_view buf) {
     }
     return 0;
   }
+  if (at(1) == Esc) {
+    // ESC before a whole sequence: Alt with that key, when the table knows the pair. Until the
+    // byte after the second ESC comes, it may still be one.
+    if (buf.size() == 2) return 0;
+    if (at(2) != '[' && at(2) != 'O') return 1;
+    const size_t len = SequenceLength(buf.substr(1));
+    return len == 0 ? 0 : len + 1;
+  }
   if (at(1) >= 0x20 && at(1) < 0x7F) return 2;  // ESC and a character: Alt with it
   return 1;                                     // ESC before a control or non-ASCII byte is Esc on its own
 }
@@ -259,6 +274,10 @@ std::optional<uint16_t> KeyDecoder::Next(Ms now) {
       size_t len = SequenceLength(Buf);
       if (len == 0) {
         if (!waited) return std::nullopt;
+        if (static_cast<uint8_t>(Buf[1]) == Esc) {  // Esc, then a sequence that never ended
+          Buf.erase(0, 1);
+          return 0x011B;
+        }
         // The rest never came. ESC [ and ESC O alone were Alt with the character.
         const std::string_view rest(Buf);
         const uint16_t key = rest.size() == 2 ? AltKey(static_cast<uint8_t>(rest[1])) : 0;
@@ -276,6 +295,10 @@ std::optional<uint16_t> KeyDecoder::Next(Ms now) {
         key = AltKey(b1);
       } else if (len > 2) {
         key = Sequences().Find(std::string_view(Buf).substr(1, len - 1));
+        if (key == 0 && b1 == Esc) {  // no Alt form known: Esc, then the key on its own
+          Buf.erase(0, 1);
+          return 0x011B;
+        }
       }
       Buf.erase(0, len);
       if (key != 0) return key;

@@ -132,6 +132,8 @@ TEST(KeyDecoder, UnknownSequencesAreDroppedWhole) {
   EXPECT_EQ(DecodeAll("a\x1b[Ib"), (Keys{0x1E61, 0x3062}));
   EXPECT_EQ(DecodeAll("a\x1b[?1;2cb"), (Keys{0x1E61, 0x3062}));
   EXPECT_EQ(DecodeAll("a\x1bOzb"), (Keys{0x1E61, 0x3062}));
+  // A broken SS3 sequence ends before a control byte, which keeps its own meaning.
+  EXPECT_EQ(DecodeAll("\x1bO\r\x1bO5\x1b[A"), (Keys{0x1C0D, 0x4800}));
   EXPECT_EQ(DecodeAll("a\x1b[99~\x1b[A"), (Keys{0x1E61, 0x4800}));
   // A character with no code page 437 form yields no key; a broken UTF-8 byte neither.
   EXPECT_EQ(DecodeAll("a\xe2\x9c\x93\xff"

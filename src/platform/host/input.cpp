@@ -232,6 +232,7 @@ size_t SequenceLength(std::string_view buf) {
     for (size_t i = 2; i < buf.size(); ++i) {
       const uint8_t b = at(i);
       if ((b >= '0' && b <= '9') || b == ';') continue;  // modifier digits of older xterms
+      if (b < 0x20 || b > 0x7E) return i;                // not part of a sequence: cut before it
       return i + 1;
     }
     return 0;

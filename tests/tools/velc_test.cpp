@@ -52,8 +52,9 @@ Bytes CompileOk(const std::string& text) {
 const std::string C1 = "\x01", LE = "\r", PB = "\f";
 
 TEST(Velc, CompiledFileReadsBackThroughTheViewer) {
+  // A leading byte order mark, CR LF line ends and trailing blanks leave no trace in the file.
   const std::string src =
-      "@width 40\n"
+      "\xEF\xBB\xBF@width 40\r\n"
       "@topic Keys\n"
       "Press {1}F1{1} for [[index|the list]] or [[Notes]].\n"
       "A \\[[ and \\\\ and \\{1} and caf\xC3\xA9 \xE2\x86\x91\\x0C\n"
@@ -61,8 +62,8 @@ TEST(Velc, CompiledFileReadsBackThroughTheViewer) {
       "@@at start\\\n"
       "\n\n"
       "@topic Index\n"
-      "@unlisted\n"
-      "All.\n"
+      "@unlisted  \r\n"
+      "All.  \r\n"
       "@topic notes\n"
       "@notext\n"
       "@topic Notes\n"
@@ -363,7 +364,7 @@ TEST(Velc, WarnsWhatTheViewerWouldDrop) {
   }
   // Exactly 19 full pages, 50 references, 6 levels and full-width lines are fine.
   std::string fits = "@width 10\n@topic F\n";
-  for (int i = 0; i < 19 * 19 - 1; ++i) fits += "123456\n";
+  for (int i = 0; i < 19 * 19 - 1; ++i) fits += "123456  \n";
   fits += "{1}{2}{3}{1}{2}{3}x{3}{2}{1}{3}{2}{1}\n";
   Diags d;
   Compile(fits, d);

@@ -150,6 +150,8 @@ void Compiler::ReadFile(uint32_t file) {
     std::string raw = text.substr(start, end - start);
     start = end + 1;
     if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+    // Blanks at the end of a line are invisible in an editor and in the window: drop them.
+    while (!raw.empty() && raw.back() == ' ') raw.pop_back();
     Chars c;
     if (!DecodeLine(raw, {file, line, 1}, c)) continue;
     if (!c.Cp.empty() && c.Cp[0] == '@' && !(c.Cp.size() > 1 && c.Cp[1] == '@')) {

@@ -299,6 +299,7 @@ TEST(Velc, SourceErrorsCarryTheirPosition) {
   } cases[] = {
       {"@topic A\nsee [[A]] and [[Nowhere]]\n", "t.vhs:2:15: error", "unknown cross-reference target"},
       {"@topic A\nab\xE2\x82\xAC\n", "t.vhs:2:3: error", "U+20AC has no code page 437 form"},
+      {"@topic A\nhi \xF0\x9F\x98\x80\n", "t.vhs:2:4: error", "U+1F600 has no code page 437 form"},
       {"@topic \xC3\xA9t\xE2\x9C\x93\n", "t.vhs:1:10: error", "no code page 437 form"},
       {"@topic A\nx\ty\n", "t.vhs:2:2: error", "tab"},
       {"@topic A\n\xE2\x99\xA6 card\n", "t.vhs:2:1: error", "control byte"},

@@ -60,7 +60,7 @@ std::string UpperKey(const std::string& s) {
 std::string Hex2(uint32_t v) {
   const char* d = "0123456789ABCDEF";
   std::string s;
-  for (int shift = v > 0xFFFF ? 20 : 12; shift >= 0; shift -= 4) s += d[(v >> shift) & 15];
+  for (int shift = v > 0xFFFFF ? 20 : v > 0xFFFF ? 16 : 12; shift >= 0; shift -= 4) s += d[(v >> shift) & 15];
   return s;
 }
 

@@ -316,6 +316,8 @@ TEST(Velc, SourceErrorsCarryTheirPosition) {
       {"@topic " + std::string(256, 'n') + "\n", "t.vhs:1:1: error", "longer than 255"},
       {"@order Missing\n@topic A\n", "t.vhs:1:8: error", "unknown topic"},
       {"@topic A\n@topic a\n", "t.vhs:2:1: warning", "same name as topic 1"},
+      {"", "t.vhs: warning", "no @topic"},
+      {"\xEF\xBB\xBF@width 40\n@# a comment\n", "t.vhs: warning", "no @topic"},
   };
   for (const Case& c : cases) {
     Diags d;

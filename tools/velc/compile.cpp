@@ -547,6 +547,8 @@ bool Compiler::Run(Bytes& out) {
   if (diags_.Errors() > 0) return false;
 
   const size_t count = topics_.size();
+  if (count == 0 && !sources_.empty())
+    diags_.Add(false, sources_[0].Name, 0, 0, "no @topic: the help file has no topics");
   size_t longest = 0;
   std::map<std::string, size_t> seen;
   for (size_t i = 0; i < count; ++i) {

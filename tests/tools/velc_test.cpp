@@ -326,6 +326,19 @@ TEST(Velc, SourceErrorsCarryTheirPosition) {
   }
 }
 
+TEST(Velc, MessagesComeInSourceOrder) {
+  Diags d;
+  Bytes out;
+  velc::CompileSources(
+      {{"z.vhs", "@width 8\n@topic A\n1234567\n[[Nowhere]]\n@topic a\n"}, {"a.vhs", "@topic A\n"}}, out, d);
+  const char* expected[] = {
+      "z.vhs:3:5: warning: the line is wider", "z.vhs:4:1: error: unknown cross-reference",
+      "z.vhs:5:1: warning: topic 2 has the same name", "a.vhs:1:1: warning: topic 3 has the same"};
+  ASSERT_EQ(d.List.size(), std::size(expected)) << Joined(d);
+  for (size_t i = 0; i < d.List.size(); ++i)
+    EXPECT_EQ(velc::FormatDiag(d.List[i]).rfind(expected[i], 0), 0u) << Joined(d);
+}
+
 TEST(Velc, SizeLimitsOfTheFormatAreErrors) {
   // 258 topics with 254-character names: the name table needs 258 x 255 > 65535 bytes.
   std::string many;

@@ -632,8 +632,21 @@ bool NameBefore(const std::string& a, const std::string& b) { return UpperKey(a)
 bool CompileSources(const std::vector<SourceFile>& sources, Bytes& out, Diags& diags) {
   out.clear();
   Compiler c(sources, diags);
-  const size_t before = diags.Errors();
-  return c.Run(out) && diags.Errors() == before;
+  const size_t before = diags.Errors(), first = diags.List.size();
+  const bool ok = c.Run(out) && diags.Errors() == before;
+  // The checks run in passes; the author reads the messages in the order of the sources.
+  auto file = [&](const Diag& d) {
+    size_t i = 0;
+    while (i < sources.size() && sources[i].Name != d.File) ++i;
+    return i;
+  };
+  std::stable_sort(diags.List.begin() + static_cast<long>(first), diags.List.end(),
+                   [&](const Diag& a, const Diag& b) {
+                     const size_t fa = file(a), fb = file(b);
+                     if (fa != fb) return fa < fb;
+                     return a.Line != b.Line ? a.Line < b.Line : a.Col < b.Col;
+                   });
+  return ok;
 }
 
 }  // namespace vel::velc

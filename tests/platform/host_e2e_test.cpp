@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/host/host.h"
@@ -103,6 +104,20 @@ class HostEndToEnd : public testing::Test {
     T.Run({"kill-session", "-t", "vel"});
     T.Run({"kill-session", "-t", "ref"});
     for (const char* f : {"/rc", "/before", "/after"}) fs::remove(T.Dir + f);
+  }
+
+  // The process id of vel, the child of the pane's shell; 0 when there is none.
+  int VelPid() const {
+    const std::string shell = T.Format("vel", "#{pane_pid}");
+    return std::atoi(ReadFile("/proc/" + shell + "/task/" + shell + "/children").c_str());
+  }
+
+  // Pastes `bytes` into the vel pane in one go, exactly as they are.
+  void Paste(const std::string& bytes) const {
+    const std::string file = T.Dir + "/paste";
+    std::ofstream(file, std::ios::binary) << bytes;
+    T.Run({"load-buffer", "-b", "paste", file});
+    T.Run({"paste-buffer", "-r", "-d", "-b", "paste", "-t", "vel"});
   }
 
   // Cells of the vel pane as vel itself would read them.
@@ -335,6 +350,79 @@ TEST_F(HostEndToEnd, PopupBindingOverAPane) {
   EXPECT_EQ(T.Capture("pane"), before);
   const std::vector<std::string> after = outer.Rows("outer");
   for (int r = 0; r < 5; ++r) EXPECT_EQ(RightTrimmed(after[r]), pane[r]) << r;
+}
+
+TEST_F(HostEndToEnd, ASignalBurstAndTenThousandPastedKeysAreAllTaken) {
+  Launch(5, 3, Quote(Vel));
+  ASSERT_TRUE(T.WaitForText("vel", "Writes formatted text."));
+  const int pid = VelPid();
+  ASSERT_GT(pid, 0);
+  for (int i = 0; i < 500; ++i) ASSERT_EQ(kill(pid, SIGWINCH), 0);
+  // Moves in the forms of several terminals that keep the one cross-reference selected, then
+  // Enter: it can only follow the reference once every key before it was read.
+  const char* moves[] = {"\x1b[C", "\x1bOD", "\x1b[B", "\x1bOA", "\x1b[6~", "\x1b[5~", "\x1b[1;5C", "x"};
+  std::string keys;
+  for (int i = 0; i < 9999; ++i) keys += moves[i % std::size(moves)];
+  Paste(keys + "\r");
+  ASSERT_TRUE(T.WaitForText("vel", "Writes a string and a new line.")) << T.Capture("vel", false);
+  EXPECT_NE(T.Rows("vel")[3].find(" puts "), std::string::npos);
+  T.Keys("vel", {"Escape"});
+  ExpectAsBefore();
+}
+
+TEST_F(HostEndToEnd, RandomBytesAndBrokenSequencesNeitherHangNorBreakTheTerminal) {
+  // No signals and no echo from the terminal once vel has ended, whatever bytes are left over.
+  ASSERT_TRUE(T.Start("ref", Show(5, 3, "exec sleep 1000")));
+  ASSERT_TRUE(T.Start("vel", Show(5, 3,
+                                  "stty -isig -ixon -echo; stty -g > before; " + Quote(Vel) +
+                                      "; echo $? > rc; stty -g > after; exec sleep 1000")));
+  ASSERT_TRUE(T.WaitForText("vel", "Writes formatted text."));
+  const char* broken[] = {"\x1b[",
+                          "\x1b[1;",
+                          "\x1b[99999999999999999999~",
+                          "\x1bO",
+                          "\x1b[[",
+                          "\x1b\x1b[",
+                          "\x1b[?1;2c",
+                          "\x1b]0;title\x07",
+                          "\xc3",
+                          "\xe2\x95",
+                          "\x1bO5",
+                          "\x1b[1;5\x1b[",
+                          "\x1b\x1bO",
+                          "\xff",
+                          "\x1b[M\x01"};
+  uint32_t seed = 12345;
+  std::string bytes;
+  for (int i = 0; i < 4000; ++i) {
+    seed = seed * 1103515245 + 12345;
+    const uint32_t r = seed >> 16;
+    if (r % 16 == 0)
+      bytes += broken[r / 16 % std::size(broken)];
+    else
+      bytes += static_cast<char>(r & 0xFF);
+  }
+  Paste(bytes);
+  // Whether vel still runs now or ended on an Esc among the bytes, Esc keys end it.
+  for (int i = 0; i < 20 && ReadFile(T.Dir + "/after").empty(); ++i) {
+    T.Keys("vel", {"Escape"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  ExpectAsBefore(false);
+  // The alternate screen was left: the text above the cursor row is back.
+  for (int r : {0, 1}) EXPECT_EQ(T.Rows("vel")[r], T.Rows("ref")[r]) << r;
+}
+
+TEST_F(HostEndToEnd, KillingThePaneEndsVel) {
+  // The shell ignores the hangup so that it outlives vel and records how vel ended.
+  ASSERT_TRUE(T.Start("vel", Show(5, 3, "trap '' HUP; " + Quote(Vel) + "; echo $? > rc")));
+  ASSERT_TRUE(T.WaitForText("vel", "Writes formatted text."));
+  const int pid = VelPid();
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(T.Run({"kill-pane", "-t", "vel"}), 0);
+  ASSERT_TRUE(Tmux::WaitUntil([&] { return !ReadFile(T.Dir + "/rc").empty(); }));
+  EXPECT_EQ(ReadFile(T.Dir + "/rc"), "0\n");
+  EXPECT_NE(kill(pid, 0), 0);  // gone, not spinning on a dead terminal
 }
 
 // Runs vel on a terminal of our own, answers its cursor report, waits for its first frame and

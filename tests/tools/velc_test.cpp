@@ -100,6 +100,50 @@ TEST(Velc, CompiledFileReadsBackThroughTheViewer) {
   CloseHelp(help);
 }
 
+// The complete example of docs/help-source.md, taken from the document as written.
+TEST(Velc, DocumentedExampleCompilesAndOpens) {
+  std::ifstream doc(std::string(__FILE__).substr(0, std::string(__FILE__).rfind("/tests/")) +
+                    "/docs/help-source.md");
+  ASSERT_TRUE(doc) << "docs/help-source.md not found beside the tests";
+  const std::string text((std::istreambuf_iterator<char>(doc)), {});
+  const size_t section = text.find("## A complete small example");
+  ASSERT_NE(section, std::string::npos);
+  const size_t open = text.find("```\n", section) + 4, close = text.find("\n```\n", open) + 1;
+  ASSERT_LT(open, close);
+  Diags d;
+  const Bytes bytes = Compile(text.substr(open, close - open), d);
+  EXPECT_EQ(d.List.size(), 0u) << Joined(d);
+  test::ResetPlatform();
+  test::AddHelpFile("VEL.HLP", bytes);
+  const uint8_t colors[8] = {0x7E, 0x1E, 0x0E, 0x4E, 0x2E, 0x2E, 0x2E, 0x2E};
+  HelpFile* help = nullptr;
+  ASSERT_EQ(OpenHelp(PStr("VEL.HLP"), 10, 2, 22, 3, colors, help), 0);
+  EXPECT_EQ(help->Header.WinWidth, 64);
+  const char* names[] = {"Getting started", "Keys", "internal note", "placeholder"};
+  ASSERT_EQ(help->Header.TopicCount, 4);
+  for (uint16_t n = 1; n <= 4; ++n) EXPECT_EQ(TopicName(help, n).View(), names[n - 1]);
+  const std::string first = C1 + "vel" + C1 + " shows help for the word under the cursor." + LE + "See " +
+                            writer::Xref(2, "Keys") + " for what you can press, or " +
+                            writer::Xref(2, "the key list") + "." + LE + PB +
+                            "This is the second page of the topic." + LE;
+  ASSERT_TRUE(LoadTopic(help, 1));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(help->TextBuf), first.size() + 1), first + '\0');
+  ASSERT_TRUE(LoadTopic(help, 2));
+  EXPECT_NE(std::string(reinterpret_cast<char*>(help->TextBuf)).find("A literal [[ is written"),
+            std::string::npos);
+  ASSERT_TRUE(LoadTopic(help, 3));
+  EXPECT_FALSE(LoadTopic(help, 4));
+  // The topic list as the document describes it.
+  ASSERT_EQ(help->Header.IndexCount, 3);
+  uint8_t* block = nullptr;
+  uint16_t taken = 0;
+  ASSERT_TRUE(ReadHelpBlock(help, IndexOrderPos(help->Header), 6, block, taken));
+  const uint16_t order[] = {1, 2, 4};
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(block[2 * i] | (block[2 * i + 1] << 8), order[i]) << i;
+  FreeBlock(block, taken);
+  CloseHelp(help);
+}
+
 // Help files made by the writer, with what a source can only reach through escapes and pins.
 // A cross-reference start without the shape of one, zero bytes and stray delimiters.
 constexpr char Raw[] =

@@ -12,9 +12,9 @@ namespace vel::velc {
 namespace {
 
 constexpr const char* Usage =
-    "usage: velc SOURCE... -o FILE        compile help sources into a help file\n"
+    "usage: velc SOURCE... -o FILE           compile help sources into a help file\n"
     "       velc --decompile FILE [-o SOURCE]  turn a help file back into source\n"
-    "       velc --check FILE                report what breaks the format's limits\n"
+    "       velc --check FILE                  report what breaks the format's limits\n"
     "       velc --help | --version\n";
 
 // Read through stdio: a stream would throw on a read error such as a directory given as input.

@@ -350,6 +350,7 @@ TEST(Velc, SourceErrorsCarryTheirPosition) {
       {"@topic A\nbad \\q escape\n", "t.vhs:2:5: error", "unknown escape"},
       {"@topic A\nopen [[A|x\n", "t.vhs:2:6: error", "closing ]]"},
       {"@topic A\n@bold\n", "t.vhs:2:1: error", "unknown directive @bold"},
+      {"@Topic A\n", "t.vhs:1:1: error", "unknown directive @Topic; directive names are lower case: @topic"},
       {"@width 3\n@topic A\n", "t.vhs:1:8: error", "@width takes a number from 4 to 255"},
       {"@topic A\n@width 40\n", "t.vhs:2:1: error", "before the first @topic"},
       {"stray\n@topic A\n", "t.vhs:1:1: error", "text before the first @topic"},

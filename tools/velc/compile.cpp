@@ -297,7 +297,14 @@ void Compiler::Directive(const Chars& c, bool& fileHead) {
     }
     charTable_ = table;
   } else {
-    Error(c.First, "unknown directive " + at);
+    std::string lower = name;
+    for (char& ch : lower) ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch + ('a' - 'A') : ch);
+    const char* known[] = {"topic",    "unlisted", "notext",    "page",      "width",
+                           "namesize", "order",    "ordertail", "chartable", "maxtopicsize"};
+    const bool caseOnly =
+        lower != name && std::find(std::begin(known), std::end(known), lower) != std::end(known);
+    Error(c.First,
+          "unknown directive " + at + (caseOnly ? "; directive names are lower case: @" + lower : ""));
   }
 }
 

@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -427,9 +429,13 @@ TEST_F(HostEndToEnd, KillingThePaneEndsVel) {
 
 // Runs vel on a terminal of our own, answers its cursor report, waits for its first frame and
 // then closes the terminal. The exit status; -1 when vel did not end, -2 when it drew nothing.
-int RunThenHangUp(const std::string& vel, const std::string& dir, bool blockHangup) {
-  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+// Starts vel in `dir` on a terminal of our own, outside tmux; its process id, -1 when that failed.
+// `master` is our end of the terminal; `found`, when given, gets the modes vel finds on it.
+pid_t StartOnPty(const std::string& vel, const std::string& dir, bool blockHangup, int& master,
+                 termios* found = nullptr) {
+  master = posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return -1;
+  if (found != nullptr && tcgetattr(master, found) != 0) return -1;
   const std::string slave = ptsname(master);
   const pid_t pid = fork();
   if (pid == 0) {
@@ -452,6 +458,13 @@ int RunThenHangUp(const std::string& vel, const std::string& dir, bool blockHang
     execl(vel.c_str(), vel.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
+  return pid;
+}
+
+int RunThenHangUp(const std::string& vel, const std::string& dir, bool blockHangup) {
+  int master = -1;
+  const pid_t pid = StartOnPty(vel, dir, blockHangup, master);
+  if (pid < 0) return -1;
   std::string seen;
   bool answered = false;
   for (int i = 0; i < 200 && seen.find("\x1b[?25l") == std::string::npos; ++i) {
@@ -482,6 +495,48 @@ TEST_F(HostEndToEnd, TheTerminalGoingAwayEndsVel) {
   // With the hangup signal, and with it blocked so that only the end of input is left.
   EXPECT_EQ(RunThenHangUp(Vel, T.Dir, false), 0);
   EXPECT_EQ(RunThenHangUp(Vel, T.Dir, true), 0);
+}
+
+TEST_F(HostEndToEnd, ASignalWhileTheCursorReportIsAwaitedRestoresTheTerminal) {
+  // The terminal never answers; SIGTERM comes while vel waits with echo off.
+  int master = -1;
+  termios before{};
+  const pid_t pid = StartOnPty(Vel, T.Dir, false, master, &before);
+  ASSERT_GT(pid, 0);
+  std::string seen;
+  int status = 0;
+  bool signalled = false, ended = false;
+  // Reads all vel writes, so that it never blocks on a full terminal, until it ends; a hang
+  // ends the wait after ten seconds.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!ended && std::chrono::steady_clock::now() < until) {
+    pollfd p{master, POLLIN, 0};
+    char buf[4096];
+    const ssize_t n = poll(&p, 1, 25) > 0 ? read(master, buf, sizeof buf) : 0;
+    if (n > 0)
+      seen.append(buf, static_cast<size_t>(n));
+    else if (n < 0)  // the terminal is not open on vel's side (yet or any more)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!signalled && seen.find("\x1b[6n") != std::string::npos) {
+      termios waiting{};
+      ASSERT_EQ(tcgetattr(master, &waiting), 0);
+      EXPECT_EQ(waiting.c_lflag & ECHO, 0u);
+      signalled = kill(pid, SIGTERM) == 0;
+    }
+    ended = waitpid(pid, &status, WNOHANG) == pid;
+  }
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  ASSERT_TRUE(signalled);
+  EXPECT_TRUE(ended);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  termios after{};
+  ASSERT_EQ(tcgetattr(master, &after), 0);
+  close(master);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
 }
 
 TEST_F(HostEndToEnd, WithoutATerminalVelSaysSoAndExits1) {

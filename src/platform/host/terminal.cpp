@@ -209,6 +209,7 @@ bool CursorReport(int& col, int& row) {
     if (left.count() <= 0) break;
     pollfd p{H.Tty, POLLIN, 0};
     const int r = poll(&p, 1, static_cast<int>(left.count()));
+    if (Terminate) break;
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) break;
     char buf[64];
@@ -716,6 +717,8 @@ int StartHost(std::string& error) {
   InitScreen(static_cast<uint8_t>(cols), static_cast<uint8_t>(rows));
   const bool mono = EnvSet("NO_COLOR") || TerminalHasNoColours();
   StartOutput({LocaleIsUtf8(), mono});
+  // Signals are ours before the cursor report, which turns echo off while it waits.
+  InstallSignals();
   int repCol = 1, repRow = 1;
   const bool reported = CursorReport(repCol, repRow);  // also waits for earlier output to land
   const bool read = (EnvSet("TMUX") && ReadTmuxPane()) || ReadConsole();
@@ -723,7 +726,6 @@ int StartHost(std::string& error) {
     MoveCursor(static_cast<uint8_t>(std::clamp(repCol, 1, cols)),
                static_cast<uint8_t>(std::clamp(repRow, 1, rows)));
   if (mono) SetVideoMode(7);
-  InstallSignals();
   SetKeySource(HostKey);
   H.Started = true;
   return 0;

@@ -4,12 +4,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -431,8 +433,9 @@ TEST_F(HostEndToEnd, KillingThePaneEndsVel) {
 // then closes the terminal. The exit status; -1 when vel did not end, -2 when it drew nothing.
 // Starts vel in `dir` on a terminal of our own, outside tmux; its process id, -1 when that failed.
 // `master` is our end of the terminal; `found`, when given, gets the modes vel finds on it.
+// With `tmuxDir`, vel believes it runs in a tmux pane and finds the `tmux` of that directory.
 pid_t StartOnPty(const std::string& vel, const std::string& dir, bool blockHangup, int& master,
-                 termios* found = nullptr) {
+                 termios* found = nullptr, const std::string& tmuxDir = "") {
   master = posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return -1;
   if (found != nullptr && tcgetattr(master, found) != 0) return -1;
@@ -448,6 +451,11 @@ pid_t StartOnPty(const std::string& vel, const std::string& dir, bool blockHangu
     if (chdir(dir.c_str()) != 0) _exit(126);
     unsetenv("TMUX");
     unsetenv("TMUX_PANE");
+    if (!tmuxDir.empty()) {
+      setenv("TMUX", "/tmp/none,1,0", 1);
+      setenv("TMUX_PANE", "%0", 1);
+      setenv("PATH", (tmuxDir + ":" + std::getenv("PATH")).c_str(), 1);
+    }
     setenv("TERM", "xterm", 1);
     if (blockHangup) {
       sigset_t set;
@@ -461,9 +469,10 @@ pid_t StartOnPty(const std::string& vel, const std::string& dir, bool blockHangu
   return pid;
 }
 
-int RunThenHangUp(const std::string& vel, const std::string& dir, bool blockHangup) {
+int RunThenHangUp(const std::string& vel, const std::string& dir, bool blockHangup,
+                  const std::string& tmuxDir = "") {
   int master = -1;
-  const pid_t pid = StartOnPty(vel, dir, blockHangup, master);
+  const pid_t pid = StartOnPty(vel, dir, blockHangup, master, nullptr, tmuxDir);
   if (pid < 0) return -1;
   std::string seen;
   bool answered = false;
@@ -495,6 +504,19 @@ TEST_F(HostEndToEnd, TheTerminalGoingAwayEndsVel) {
   // With the hangup signal, and with it blocked so that only the end of input is left.
   EXPECT_EQ(RunThenHangUp(Vel, T.Dir, false), 0);
   EXPECT_EQ(RunThenHangUp(Vel, T.Dir, true), 0);
+}
+
+TEST_F(HostEndToEnd, ATmuxClientThatNeverAnswersIsGivenUp) {
+  // vel goes on with a blank screen (so the topic index) instead of waiting for ever.
+  const std::string bin = T.Dir + "/hanging-tmux";
+  ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
+  const std::string script = bin + "/tmux";
+  FILE* f = std::fopen(script.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("#!/bin/sh\nexec sleep 60\n", f);
+  std::fclose(f);
+  ASSERT_EQ(chmod(script.c_str(), 0755), 0);
+  EXPECT_EQ(RunThenHangUp(Vel, T.Dir, false, bin), 0);
 }
 
 TEST_F(HostEndToEnd, ASignalWhileTheCursorReportIsAwaitedRestoresTheTerminal) {

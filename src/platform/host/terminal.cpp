@@ -238,8 +238,11 @@ bool CursorReport(int& col, int& row) {
   return found;
 }
 
+// How long the tmux client may take to answer before vel goes on with a blank screen.
+constexpr Ms CaptureLimit{2000};
+
 // Runs a program with an argument vector and collects its standard output. True when it ran
-// and exited with 0.
+// and exited with 0 within CaptureLimit; a program that takes longer is killed.
 bool RunCapture(const std::vector<std::string>& args, std::string& out) {
   int fds[2];
   if (pipe(fds) != 0) return false;
@@ -264,17 +267,32 @@ bool RunCapture(const std::vector<std::string>& args, std::string& out) {
   }
   close(fds[1]);
   char buf[4096];
+  const Ms until = Now() + CaptureLimit;
+  bool late = false;
   for (;;) {
+    const Ms left = until - Now();
+    if (left.count() <= 0) {
+      late = true;
+      break;
+    }
+    pollfd p{fds[0], POLLIN, 0};
+    const int r = poll(&p, 1, static_cast<int>(left.count()));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) {
+      late = r == 0;
+      break;
+    }
     const ssize_t n = read(fds[0], buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     out.append(buf, static_cast<size_t>(n));
   }
   close(fds[0]);
+  if (late) kill(pid, SIGKILL);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return !late && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // The pane's cells and cursor through one tmux client call. False when tmux gave nothing usable.

@@ -78,10 +78,12 @@ class HostEndToEnd : public testing::Test {
 
   // Starts the reference pane and the pane that runs `vel` (a shell command) over the same
   // screen. The exit code goes to rc, the terminal modes before and after to before and after.
-  void Launch(int col, int row, const std::string& vel, const std::string& env = "") {
-    ASSERT_TRUE(T.Start("ref", Show(col, row, "exec sleep 1000")));
+  // `setup` runs in both panes after the text is shown.
+  void Launch(int col, int row, const std::string& vel, const std::string& env = "",
+              const std::string& setup = "true") {
+    ASSERT_TRUE(T.Start("ref", Show(col, row, setup + "; exec sleep 1000")));
     ASSERT_TRUE(T.Start("vel", Show(col, row,
-                                    "stty -g > before; " + env + " " + vel +
+                                    setup + "; stty -g > before; " + env + " " + vel +
                                         "; echo $? > rc; stty -g > after; "
                                         "exec sleep 1000")));
     ASSERT_TRUE(T.WaitForText("ref", "stdio"));
@@ -99,7 +101,8 @@ class HostEndToEnd : public testing::Test {
     EXPECT_EQ(ReadFile(T.Dir + "/before"), ReadFile(T.Dir + "/after"));
     if (sameScreen) {
       EXPECT_EQ(T.Capture("vel"), T.Capture("ref"));
-      EXPECT_EQ(T.Format("vel", "#{cursor_x} #{cursor_y}"), T.Format("ref", "#{cursor_x} #{cursor_y}"));
+      const std::string cursor = "#{cursor_x} #{cursor_y} #{cursor_flag}";
+      EXPECT_EQ(T.Format("vel", cursor), T.Format("ref", cursor));
     }
   }
 
@@ -179,6 +182,23 @@ TEST_F(HostEndToEnd, HelpForTheWordUnderTheCursorAndThePaneComesBack) {
 
   T.Keys("vel", {"Escape"});
   ExpectAsBefore();
+}
+
+TEST_F(HostEndToEnd, ACursorHiddenBeforeStaysHidden) {
+  // Through a topic, and through the topic index (the cursor on the closing brace).
+  const struct {
+    int Col, Row;
+    const char* Text;
+  } cases[] = {{5, 3, "Writes formatted text."}, {1, 5, "puts"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    Relaunch();
+    Launch(c.Col, c.Row, Quote(Vel), "", "printf '\\033[?25l'");
+    ASSERT_TRUE(T.WaitForText("vel", c.Text));
+    T.Keys("vel", {"Escape"});
+    ExpectAsBefore();
+    EXPECT_EQ(T.Format("vel", "#{cursor_flag}"), "0");
+  }
 }
 
 TEST_F(HostEndToEnd, MessagesStayOnTheScreenAfterExit) {

@@ -27,8 +27,10 @@ namespace vel {
 
 namespace {
 
-// Written by a fatal signal's handler: everything StartTerminal may have changed, undone.
+// Written by a fatal signal's handler: everything StartTerminal may have changed, undone; the
+// second form for a cursor that was hidden when vel started.
 constexpr char RestoreString[] = "\x1b[0m\x1b[?25h\x1b[0 q\x1b[?7h\x1b[?1049l";
+constexpr char RestoreHiddenString[] = "\x1b[0m\x1b[0 q\x1b[?7h\x1b[?1049l";
 
 // After this many keys read past the end of input or a terminating signal, the loops above have
 // had their chance to end and the program ends regardless.
@@ -46,6 +48,7 @@ struct Host {
   bool HaveSaved = false;
   // The undo record of StartTerminal, in the order the steps were taken.
   bool Raw = false, AltScreen = false, NoWrap = false, Hidden = false;
+  bool CursorWasHidden = false;  // the pane's cursor was hidden before vel started
   KeyDecoder Decoder;
   std::string TypedAhead;  // bytes that came before the cursor report
   int EndKeys = 0;
@@ -60,6 +63,7 @@ volatile sig_atomic_t Continued = 0;
 volatile sig_atomic_t GivenBack = 0;  // the terminal was given back before a stop
 volatile sig_atomic_t TtyForSignals = -1;
 volatile sig_atomic_t TermiosTaken = 0;
+volatile sig_atomic_t KeepCursorHidden = 0;
 termios SavedForSignals{};
 
 Ms Now() { return std::chrono::duration_cast<Ms>(std::chrono::steady_clock::now().time_since_epoch()); }
@@ -99,11 +103,18 @@ void OnContinue(int) {
   Wake();
 }
 
+// The modes StartTerminal took, given back from a signal handler.
+void GiveBackModes() {
+  [[maybe_unused]] ssize_t n = KeepCursorHidden
+                                   ? write(TtyForSignals, RestoreHiddenString, sizeof RestoreHiddenString - 1)
+                                   : write(TtyForSignals, RestoreString, sizeof RestoreString - 1);
+}
+
 // Leaves the terminal usable before the stop; the takeover is repeated on SIGCONT.
 void OnStop(int) {
   const int saved = errno;
   if (TermiosTaken && TtyForSignals >= 0) {
-    [[maybe_unused]] ssize_t n = write(TtyForSignals, RestoreString, sizeof RestoreString - 1);
+    GiveBackModes();
     tcsetattr(TtyForSignals, TCSANOW, &SavedForSignals);
     GivenBack = 1;
   }
@@ -113,7 +124,7 @@ void OnStop(int) {
 
 void OnFatal(int sig) {
   if (TermiosTaken && TtyForSignals >= 0) {
-    [[maybe_unused]] ssize_t n = write(TtyForSignals, RestoreString, sizeof RestoreString - 1);
+    GiveBackModes();
     tcsetattr(TtyForSignals, TCSANOW, &SavedForSignals);
   }
   signal(sig, SIG_DFL);
@@ -302,14 +313,16 @@ bool ReadTmuxPane() {
   if (pane && *pane) args.insert(args.end(), {"-t", pane});
   args.insert(args.end(), {";", "display", "-p"});
   if (pane && *pane) args.insert(args.end(), {"-t", pane});
-  args.push_back("#{cursor_x} #{cursor_y}");
+  args.push_back("#{cursor_x} #{cursor_y} #{cursor_flag}");
   std::string out;
   if (!RunCapture(args, out) || out.empty()) return false;
   if (out.back() == '\n') out.pop_back();
   const size_t last = out.rfind('\n');
   const std::string cursor = last == std::string::npos ? out : out.substr(last + 1);
-  int x = 0, y = 0;
-  if (std::sscanf(cursor.c_str(), "%d %d", &x, &y) != 2) return false;
+  int x = 0, y = 0, shown = 1;
+  if (std::sscanf(cursor.c_str(), "%d %d %d", &x, &y, &shown) < 2) return false;
+  H.CursorWasHidden = shown == 0;
+  KeepCursorHidden = H.CursorWasHidden ? 1 : 0;
   LoadCapture(last == std::string::npos ? std::string_view() : std::string_view(out).substr(0, last + 1));
   MoveCursor(static_cast<uint8_t>(std::clamp(x + 1, 1, static_cast<int>(ScreenCols()))),
              static_cast<uint8_t>(std::clamp(y + 1, 1, static_cast<int>(ScreenRows()))));
@@ -404,7 +417,7 @@ bool StartTerminal() {
 void StopTerminal() {
   if (H.Tty < 0) return;
   std::string undo;
-  if (H.Hidden) undo += "\x1b[0m\x1b[?25h\x1b[0 q";
+  if (H.Hidden) undo += H.CursorWasHidden ? "\x1b[0m\x1b[0 q" : "\x1b[0m\x1b[?25h\x1b[0 q";
   if (H.NoWrap) undo += "\x1b[?7h";
   if (H.AltScreen) undo += "\x1b[?1049l";
   if (!undo.empty()) [[maybe_unused]]
@@ -720,6 +733,7 @@ void LoadCapture(std::string_view capture) {
 int StartHost(std::string& error) {
   if (H.Started) return 0;
   H = Host{};
+  KeepCursorHidden = 0;
   H.Tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (H.Tty < 0) {
     error = "no terminal: cannot open /dev/tty";

@@ -101,7 +101,8 @@ class HostEndToEnd : public testing::Test {
     EXPECT_EQ(ReadFile(T.Dir + "/before"), ReadFile(T.Dir + "/after"));
     if (sameScreen) {
       EXPECT_EQ(T.Capture("vel"), T.Capture("ref"));
-      const std::string cursor = "#{cursor_x} #{cursor_y} #{cursor_flag}";
+      const std::string cursor =
+          "#{cursor_x} #{cursor_y} #{cursor_flag} #{insert_flag} #{origin_flag} #{wrap_flag}";
       EXPECT_EQ(T.Format("vel", cursor), T.Format("ref", cursor));
     }
   }
@@ -184,20 +185,22 @@ TEST_F(HostEndToEnd, HelpForTheWordUnderTheCursorAndThePaneComesBack) {
   ExpectAsBefore();
 }
 
-TEST_F(HostEndToEnd, ACursorHiddenBeforeStaysHidden) {
-  // Through a topic, and through the topic index (the cursor on the closing brace).
-  const struct {
-    int Col, Row;
-    const char* Text;
-  } cases[] = {{5, 3, "Writes formatted text."}, {1, 5, "puts"}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.Text);
+TEST_F(HostEndToEnd, ModesThePaneHadDoNotGarbleTheWindowAndComeBack) {
+  // A hidden cursor, inserting characters, rows counted from a scroll region's top (the cursor
+  // put back on printf's r), no wrap at the right edge.
+  for (const char* modes : {"\\033[?25l", "\\033[4h", "\\033[3;20r\\033[?6h\\033[1;5H", "\\033[?7l"}) {
+    SCOPED_TRACE(modes);
     Relaunch();
-    Launch(c.Col, c.Row, Quote(Vel), "", "printf '\\033[?25l'");
-    ASSERT_TRUE(T.WaitForText("vel", c.Text));
+    Launch(5, 3, Quote(Vel), "", std::string("printf '") + modes + "'");
+    ASSERT_TRUE(T.WaitForText("vel", "Writes formatted text."));
+    T.Keys("vel", {"Enter"});  // a new page over the old one
+    ASSERT_TRUE(T.WaitForText("vel", "Writes a string and a new line."));
+    const std::vector<std::string> rows = T.Rows("vel");
+    EXPECT_EQ(rows[3].find("\u2552"), 9u) << rows[3];  // the window starts below the cursor row
+    EXPECT_EQ(rows[4].find("Writes a string and a new line."), 13u) << rows[4];
+    for (int r = 4; r < 21; ++r) EXPECT_EQ(rows[r].rfind("\u2502"), rows[4].rfind("\u2502")) << rows[r];
     T.Keys("vel", {"Escape"});
     ExpectAsBefore();
-    EXPECT_EQ(T.Format("vel", "#{cursor_flag}"), "0");
   }
 }
 

@@ -27,10 +27,9 @@ namespace vel {
 
 namespace {
 
-// Written by a fatal signal's handler: everything StartTerminal may have changed, undone; the
-// second form for a cursor that was hidden when vel started.
-constexpr char RestoreString[] = "\x1b[0m\x1b[?25h\x1b[0 q\x1b[?7h\x1b[?1049l";
-constexpr char RestoreHiddenString[] = "\x1b[0m\x1b[0 q\x1b[?7h\x1b[?1049l";
+// What StartTerminal sends: the alternate screen, then overwriting (not inserting) characters
+// and rows counted from the top of the screen, whatever the shell left; no wrap; no cursor.
+constexpr char TakeString[] = "\x1b[?1049h\x1b[4l\x1b[?6l";
 
 // After this many keys read past the end of input or a terminating signal, the loops above have
 // had their chance to end and the program ends regardless.
@@ -48,7 +47,8 @@ struct Host {
   bool HaveSaved = false;
   // The undo record of StartTerminal, in the order the steps were taken.
   bool Raw = false, AltScreen = false, NoWrap = false, Hidden = false;
-  bool CursorWasHidden = false;  // the pane's cursor was hidden before vel started
+  // The modes of the pane before vel started, where tmux tells them; else the usual ones.
+  bool PaneCursorShown = true, PaneWrap = true, PaneInsert = false, PaneOrigin = false;
   KeyDecoder Decoder;
   std::string TypedAhead;  // bytes that came before the cursor report
   int EndKeys = 0;
@@ -63,7 +63,10 @@ volatile sig_atomic_t Continued = 0;
 volatile sig_atomic_t GivenBack = 0;  // the terminal was given back before a stop
 volatile sig_atomic_t TtyForSignals = -1;
 volatile sig_atomic_t TermiosTaken = 0;
-volatile sig_atomic_t KeepCursorHidden = 0;
+// Everything StartTerminal may have changed, undone, as one string that a signal handler can
+// write; RestoreLength is 0 until it is made.
+char RestoreString[64];
+volatile sig_atomic_t RestoreLength = 0;
 termios SavedForSignals{};
 
 Ms Now() { return std::chrono::duration_cast<Ms>(std::chrono::steady_clock::now().time_since_epoch()); }
@@ -105,9 +108,7 @@ void OnContinue(int) {
 
 // The modes StartTerminal took, given back from a signal handler.
 void GiveBackModes() {
-  [[maybe_unused]] ssize_t n = KeepCursorHidden
-                                   ? write(TtyForSignals, RestoreHiddenString, sizeof RestoreHiddenString - 1)
-                                   : write(TtyForSignals, RestoreString, sizeof RestoreString - 1);
+  [[maybe_unused]] ssize_t n = write(TtyForSignals, RestoreString, static_cast<size_t>(RestoreLength));
 }
 
 // Leaves the terminal usable before the stop; the takeover is repeated on SIGCONT.
@@ -313,16 +314,19 @@ bool ReadTmuxPane() {
   if (pane && *pane) args.insert(args.end(), {"-t", pane});
   args.insert(args.end(), {";", "display", "-p"});
   if (pane && *pane) args.insert(args.end(), {"-t", pane});
-  args.push_back("#{cursor_x} #{cursor_y} #{cursor_flag}");
+  args.push_back("#{cursor_x} #{cursor_y} #{cursor_flag} #{wrap_flag} #{insert_flag} #{origin_flag}");
   std::string out;
   if (!RunCapture(args, out) || out.empty()) return false;
   if (out.back() == '\n') out.pop_back();
   const size_t last = out.rfind('\n');
   const std::string cursor = last == std::string::npos ? out : out.substr(last + 1);
-  int x = 0, y = 0, shown = 1;
-  if (std::sscanf(cursor.c_str(), "%d %d %d", &x, &y, &shown) < 2) return false;
-  H.CursorWasHidden = shown == 0;
-  KeepCursorHidden = H.CursorWasHidden ? 1 : 0;
+  int x = 0, y = 0, shown = 1, wrap = 1, insert = 0, origin = 0;
+  if (std::sscanf(cursor.c_str(), "%d %d %d %d %d %d", &x, &y, &shown, &wrap, &insert, &origin) < 2)
+    return false;
+  H.PaneCursorShown = shown != 0;
+  H.PaneWrap = wrap != 0;
+  H.PaneInsert = insert != 0;
+  H.PaneOrigin = origin != 0;
   LoadCapture(last == std::string::npos ? std::string_view() : std::string_view(out).substr(0, last + 1));
   MoveCursor(static_cast<uint8_t>(std::clamp(x + 1, 1, static_cast<int>(ScreenCols()))),
              static_cast<uint8_t>(std::clamp(y + 1, 1, static_cast<int>(ScreenRows()))));
@@ -402,13 +406,32 @@ uint16_t EndKey() {
   return 0x011B;
 }
 
+// The undo of StartTerminal's steps, in reverse order. The insert mode comes back after the
+// shell's messages (StopHost), so that they overwrite as on the PC screen.
+std::string UndoString(bool hidden, bool noWrap, bool altScreen) {
+  std::string undo;
+  if (hidden) undo += H.PaneCursorShown ? "\x1b[0m\x1b[?25h\x1b[0 q" : "\x1b[0m\x1b[0 q";
+  if (noWrap && H.PaneWrap) undo += "\x1b[?7h";
+  if (altScreen && H.PaneOrigin) undo += "\x1b[?6h";  // homes the cursor; 1049l puts it back
+  if (altScreen) undo += "\x1b[?1049l";
+  return undo;
+}
+
+void MakeRestoreString() {
+  std::string all = UndoString(true, true, true);
+  if (H.PaneInsert) all += "\x1b[4h";
+  const size_t n = std::min(all.size(), sizeof RestoreString);
+  std::memcpy(RestoreString, all.data(), n);
+  RestoreLength = static_cast<sig_atomic_t>(n);
+}
+
 }  // namespace
 
 bool StartTerminal() {
   H.TriedTake = true;
   if (!H.HaveSaved) return false;
-  if (SetRaw() && Send("\x1b[?1049h", H.AltScreen) && Send("\x1b[?7l", H.NoWrap) &&
-      Send("\x1b[?25l", H.Hidden))
+  MakeRestoreString();
+  if (SetRaw() && Send(TakeString, H.AltScreen) && Send("\x1b[?7l", H.NoWrap) && Send("\x1b[?25l", H.Hidden))
     return true;
   StopTerminal();
   return false;
@@ -416,10 +439,7 @@ bool StartTerminal() {
 
 void StopTerminal() {
   if (H.Tty < 0) return;
-  std::string undo;
-  if (H.Hidden) undo += H.CursorWasHidden ? "\x1b[0m\x1b[0 q" : "\x1b[0m\x1b[?25h\x1b[0 q";
-  if (H.NoWrap) undo += "\x1b[?7h";
-  if (H.AltScreen) undo += "\x1b[?1049l";
+  const std::string undo = UndoString(H.Hidden, H.NoWrap, H.AltScreen);
   if (!undo.empty()) [[maybe_unused]]
     bool ok = WriteAll(H.Tty, undo);
   H.Hidden = H.NoWrap = H.AltScreen = false;
@@ -733,7 +753,7 @@ void LoadCapture(std::string_view capture) {
 int StartHost(std::string& error) {
   if (H.Started) return 0;
   H = Host{};
-  KeepCursorHidden = 0;
+  RestoreLength = 0;
   H.Tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (H.Tty < 0) {
     error = "no terminal: cannot open /dev/tty";
@@ -778,6 +798,7 @@ void StopHost() {
     else
       text += AsciiFallback(ch);
   }
+  if (H.PaneInsert) text = "\x1b[4l" + text + "\x1b[4h";
   if (!text.empty()) [[maybe_unused]]
     bool ok = WriteAll(H.Tty, text);
   RemoveSignals();

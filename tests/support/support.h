@@ -38,8 +38,8 @@ inline uint16_t Ch(char c) { return static_cast<uint8_t>(c); }
 // and after 1000 such keys it fails the test and keeps yielding Esc.
 void ScriptKeys(std::initializer_list<uint16_t> keys);
 void ScriptKeys(const std::vector<uint16_t>& keys);
-size_t KeysLeft();   // keys of the script not read yet
-size_t KeysRead();   // keys read since the script was set
+size_t KeysLeft();  // keys of the script not read yet
+size_t KeysRead();  // keys read since the script was set
 
 // A fresh 80x25 (or other) screen, colour mode, heap accounting reset, key tables and window
 // state as at program start is the job of each layer's own fixture; this one resets the platform.

@@ -134,9 +134,10 @@ class Tmux {
 
   bool Dead(const std::string& target) const { return Format(target, "#{pane_dead}") == "1"; }
 
-  // Waits until `ready` holds, for at most ten seconds; whether it did.
+  // Waits until `ready` holds, for at most thirty seconds (a loaded machine can be slow to run
+  // the pane's programs); whether it did.
   static bool WaitUntil(const std::function<bool()>& ready) {
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 600; ++i) {
       if (ready()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }

@@ -3,7 +3,9 @@
 // AllocBlock requests, and a key source notes both before it hands out each key. A key may take
 // blocks only where the program opens a window or reads the topic list tables; nothing at all
 // may be allocated past AllocBlock.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -13,6 +15,7 @@
 
 #include "app/app.h"
 #include "keys/keys.h"
+#include "platform/host/host.h"
 #include "tests/support/support.h"
 #include "window/window.h"
 
@@ -222,6 +225,33 @@ TEST_F(HeapCount, KeysInTheTopicIndexTakeOnlyTheWindowsItOpens) {
                              {KeyPgDn, Nothing, "PgDn in the index again"},
                              {KeyEsc, Nothing, "Esc"},
                          });
+}
+
+// The terminal's side of a key: once the first frames have been sent, drawing what a key
+// changed and sending it takes no memory either.
+TEST(HostFrames, FramesAfterTheFirstTakeNothing) {
+  ResetPlatform();
+  StartOutput(OutputStyle{});
+  SetTerminalSize(80, 25);
+  const int fd = open("/dev/null", O_WRONLY);
+  ASSERT_GE(fd, 0);
+  // The first, full frame, then one with colours and a window's worth of text.
+  ASSERT_TRUE(Flush(fd));
+  for (uint8_t row = 2; row <= 22; ++row) PutText(std::string(64, '\xCD'), row, 10, 0x7E);
+  ASSERT_TRUE(Flush(fd));
+  const struct {
+    const char* text;
+    uint8_t color;
+  } changes[] = {
+      {"page two of the topic", 0x1E}, {"a selected reference", 0x4E}, {"\x18\x19 for more", 0x7E}};
+  for (const auto& c : changes) {
+    PutText(c.text, 5, 12, c.color);
+    MoveCursor(12, 5);
+    const uint64_t before = NewCalls.load(std::memory_order_relaxed);
+    ASSERT_TRUE(Flush(fd));
+    EXPECT_EQ(NewCalls.load(std::memory_order_relaxed) - before, 0u) << c.text;
+  }
+  close(fd);
 }
 
 }  // namespace

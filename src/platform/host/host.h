@@ -95,6 +95,8 @@ void Invalidate();
 void RenderFrame(std::string& out);
 // RenderFrame written to `fd` in one write. False when writing failed.
 bool Flush(int fd);
+// Writes all of `bytes`, again after an interrupted or partial write. False when writing failed.
+bool WriteAll(int fd, std::string_view bytes);
 
 // The SGR parameters for a PC attribute in the given style ("0;..." form, without ESC [ and m).
 std::string AttrSgr(uint8_t attr, bool mono);

@@ -45,6 +45,9 @@ struct Mirror {
   bool Clear = true;  // the next frame starts by erasing the terminal
   bool Fresh = true;  // nothing drawn since the last Invalidate
   uint32_t Generation = 0;
+  // The frame being built and the bytes to send, kept from frame to frame so that a frame
+  // after the first takes no memory.
+  std::string Body, Out;
 };
 
 Mirror M;
@@ -277,7 +280,8 @@ void Invalidate() {
 
 void RenderFrame(std::string& out) {
   if (!M.Fresh && M.Generation == ScreenGeneration()) return;
-  std::string body;
+  std::string& body = M.Body;
+  body.clear();
   if (M.Clear) {
     body += "\x1b[0m\x1b[2J";
     M.Sgr = "0";
@@ -296,17 +300,21 @@ void RenderFrame(std::string& out) {
   M.Fresh = false;
 }
 
-bool Flush(int fd) {
-  std::string out;
-  RenderFrame(out);
+bool WriteAll(int fd, std::string_view bytes) {
   size_t done = 0;
-  while (done < out.size()) {
-    const ssize_t n = write(fd, out.data() + done, out.size() - done);
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     done += static_cast<size_t>(n);
   }
   return true;
+}
+
+bool Flush(int fd) {
+  M.Out.clear();
+  RenderFrame(M.Out);
+  return WriteAll(fd, M.Out);
 }
 
 }  // namespace vel

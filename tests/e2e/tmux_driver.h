@@ -71,7 +71,10 @@ class Tmux {
     Dir = dir ? dir : "/tmp";
     Socket = Dir + "/sock";
     // Dead panes stay, with nothing written over them, so the screen after exit can be read.
-    std::ofstream(Dir + "/tmux.conf") << "set -g remain-on-exit on\n"
+    // The server stays up with no session left, so a test that ends its sessions and starts
+    // new ones never meets a server that is still shutting down.
+    std::ofstream(Dir + "/tmux.conf") << "set -s exit-empty off\n"
+                                         "set -g remain-on-exit on\n"
                                          "set -g remain-on-exit-format ''\n"
                                          "set -g status off\n"
                                          "set -g default-terminal screen\n"
@@ -90,10 +93,17 @@ class Tmux {
     return RunProgram(args, out);
   }
 
-  // A detached session of cols x rows running `command` through the shell.
+  // A detached session of cols x rows running `command` through the shell. A call can race the
+  // server it starts, so a start that failed is tried again until the session is there.
   bool Start(const std::string& name, const std::string& command, int cols = 80, int rows = 25) const {
-    return Run({"new-session", "-d", "-s", name, "-x", std::to_string(cols), "-y", std::to_string(rows), "-c",
-                Dir, command}) == 0;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      if (Run({"new-session", "-d", "-s", name, "-x", std::to_string(cols), "-y", std::to_string(rows), "-c",
+               Dir, command}) == 0)
+        return true;
+      if (Run({"has-session", "-t", "=" + name}) == 0) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return false;
   }
 
   std::string Capture(const std::string& target, bool escapes = true) const {

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -480,6 +481,8 @@ pid_t StartOnPty(const std::string& vel, const std::string& dir, bool blockHangu
       setenv("PATH", (tmuxDir + ":" + std::getenv("PATH")).c_str(), 1);
     }
     setenv("TERM", "xterm", 1);
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
     if (blockHangup) {
       sigset_t set;
       sigemptyset(&set);
@@ -543,45 +546,52 @@ TEST_F(HostEndToEnd, ATmuxClientThatNeverAnswersIsGivenUp) {
 }
 
 TEST_F(HostEndToEnd, ASignalWhileTheCursorReportIsAwaitedRestoresTheTerminal) {
-  // The terminal never answers; SIGTERM comes while vel waits with echo off.
-  int master = -1;
-  termios before{};
-  const pid_t pid = StartOnPty(Vel, T.Dir, false, master, &before);
-  ASSERT_GT(pid, 0);
-  std::string seen;
-  int status = 0;
-  bool signalled = false, ended = false;
-  // Reads all vel writes, so that it never blocks on a full terminal, until it ends; a hang
-  // ends the wait after ten seconds.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!ended && std::chrono::steady_clock::now() < until) {
-    pollfd p{master, POLLIN, 0};
-    char buf[4096];
-    const ssize_t n = poll(&p, 1, 25) > 0 ? read(master, buf, sizeof buf) : 0;
-    if (n > 0)
-      seen.append(buf, static_cast<size_t>(n));
-    else if (n < 0)  // the terminal is not open on vel's side (yet or any more)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (!signalled && seen.find("\x1b[6n") != std::string::npos) {
-      termios waiting{};
-      ASSERT_EQ(tcgetattr(master, &waiting), 0);
-      EXPECT_EQ(waiting.c_lflag & ECHO, 0u);
-      signalled = kill(pid, SIGTERM) == 0;
+  // The terminal never answers; the signal comes while vel waits with echo off. SIGTERM ends vel
+  // normally, a crash gives the modes back and then dies of it.
+  for (const int sig : {SIGTERM, SIGSEGV}) {
+    SCOPED_TRACE(sig);
+    int master = -1;
+    termios before{};
+    const pid_t pid = StartOnPty(Vel, T.Dir, false, master, &before);
+    ASSERT_GT(pid, 0);
+    std::string seen;
+    int status = 0;
+    bool signalled = false, ended = false;
+    // Reads all vel writes, so that it never blocks on a full terminal, until it ends; a hang
+    // ends the wait after ten seconds.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!ended && std::chrono::steady_clock::now() < until) {
+      pollfd p{master, POLLIN, 0};
+      char buf[4096];
+      const ssize_t n = poll(&p, 1, 25) > 0 ? read(master, buf, sizeof buf) : 0;
+      if (n > 0)
+        seen.append(buf, static_cast<size_t>(n));
+      else if (n < 0)  // the terminal is not open on vel's side (yet or any more)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (!signalled && seen.find("\x1b[6n") != std::string::npos) {
+        termios waiting{};
+        ASSERT_EQ(tcgetattr(master, &waiting), 0);
+        EXPECT_EQ(waiting.c_lflag & ECHO, 0u);
+        signalled = kill(pid, sig) == 0;
+      }
+      ended = waitpid(pid, &status, WNOHANG) == pid;
     }
-    ended = waitpid(pid, &status, WNOHANG) == pid;
+    if (!ended) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+    }
+    ASSERT_TRUE(signalled);
+    EXPECT_TRUE(ended);
+    if (sig == SIGTERM)
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    else
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+    termios after{};
+    ASSERT_EQ(tcgetattr(master, &after), 0);
+    close(master);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
   }
-  if (!ended) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-  }
-  ASSERT_TRUE(signalled);
-  EXPECT_TRUE(ended);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  termios after{};
-  ASSERT_EQ(tcgetattr(master, &after), 0);
-  close(master);
-  EXPECT_EQ(after.c_lflag, before.c_lflag);
-  EXPECT_EQ(after.c_iflag, before.c_iflag);
 }
 
 TEST_F(HostEndToEnd, WithoutATerminalVelSaysSoAndExits1) {

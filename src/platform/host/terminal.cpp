@@ -63,6 +63,7 @@ volatile sig_atomic_t Continued = 0;
 volatile sig_atomic_t GivenBack = 0;  // the terminal was given back before a stop
 volatile sig_atomic_t TtyForSignals = -1;
 volatile sig_atomic_t TermiosTaken = 0;
+volatile sig_atomic_t QuietTaken = 0;  // echo is off while the cursor report is awaited
 // Everything StartTerminal may have changed, undone, as one string that a signal handler can
 // write; RestoreLength is 0 until it is made.
 char RestoreString[64];
@@ -113,7 +114,7 @@ void OnStop(int) {
 }
 
 void OnFatal(int sig) {
-  if (TermiosTaken && TtyForSignals >= 0) {
+  if ((TermiosTaken || QuietTaken) && TtyForSignals >= 0) {
     GiveBackModes();
     tcsetattr(TtyForSignals, TCSANOW, &SavedForSignals);
   }
@@ -201,6 +202,7 @@ bool CursorReport(int& col, int& row) {
   quiet.c_cc[VMIN] = 0;
   quiet.c_cc[VTIME] = 0;
   if (tcsetattr(H.Tty, TCSANOW, &quiet) != 0) return false;
+  QuietTaken = 1;
   bool ok = WriteAll(H.Tty, "\x1b[6n");
   std::string got;
   const Ms until = Now() + Ms(ReportWaitMs);
@@ -236,6 +238,7 @@ bool CursorReport(int& col, int& row) {
   }
   if (!found) H.TypedAhead += got;
   tcsetattr(H.Tty, TCSANOW, &H.Saved);
+  QuietTaken = 0;
   return found;
 }
 

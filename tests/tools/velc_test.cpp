@@ -413,7 +413,10 @@ TEST(Velc, WarnsWhatTheViewerWouldDrop) {
   } cases[] = {
       {pages, "t.vhs:363:1: warning", "more than 19 pages"},
       {refs, "t.vhs:52:3: warning", "more than 50 cross-references"},
-      {"@topic D\n{1}{2}{3}{1}{2}{3}{1}x\n", "t.vhs:2:19: warning", "more than 6 colour levels"},
+      // The viewer's three highlights and cross-references share one colour, and a switch closes
+      // the top level by its colour: {2} ends the {1}, and the [[ ends the highlight around it.
+      {"@topic D\nx {1}a{2}b{2}c{1}{3}d{2}\n", "t.vhs:2:7: warning", "ends the highlight {1} opened"},
+      {"@topic H\n{1}see [[H]] here{1}\n", "t.vhs:2:8: warning", "cross-reference inside a highlight"},
       {"@width 10\n@topic W\n123456\n1234567\n", "t.vhs:4:7: warning", "wider than the 6 text columns"},
       {"@topic X\n[[X|a {1}b{1}]]\n", "t.vhs:2:7: warning", "inside a cross-reference"},
   };
@@ -423,10 +426,11 @@ TEST(Velc, WarnsWhatTheViewerWouldDrop) {
     EXPECT_TRUE(Has(d, c.where, c.message)) << Joined(d);
     EXPECT_EQ(d.Warnings(), 1u) << Joined(d);
   }
-  // Exactly 19 full pages, 50 references, 6 levels and full-width lines are fine.
+  // Exactly 19 full pages, 50 references, highlights one after another and full-width lines
+  // are fine.
   std::string fits = "@width 10\n@topic F\n";
   for (int i = 0; i < 19 * 19 - 1; ++i) fits += "123456  \n";
-  fits += "{1}{2}{3}{1}{2}{3}x{3}{2}{1}{3}{2}{1}\n";
+  fits += "{1}a{1}{2}b{2}[[F]]{3}c{3}\n";
   Diags d;
   Compile(fits, d);
   EXPECT_EQ(d.List.size(), 0u) << Joined(d);

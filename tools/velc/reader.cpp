@@ -3,6 +3,7 @@
 // decoded texts. Judging the limits is left to check.cpp.
 #include <cstring>
 
+#include "app/app.h"
 #include "tools/velc/velc.h"
 
 namespace vel::velc {
@@ -153,8 +154,15 @@ std::vector<TextIssue> LayoutIssues(const std::string& text, uint8_t winWidth) {
   const uint32_t rightCol = winWidth >= 3 ? winWidth - 3u : 0;
   size_t p = 0, s = 0;
   uint32_t row = 0, col = leftCol, pages = 0, spots = 0;
-  std::vector<uint8_t> levels;  // what opened each colour level: 1, 2, 3, or 5 for a cross-reference
-  bool deepSaid = false, wide = false, done = false;
+  // The viewer closes the top colour level whenever a switch or delimiter has its colour,
+  // whichever code opened it; with the shell's colours all four are the same.
+  const uint8_t codeColor[6] = {0, HelpColors[5], HelpColors[6], HelpColors[7], 0, HelpColors[4]};
+  struct Level {
+    uint8_t Color;
+    uint8_t Kind;  // what opened it: 1, 2, 3, or 5 for a cross-reference
+  };
+  std::vector<Level> levels;
+  bool deepSaid = false, mixSaid = false, wide = false, done = false;
   bool xrefSaid = false;  // the current cross-reference has had its highlight warning
   int xref = 0;           // 1: after a cross-reference start, 2: inside its shown text
   auto endPage = [&](size_t at) {
@@ -168,10 +176,27 @@ std::vector<TextIssue> LayoutIssues(const std::string& text, uint8_t winWidth) {
     done = true;
   };
   auto toggle = [&](uint8_t kind) {
-    if (!levels.empty() && levels.back() == kind) {
+    if (!levels.empty() && levels.back().Color == codeColor[kind]) {
+      const uint8_t opened = levels.back().Kind;
       levels.pop_back();
+      if (opened == kind || (xref != 0 && xrefSaid)) return;
+      if (xref == 2 && kind != XrefDelim) {
+        xrefSaid = true;
+        issues.push_back({p,
+                          "a highlight switch inside a cross-reference's text ends its colour in the "
+                          "viewer's colours"});
+      } else if (kind == XrefDelim) {
+        xrefSaid = true;
+        issues.push_back({p,
+                          "a cross-reference inside a highlight ends the highlight and is shown in the "
+                          "text colour in the viewer's colours"});
+      } else if (opened != XrefDelim && !mixSaid) {
+        mixSaid = true;
+        issues.push_back({p, "this switch ends the highlight {" + std::to_string(opened) +
+                                 "} opened: the viewer shows the three highlights in one colour"});
+      }
     } else if (levels.size() < MaxDepth) {
-      levels.push_back(kind);
+      levels.push_back({codeColor[kind], kind});
     } else if (!deepSaid) {
       issues.push_back({p, "more than 6 colour levels are open; this switch is ignored"});
       deepSaid = true;
@@ -183,21 +208,16 @@ std::vector<TextIssue> LayoutIssues(const std::string& text, uint8_t winWidth) {
       case 1:
       case 2:
       case 3:
-        if (xref == 2 && !xrefSaid)
-          xrefSaid = true,
-          issues.push_back({p,
-                            "a highlight switch inside a cross-reference's text ends its colour in the "
-                            "viewer's colours"});
         toggle(b);
         break;
       case XrefDelim:
+        if (xref == 1) xrefSaid = false;
+        toggle(b);
         if (xref == 1) {
           xref = 2;
-          xrefSaid = false;
         } else if (xref == 2) {
           xref = 0;
         }
-        toggle(b);
         break;
       case XrefStart:
         if (++spots == MaxSpots + 1)

@@ -94,9 +94,11 @@ FileModel ReadHelpImage(const std::string& file, const Bytes& bytes, Diags& diag
 // warning. True when there is no error.
 bool CheckHelpFile(const std::string& file, const Bytes& bytes, Diags& diags);
 
-// What the viewer's layout (19 rows a page) would drop or cut from a text: more than 19 pages,
-// more than 50 cross-references, more than 6 open colour levels, characters beyond the text
-// columns, highlight switches inside cross-references, a zero byte before the end.
+// What the viewer's layout (19 rows a page, the shell's colours) would drop, cut or colour other
+// than written in a text: more than 19 pages, more than 50 cross-references, more than 6 open
+// colour levels, characters beyond the text columns, a switch that ends another highlight, a
+// cross-reference inside a highlight, highlight switches inside cross-references, a zero byte
+// before the end.
 struct TextIssue {
   size_t Offset = 0;  // of the byte the message is about
   std::string Text;

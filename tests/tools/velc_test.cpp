@@ -360,6 +360,9 @@ TEST(Velc, SourceErrorsCarryTheirPosition) {
       {"@topic " + std::string(255, 'n') + "\n", "t.vhs:1:1: error", "NameSize"},
       {"@topic " + std::string(256, 'n') + "\n", "t.vhs:1:1: error", "longer than 255"},
       {"@order Missing\n@topic A\n", "t.vhs:1:8: error", "unknown topic"},
+      // Names in messages are UTF-8 like the source, not code page 437 bytes.
+      {"@topic A\n\xC3\xA9 [[Caf\xC3\xA9]]\n", "t.vhs:2:3: error", "target \"Caf\xC3\xA9\""},
+      {"@order \xC3\xA9t\xC3\xA9\n@topic A\n", "t.vhs:1:8: error", "topic \"\xC3\xA9t\xC3\xA9\""},
       {"@topic A\n@topic a\n", "t.vhs:2:1: warning", "same name as topic 1"},
       {"", "t.vhs: warning", "no @topic"},
       {"\xEF\xBB\xBF@width 40\n@# a comment\n", "t.vhs: warning", "no @topic"},

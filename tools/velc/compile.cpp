@@ -57,6 +57,13 @@ std::string UpperKey(const std::string& s) {
   return k;
 }
 
+// A name of code page 437 bytes as the UTF-8 text of a message.
+std::string Utf8(const std::string& cp437) {
+  std::string out;
+  for (const char c : cp437) AppendUtf8(UnicodeFromCp437(static_cast<uint8_t>(c)), out);
+  return out;
+}
+
 std::string Hex2(uint32_t v) {
   const char* d = "0123456789ABCDEF";
   std::string s;
@@ -427,7 +434,7 @@ size_t Compiler::Xref(const Chars& c, size_t at, size_t end, TopicSrc& t) {
     if (!Name(c, at + 2, targetEnd, target)) return close + 2;
     n = Resolve(target);
     if (n == 0) {
-      Error(p, "unknown cross-reference target \"" + target + "\"");
+      Error(p, "unknown cross-reference target \"" + Utf8(target) + "\"");
       return close + 2;
     }
   }
@@ -526,7 +533,7 @@ bool Compiler::MakeOrder(std::vector<uint16_t>& order, uint16_t& count) {
     } else if (Name(r.Name, 0, r.Name.Cp.size(), name)) {
       n = Resolve(name);
       if (n == 0) {
-        Error(r.Name.First, "@order names an unknown topic \"" + name + "\"");
+        Error(r.Name.First, "@order names an unknown topic \"" + Utf8(name) + "\"");
         ok = false;
       }
     } else {

@@ -232,6 +232,67 @@ TEST_F(HostEndToEnd, MessagesStayOnTheScreenAfterExit) {
   for (int r : {0, 1, 2, 3}) EXPECT_EQ(missing[r], ref[r]) << r;
 }
 
+TEST_F(HostEndToEnd, TopicIndexAndTopicListInThePane) {
+  // Twenty topics: the index scrolls in a window 10 columns wide, the list in the help fits.
+  writer::HelpSource src;
+  src.WinWidth = 40;
+  for (int i = 1; i <= 20; ++i) {
+    const std::string n = (i < 10 ? "Item0" : "Item") + std::to_string(i);
+    src.Topics.push_back({n, "Text of " + n + ".\r", true});
+  }
+  const writer::Bytes help = writer::BuildHelpFile(src);
+  ASSERT_FALSE(help.empty());
+  std::ofstream(T.Dir + "/VEL.HLP", std::ios::binary)
+      .write(reinterpret_cast<const char*>(help.data()), static_cast<std::streamsize>(help.size()));
+  Launch(1, 7, Quote(Vel));  // an empty row: no word, so the topic index
+  ASSERT_TRUE(T.WaitForText("vel", "Item17"));
+
+  // Columns 57 to 66 from row 2 to row 20: the title fills the top line, the short marks stand
+  // on the bottom line from column 60. Waited for, as the terminal may show a frame in parts.
+  auto indexShows = [&](const std::string& first, const std::string& selected, char up, char down) {
+    const std::vector<uint8_t> cells = PaneCells();
+    auto text = [&](int row, int col, size_t n) {
+      std::string s;
+      for (size_t i = 0; i < n; ++i)
+        s += static_cast<char>(
+            cells[static_cast<size_t>(((row - 1) * 80 + col - 1 + static_cast<int>(i)) * 2)]);
+      return s;
+    };
+    bool ok = text(2, 57, 10) == "\xD5 Topics \xB8" && text(3, 57, 10) == "\xB3 " + first + " \xB3" &&
+              text(20, 57, 10) == std::string("\xD4\xCD\xCD ") + up + down + " \xCD\xCD\xBE" &&
+              Attr(cells, 2, 59) == 0x0E && Attr(cells, 20, 61) == 0x7E;
+    for (int row = 3; row <= 19; ++row)
+      ok = ok && Attr(cells, row, 58) == (text(row, 59, 6) == selected ? 0x4E : 0x1E);
+    return ok;
+  };
+  EXPECT_TRUE(Tmux::WaitUntil([&] { return indexShows("Item01", "Item01", ' ', '\x19'); }))
+      << T.Capture("vel", false);
+  T.Keys("vel", {"End"});
+  EXPECT_TRUE(Tmux::WaitUntil([&] { return indexShows("Item04", "Item20", '\x18', ' '); }))
+      << T.Capture("vel", false);
+
+  // Item20 in the help window; F1 lists the topics in three columns there, Alt-F1 puts it back.
+  T.Keys("vel", {"Enter"});
+  ASSERT_TRUE(T.WaitForText("vel", "Text of Item20."));
+  T.Keys("vel", {"F1"});
+  ASSERT_TRUE(T.WaitForText("vel", "Item15"));
+  const std::vector<std::string> rows = T.Rows("vel");
+  EXPECT_NE(rows[1].find(" Topics "), std::string::npos) << rows[1];
+  EXPECT_NE(rows[2].find(" Item01      Item08      Item15      "), std::string::npos) << rows[2];
+  EXPECT_NE(rows[8].find(" Item07      Item14" + std::string(19, ' ') + "\u2502"), std::string::npos)
+      << rows[8];
+  T.Keys("vel", {"M-F1"});
+  ASSERT_TRUE(T.WaitForText("vel", "Text of Item20."));
+  EXPECT_NE(T.Rows("vel")[1].find(" Item20 "), std::string::npos);
+
+  // Esc leaves the help: the index again, on its first item, then the pane as it was.
+  T.Keys("vel", {"Escape"});
+  EXPECT_TRUE(Tmux::WaitUntil([&] { return indexShows("Item01", "Item01", ' ', '\x19'); }))
+      << T.Capture("vel", false);
+  T.Keys("vel", {"Escape"});
+  ExpectAsBefore();
+}
+
 TEST_F(HostEndToEnd, NoColorDrawsInMonochrome) {
   Launch(5, 3, Quote(Vel), "NO_COLOR=1");
   ASSERT_TRUE(T.WaitForText("vel", "Writes formatted text."));

@@ -103,7 +103,8 @@ class HostEndToEnd : public testing::Test {
     if (sameScreen) {
       EXPECT_EQ(T.Capture("vel"), T.Capture("ref"));
       const std::string cursor =
-          "#{cursor_x} #{cursor_y} #{cursor_flag} #{insert_flag} #{origin_flag} #{wrap_flag}";
+          "#{cursor_x} #{cursor_y} #{cursor_flag} #{insert_flag} #{origin_flag} #{wrap_flag} "
+          "#{keypad_flag}";
       EXPECT_EQ(T.Format("vel", cursor), T.Format("ref", cursor));
     }
   }
@@ -189,7 +190,9 @@ TEST_F(HostEndToEnd, HelpForTheWordUnderTheCursorAndThePaneComesBack) {
 TEST_F(HostEndToEnd, ModesThePaneHadDoNotGarbleTheWindowAndComeBack) {
   // A hidden cursor, inserting characters, rows counted from a scroll region's top (the cursor
   // put back on printf's r), no wrap at the right edge.
-  for (const char* modes : {"\\033[?25l", "\\033[4h", "\\033[3;20r\\033[?6h\\033[1;5H", "\\033[?7l"}) {
+  // The keypad sending its own sequences too.
+  for (const char* modes :
+       {"\\033[?25l", "\\033[4h", "\\033[3;20r\\033[?6h\\033[1;5H", "\\033[?7l", "\\033="}) {
     SCOPED_TRACE(modes);
     Relaunch();
     Launch(5, 3, Quote(Vel), "", std::string("printf '") + modes + "'");
@@ -203,6 +206,17 @@ TEST_F(HostEndToEnd, ModesThePaneHadDoNotGarbleTheWindowAndComeBack) {
     T.Keys("vel", {"Escape"});
     ExpectAsBefore();
   }
+}
+
+TEST_F(HostEndToEnd, KeypadEnterFollowsLikeEnter) {
+  // tmux sends the keypad's Enter as a line feed unless the keypad is asked for its own
+  // sequences; on the PC both Enter keys give the same character.
+  Launch(5, 3, Quote(Vel));
+  ASSERT_TRUE(T.WaitForText("vel", "Writes formatted text."));
+  T.Keys("vel", {"KPEnter"});
+  ASSERT_TRUE(T.WaitForText("vel", "Writes a string and a new line."));
+  T.Keys("vel", {"Escape"});
+  ExpectAsBefore();
 }
 
 TEST_F(HostEndToEnd, MessagesStayOnTheScreenAfterExit) {

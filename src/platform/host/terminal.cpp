@@ -46,9 +46,9 @@ struct Host {
   termios Saved{};
   bool HaveSaved = false;
   // The undo record of StartTerminal, in the order the steps were taken.
-  bool Raw = false, AltScreen = false, NoWrap = false, Hidden = false;
+  bool Raw = false, AltScreen = false, NoWrap = false, Hidden = false, Keypad = false;
   // The modes of the pane before vel started, where tmux tells them; else the usual ones.
-  bool PaneCursorShown = true, PaneWrap = true, PaneInsert = false, PaneOrigin = false;
+  bool PaneCursorShown = true, PaneWrap = true, PaneInsert = false, PaneOrigin = false, PaneKeypad = false;
   KeyDecoder Decoder;
   std::string TypedAhead;  // bytes that came before the cursor report
   int EndKeys = 0;
@@ -306,19 +306,22 @@ bool ReadTmuxPane() {
   if (pane && *pane) args.insert(args.end(), {"-t", pane});
   args.insert(args.end(), {";", "display", "-p"});
   if (pane && *pane) args.insert(args.end(), {"-t", pane});
-  args.push_back("#{cursor_x} #{cursor_y} #{cursor_flag} #{wrap_flag} #{insert_flag} #{origin_flag}");
+  args.push_back(
+      "#{cursor_x} #{cursor_y} #{cursor_flag} #{wrap_flag} #{insert_flag} #{origin_flag} #{keypad_flag}");
   std::string out;
   if (!RunCapture(args, out) || out.empty()) return false;
   if (out.back() == '\n') out.pop_back();
   const size_t last = out.rfind('\n');
   const std::string cursor = last == std::string::npos ? out : out.substr(last + 1);
-  int x = 0, y = 0, shown = 1, wrap = 1, insert = 0, origin = 0;
-  if (std::sscanf(cursor.c_str(), "%d %d %d %d %d %d", &x, &y, &shown, &wrap, &insert, &origin) < 2)
+  int x = 0, y = 0, shown = 1, wrap = 1, insert = 0, origin = 0, keypad = 0;
+  if (std::sscanf(cursor.c_str(), "%d %d %d %d %d %d %d", &x, &y, &shown, &wrap, &insert, &origin, &keypad) <
+      2)
     return false;
   H.PaneCursorShown = shown != 0;
   H.PaneWrap = wrap != 0;
   H.PaneInsert = insert != 0;
   H.PaneOrigin = origin != 0;
+  H.PaneKeypad = keypad != 0;
   LoadCapture(last == std::string::npos ? std::string_view() : std::string_view(out).substr(0, last + 1));
   MoveCursor(static_cast<uint8_t>(std::clamp(x + 1, 1, static_cast<int>(ScreenCols()))),
              static_cast<uint8_t>(std::clamp(y + 1, 1, static_cast<int>(ScreenRows()))));
@@ -400,8 +403,9 @@ uint16_t EndKey() {
 
 // The undo of StartTerminal's steps, in reverse order. The insert mode comes back after the
 // shell's messages (StopHost), so that they overwrite as on the PC screen.
-std::string UndoString(bool hidden, bool noWrap, bool altScreen) {
+std::string UndoString(bool keypad, bool hidden, bool noWrap, bool altScreen) {
   std::string undo;
+  if (keypad && !H.PaneKeypad) undo += "\x1b>";
   if (hidden) undo += H.PaneCursorShown ? "\x1b[0m\x1b[?25h\x1b[0 q" : "\x1b[0m\x1b[0 q";
   if (noWrap && H.PaneWrap) undo += "\x1b[?7h";
   if (altScreen && H.PaneOrigin) undo += "\x1b[?6h";  // homes the cursor; 1049l puts it back
@@ -410,7 +414,7 @@ std::string UndoString(bool hidden, bool noWrap, bool altScreen) {
 }
 
 void MakeRestoreString() {
-  std::string all = UndoString(true, true, true);
+  std::string all = UndoString(true, true, true, true);
   if (H.PaneInsert) all += "\x1b[4h";
   const size_t n = std::min(all.size(), sizeof RestoreString);
   std::memcpy(RestoreString, all.data(), n);
@@ -423,7 +427,10 @@ bool StartTerminal() {
   H.TriedTake = true;
   if (!H.HaveSaved) return false;
   MakeRestoreString();
-  if (SetRaw() && Send(TakeString, H.AltScreen) && Send("\x1b[?7l", H.NoWrap) && Send("\x1b[?25l", H.Hidden))
+  // The keypad sends its own sequences: tmux gives its Enter as ESC O M then, not as a line feed
+  // that reads as Ctrl-Enter, so that it is Enter as on the PC.
+  if (SetRaw() && Send(TakeString, H.AltScreen) && Send("\x1b[?7l", H.NoWrap) &&
+      Send("\x1b[?25l", H.Hidden) && Send("\x1b=", H.Keypad))
     return true;
   StopTerminal();
   return false;
@@ -431,10 +438,10 @@ bool StartTerminal() {
 
 void StopTerminal() {
   if (H.Tty < 0) return;
-  const std::string undo = UndoString(H.Hidden, H.NoWrap, H.AltScreen);
+  const std::string undo = UndoString(H.Keypad, H.Hidden, H.NoWrap, H.AltScreen);
   if (!undo.empty()) [[maybe_unused]]
     bool ok = WriteAll(H.Tty, undo);
-  H.Hidden = H.NoWrap = H.AltScreen = false;
+  H.Keypad = H.Hidden = H.NoWrap = H.AltScreen = false;
   if (H.Raw) {
     tcsetattr(H.Tty, TCSADRAIN, &H.Saved);
     H.Raw = false;
@@ -816,7 +823,7 @@ uint16_t HostKey() {
       Continued = 0;
       if (GivenBack) {
         GivenBack = 0;
-        H.Raw = H.AltScreen = H.NoWrap = H.Hidden = false;
+        H.Raw = H.AltScreen = H.NoWrap = H.Hidden = H.Keypad = false;
         if (!StartTerminal()) return EndKey();
       }
       Restart();

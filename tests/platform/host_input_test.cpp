@@ -100,7 +100,7 @@ TEST(KeyDecoder, LoneEscWaitsThenCounts) {
   d.Feed(0x1B, Ms(100));
   EXPECT_FALSE(d.Next(Ms(110)));  // may still be the start of a sequence
   EXPECT_TRUE(d.Pending());
-  EXPECT_LE(d.Deadline(), Ms(100) + Ms(100));
+  EXPECT_LE(d.Deadline(), Ms(100) + Ms(25));  // leaving must feel instant
   EXPECT_EQ(d.Next(d.Deadline()), 0x011B);
   EXPECT_FALSE(d.Pending());
 

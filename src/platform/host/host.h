@@ -39,7 +39,7 @@ int DecodeUtf8(std::string_view bytes, char32_t& cp);
 using Ms = std::chrono::milliseconds;
 
 // How long a partial escape sequence may wait for the rest; after that a lone ESC is Esc.
-inline constexpr Ms EscWait{25};
+inline constexpr Ms EscWait{20};
 
 // Turns terminal bytes into PC key codes. Pure: the caller feeds bytes with the time they came
 // and asks for keys with the time now. Covers the xterm, VT220, rxvt, Linux console and

@@ -112,6 +112,18 @@ char AsciiFallback(uint8_t ch) {
       return '#';
     case 0xFF:
       return ' ';
+    case 0x18:  // arrows and triangles: the lists' scroll marks among them
+    case 0x1E:
+      return '^';
+    case 0x19:
+    case 0x1F:
+      return 'v';
+    case 0x1A:
+    case 0x10:
+      return '>';
+    case 0x1B:
+    case 0x11:
+      return '<';
     default:
       break;
   }

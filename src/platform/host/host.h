@@ -25,7 +25,7 @@ char32_t Cp437ToUnicode(uint8_t ch);
 // What a character without a code page 437 form reads as: not a word character.
 inline constexpr uint8_t NoCp437 = '?';
 // The ASCII stand-in of a byte, for terminals whose locale is not UTF-8: frame and block
-// characters become + - | = #, other characters beyond ASCII become '?'.
+// characters become + - | = #, arrows ^ v < >, other characters beyond ASCII become '?'.
 char AsciiFallback(uint8_t ch);
 // Appends the UTF-8 form of `cp` to `out`.
 void AppendUtf8(std::string& out, char32_t cp);

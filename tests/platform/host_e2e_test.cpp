@@ -208,6 +208,16 @@ TEST_F(HostEndToEnd, ModesThePaneHadDoNotGarbleTheWindowAndComeBack) {
   }
 }
 
+TEST_F(HostEndToEnd, ACursorWaitingToWrapStillWaitsAfterExit) {
+  // printf ends in the last column, so the cursor waits past it for the next character, which
+  // must go to the next row and not over the f.
+  Launch(1, 1, Quote(Vel), "", "printf '\\033[5;1H%74s\\033[33mprintf' ''");
+  ASSERT_TRUE(T.WaitForText("vel", "Writes formatted text.")) << T.Capture("vel", false);
+  ASSERT_EQ(T.Format("ref", "#{cursor_x} #{cursor_y}"), "80 4");
+  T.Keys("vel", {"Escape"});
+  ExpectAsBefore();
+}
+
 TEST_F(HostEndToEnd, KeypadEnterFollowsLikeEnter) {
   // tmux sends the keypad's Enter as a line feed unless the keypad is asked for its own
   // sequences; on the PC both Enter keys give the same character.

@@ -86,6 +86,8 @@ OriginalCell* Original(uint8_t row, uint8_t col);
 // Registers the SGR parameters of a start colour ("" for the default colours) and gives its
 // index for OriginalCell::Sgr.
 uint16_t KeepSgr(std::string_view params);
+// The SGR parameters kept under an index of KeepSgr ("0;..." form).
+const std::string& KeptSgr(uint16_t index);
 // The terminal's size now, which clips drawing; the screen's own size never changes.
 void SetTerminalSize(int cols, int rows);
 // The terminal's cursor, colour and cells become unknown, so the next frame draws everything.

@@ -264,6 +264,8 @@ uint16_t KeepSgr(std::string_view params) {
   return static_cast<uint16_t>(M.Sgrs.size() - 1);
 }
 
+const std::string& KeptSgr(uint16_t index) { return M.Sgrs[index < M.Sgrs.size() ? index : 0]; }
+
 void SetTerminalSize(int cols, int rows) {
   M.TermCols = std::max(cols, 1);
   M.TermRows = std::max(rows, 1);

@@ -7,6 +7,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -18,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -49,6 +52,11 @@ struct Host {
   bool Raw = false, AltScreen = false, NoWrap = false, Hidden = false, Keypad = false;
   // The modes of the pane before vel started, where tmux tells them; else the usual ones.
   bool PaneCursorShown = true, PaneWrap = true, PaneInsert = false, PaneOrigin = false, PaneKeypad = false;
+  // The pane is vel's own terminal, not the pane under a popup.
+  bool PaneIsOurs = false;
+  // The pane's cursor stood past the last column, waiting to wrap with the next character.
+  bool PanePendingWrap = false;
+  int PaneRow = 1;  // the row of the pane's cursor, from 1
   KeyDecoder Decoder;
   std::string TypedAhead;  // bytes that came before the cursor report
   int EndKeys = 0;
@@ -299,6 +307,22 @@ bool RunCapture(const std::vector<std::string>& args, std::string& out) {
   return !late && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// The device number of the controlling terminal (/dev/tty itself has its own), 0 when unknown.
+dev_t ControllingTerminal() {
+  std::ifstream in("/proc/self/stat");
+  std::string stat;
+  std::getline(in, stat);
+  const size_t end = stat.rfind(')');  // the program's name may hold anything
+  if (end == std::string::npos) return 0;
+  char state = 0;
+  long parent = 0, group = 0, session = 0;
+  unsigned long tty = 0;
+  if (std::sscanf(stat.c_str() + end + 1, " %c %ld %ld %ld %lu", &state, &parent, &group, &session, &tty) !=
+      5)
+    return 0;
+  return makedev((tty >> 8) & 0xFFF, (tty & 0xFF) | ((tty >> 12) & 0xFFF00));
+}
+
 // The pane's cells and cursor through one tmux client call. False when tmux gave nothing usable.
 bool ReadTmuxPane() {
   const char* pane = std::getenv("TMUX_PANE");
@@ -307,16 +331,23 @@ bool ReadTmuxPane() {
   args.insert(args.end(), {";", "display", "-p"});
   if (pane && *pane) args.insert(args.end(), {"-t", pane});
   args.push_back(
-      "#{cursor_x} #{cursor_y} #{cursor_flag} #{wrap_flag} #{insert_flag} #{origin_flag} #{keypad_flag}");
+      "#{cursor_x} #{cursor_y} #{cursor_flag} #{wrap_flag} #{insert_flag} #{origin_flag} #{keypad_flag} "
+      "#{pane_width} #{pane_tty}");
   std::string out;
   if (!RunCapture(args, out) || out.empty()) return false;
   if (out.back() == '\n') out.pop_back();
   const size_t last = out.rfind('\n');
   const std::string cursor = last == std::string::npos ? out : out.substr(last + 1);
-  int x = 0, y = 0, shown = 1, wrap = 1, insert = 0, origin = 0, keypad = 0;
-  if (std::sscanf(cursor.c_str(), "%d %d %d %d %d %d %d", &x, &y, &shown, &wrap, &insert, &origin, &keypad) <
-      2)
+  int x = 0, y = 0, shown = 1, wrap = 1, insert = 0, origin = 0, keypad = 0, width = 0;
+  char paneTty[256] = {};
+  if (std::sscanf(cursor.c_str(), "%d %d %d %d %d %d %d %d %255s", &x, &y, &shown, &wrap, &insert, &origin,
+                  &keypad, &width, paneTty) < 2)
     return false;
+  struct stat paneStat = {};
+  H.PaneIsOurs = stat(paneTty, &paneStat) == 0 && paneStat.st_rdev == ControllingTerminal();
+  // tmux shows a cursor that waits to wrap one column past the last.
+  H.PanePendingWrap = H.PaneIsOurs && wrap != 0 && width > 0 && x >= width && width == ScreenCols();
+  H.PaneRow = y + 1;
   H.PaneCursorShown = shown != 0;
   H.PaneWrap = wrap != 0;
   H.PaneInsert = insert != 0;
@@ -419,6 +450,23 @@ void MakeRestoreString() {
   const size_t n = std::min(all.size(), sizeof RestoreString);
   std::memcpy(RestoreString, all.data(), n);
   RestoreLength = static_cast<sig_atomic_t>(n);
+}
+
+// Leaving the alternate screen puts the cursor back on the last column but forgets that it waited
+// to wrap, so the next character would overwrite that column. Writing the cell there again as
+// it was makes the cursor wait again. The colour of what follows is then the default one.
+void PendWrapAgain() {
+  const auto row = static_cast<uint8_t>(H.PaneRow), cols = static_cast<uint8_t>(ScreenCols());
+  const OriginalCell* last = Original(row, cols);
+  const OriginalCell* cell = last != nullptr && last->Width == 0 && cols > 1 ? Original(row, cols - 1) : last;
+  if (cell == nullptr || cell->Text[0] == 0 || cell->Width == 0) return;
+  std::string out = cell == last ? "" : "\x1b[D";
+  out += "\x1b[";
+  out += cell->Sgr != 0 ? KeptSgr(cell->Sgr) : std::string("0");
+  out += 'm';
+  out += cell->Text;
+  out += "\x1b[0m";
+  [[maybe_unused]] bool ok = WriteAll(H.Tty, out);
 }
 
 }  // namespace
@@ -785,7 +833,9 @@ int StartHost(std::string& error) {
 void StopHost() {
   if (H.Stopped || H.Tty < 0) return;
   H.Stopped = true;
+  const bool leftAltScreen = H.AltScreen;
   StopTerminal();
+  if (leftAltScreen && H.PanePendingWrap) PendWrapAgain();
   std::string text;
   const bool utf8 = CurrentOutputStyle().Utf8;
   for (const char c : ConsoleTranscript()) {

@@ -218,6 +218,20 @@ TEST_F(HostEndToEnd, ACursorWaitingToWrapStillWaitsAfterExit) {
   ExpectAsBefore();
 }
 
+TEST_F(HostEndToEnd, StartedOnTheAlternateScreenVelLeavesItOn) {
+  // As from a full-screen program's shell escape: the program's screen is the alternate one,
+  // and it is still there after vel, with the message vel wrote on it.
+  Launch(4, 4, Quote(Vel), "", "printf '\\033[?1049h\\033[H" + SampleText + "\\033[4;4H'");
+  ASSERT_TRUE(T.WaitForText("vel", "puts"));  // strcpy has no text: the message, then the index
+  T.Keys("vel", {"Escape"});
+  ExpectAsBefore(false);
+  EXPECT_EQ(T.Format("vel", "#{alternate_on}"), "1");
+  const std::vector<std::string> rows = T.Rows("vel"), ref = T.Rows("ref");
+  // vel draws the program's screen back whole, blanks at the ends of rows included.
+  EXPECT_EQ(RightTrimmed(rows[3]), ref[3].substr(0, 3) + "Unable to display help for topic 3");
+  for (int r : {0, 1, 2, 4}) EXPECT_EQ(RightTrimmed(rows[r]), ref[r]) << r;
+}
+
 TEST_F(HostEndToEnd, KeypadEnterFollowsLikeEnter) {
   // tmux sends the keypad's Enter as a line feed unless the keypad is asked for its own
   // sequences; on the PC both Enter keys give the same character.

@@ -32,6 +32,7 @@ namespace {
 
 // What StartTerminal sends: the alternate screen, then overwriting (not inserting) characters
 // and rows counted from the top of the screen, whatever the shell left; no wrap; no cursor.
+// On a pane already on the alternate screen the first eight bytes are left out.
 constexpr char TakeString[] = "\x1b[?1049h\x1b[4l\x1b[?6l";
 
 // After this many keys read past the end of input or a terminating signal, the loops above have
@@ -57,6 +58,10 @@ struct Host {
   // The pane's cursor stood past the last column, waiting to wrap with the next character.
   bool PanePendingWrap = false;
   int PaneRow = 1;  // the row of the pane's cursor, from 1
+  // The pane already showed the alternate screen (vel runs from a full-screen program): vel
+  // draws on it and gives it back drawn as it was, since leaving it would lose the program's
+  // screen and entering it again does nothing.
+  bool PaneAltScreen = false;
   KeyDecoder Decoder;
   std::string TypedAhead;  // bytes that came before the cursor report
   int EndKeys = 0;
@@ -332,22 +337,23 @@ bool ReadTmuxPane() {
   if (pane && *pane) args.insert(args.end(), {"-t", pane});
   args.push_back(
       "#{cursor_x} #{cursor_y} #{cursor_flag} #{wrap_flag} #{insert_flag} #{origin_flag} #{keypad_flag} "
-      "#{pane_width} #{pane_tty}");
+      "#{alternate_on} #{pane_width} #{pane_tty}");
   std::string out;
   if (!RunCapture(args, out) || out.empty()) return false;
   if (out.back() == '\n') out.pop_back();
   const size_t last = out.rfind('\n');
   const std::string cursor = last == std::string::npos ? out : out.substr(last + 1);
-  int x = 0, y = 0, shown = 1, wrap = 1, insert = 0, origin = 0, keypad = 0, width = 0;
+  int x = 0, y = 0, shown = 1, wrap = 1, insert = 0, origin = 0, keypad = 0, alt = 0, width = 0;
   char paneTty[256] = {};
-  if (std::sscanf(cursor.c_str(), "%d %d %d %d %d %d %d %d %255s", &x, &y, &shown, &wrap, &insert, &origin,
-                  &keypad, &width, paneTty) < 2)
+  if (std::sscanf(cursor.c_str(), "%d %d %d %d %d %d %d %d %d %255s", &x, &y, &shown, &wrap, &insert, &origin,
+                  &keypad, &alt, &width, paneTty) < 2)
     return false;
   struct stat paneStat = {};
   H.PaneIsOurs = stat(paneTty, &paneStat) == 0 && paneStat.st_rdev == ControllingTerminal();
   // tmux shows a cursor that waits to wrap one column past the last.
   H.PanePendingWrap = H.PaneIsOurs && wrap != 0 && width > 0 && x >= width && width == ScreenCols();
   H.PaneRow = y + 1;
+  H.PaneAltScreen = H.PaneIsOurs && alt != 0;
   H.PaneCursorShown = shown != 0;
   H.PaneWrap = wrap != 0;
   H.PaneInsert = insert != 0;
@@ -437,10 +443,10 @@ uint16_t EndKey() {
 std::string UndoString(bool keypad, bool hidden, bool noWrap, bool altScreen) {
   std::string undo;
   if (keypad && !H.PaneKeypad) undo += "\x1b>";
-  if (hidden) undo += H.PaneCursorShown ? "\x1b[0m\x1b[?25h\x1b[0 q" : "\x1b[0m\x1b[0 q";
+  if (hidden) undo += H.PaneCursorShown ? "\x1b[0m\x1b[?25h\x1b[0 q" : "\x1b[0m\x1b[?25l\x1b[0 q";
   if (noWrap && H.PaneWrap) undo += "\x1b[?7h";
   if (altScreen && H.PaneOrigin) undo += "\x1b[?6h";  // homes the cursor; 1049l puts it back
-  if (altScreen) undo += "\x1b[?1049l";
+  if (altScreen && !H.PaneAltScreen) undo += "\x1b[?1049l";
   return undo;
 }
 
@@ -477,8 +483,8 @@ bool StartTerminal() {
   MakeRestoreString();
   // The keypad sends its own sequences: tmux gives its Enter as ESC O M then, not as a line feed
   // that reads as Ctrl-Enter, so that it is Enter as on the PC.
-  if (SetRaw() && Send(TakeString, H.AltScreen) && Send("\x1b[?7l", H.NoWrap) &&
-      Send("\x1b[?25l", H.Hidden) && Send("\x1b=", H.Keypad))
+  if (SetRaw() && Send(H.PaneAltScreen ? TakeString + 8 : TakeString, H.AltScreen) &&
+      Send("\x1b[?7l", H.NoWrap) && Send("\x1b[?25l", H.Hidden) && Send("\x1b=", H.Keypad))
     return true;
   StopTerminal();
   return false;
@@ -833,12 +839,17 @@ int StartHost(std::string& error) {
 void StopHost() {
   if (H.Stopped || H.Tty < 0) return;
   H.Stopped = true;
-  const bool leftAltScreen = H.AltScreen;
+  const bool leftAltScreen = H.AltScreen && !H.PaneAltScreen;
+  // On the pane's own alternate screen the screen as vel leaves it, the shell's messages
+  // included, is drawn before the modes come back.
+  const bool drawBack = H.AltScreen && H.PaneAltScreen;
+  if (drawBack) [[maybe_unused]]
+    bool ok = Flush(H.Tty);
   StopTerminal();
   if (leftAltScreen && H.PanePendingWrap) PendWrapAgain();
   std::string text;
   const bool utf8 = CurrentOutputStyle().Utf8;
-  for (const char c : ConsoleTranscript()) {
+  for (const char c : drawBack ? std::string_view() : ConsoleTranscript()) {
     const auto ch = static_cast<uint8_t>(c);
     if (ch == '\r' || ch == '\n')
       text += c;

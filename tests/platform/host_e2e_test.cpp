@@ -595,7 +595,7 @@ pid_t StartOnPty(const std::string& vel, const std::string& dir, bool blockHangu
 }
 
 int RunThenHangUp(const std::string& vel, const std::string& dir, bool blockHangup,
-                  const std::string& tmuxDir = "") {
+                  const std::string& tmuxDir = "", std::string* output = nullptr) {
   int master = -1;
   const pid_t pid = StartOnPty(vel, dir, blockHangup, master, nullptr, tmuxDir);
   if (pid < 0) return -1;
@@ -613,6 +613,7 @@ int RunThenHangUp(const std::string& vel, const std::string& dir, bool blockHang
     }
   }
   const bool drew = seen.find("\x1b[?25l") != std::string::npos;  // vel waits for a key now
+  if (output != nullptr) *output = seen;
   close(master);
   int status = 0;
   const bool ended = Tmux::WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; });
@@ -642,6 +643,23 @@ TEST_F(HostEndToEnd, ATmuxClientThatNeverAnswersIsGivenUp) {
   std::fclose(f);
   ASSERT_EQ(chmod(script.c_str(), 0755), 0);
   EXPECT_EQ(RunThenHangUp(Vel, T.Dir, false, bin), 0);
+}
+
+TEST_F(HostEndToEnd, OnlyUnderTmuxIsTheKeypadAskedForItsOwnSequences) {
+  // A Linux console in that mode sends them whatever NumLock says, so its keypad arrows would read
+  // as digits; tmux needs it for its keypad Enter. The tmux here fails at once.
+  const std::string bin = T.Dir + "/failing-tmux";
+  ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
+  FILE* f = std::fopen((bin + "/tmux").c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("#!/bin/sh\nexit 1\n", f);
+  std::fclose(f);
+  ASSERT_EQ(chmod((bin + "/tmux").c_str(), 0755), 0);
+  std::string plain, underTmux;
+  ASSERT_EQ(RunThenHangUp(Vel, T.Dir, false, "", &plain), 0);
+  ASSERT_EQ(RunThenHangUp(Vel, T.Dir, false, bin, &underTmux), 0);
+  EXPECT_EQ(plain.find("\x1b="), std::string::npos);
+  EXPECT_NE(underTmux.find("\x1b="), std::string::npos);
 }
 
 TEST_F(HostEndToEnd, ASignalWhileTheCursorReportIsAwaitedRestoresTheTerminal) {

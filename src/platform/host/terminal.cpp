@@ -53,6 +53,10 @@ struct Host {
   bool Raw = false, AltScreen = false, NoWrap = false, Hidden = false, Keypad = false;
   // The modes of the pane before vel started, where tmux tells them; else the usual ones.
   bool PaneCursorShown = true, PaneWrap = true, PaneInsert = false, PaneOrigin = false, PaneKeypad = false;
+  // Under tmux the keypad is asked for its own sequences (see StartTerminal). Elsewhere it is left
+  // alone: a Linux console in that mode sends them whatever NumLock says, so its keypad arrows
+  // would read as digits.
+  bool TakeKeypad = false;
   // The pane is vel's own terminal, not the pane under a popup.
   bool PaneIsOurs = false;
   // The pane's cursor stood past the last column, waiting to wrap with the next character.
@@ -451,7 +455,7 @@ std::string UndoString(bool keypad, bool hidden, bool noWrap, bool altScreen) {
 }
 
 void MakeRestoreString() {
-  std::string all = UndoString(true, true, true, true);
+  std::string all = UndoString(H.TakeKeypad, true, true, true);
   if (H.PaneInsert) all += "\x1b[4h";
   const size_t n = std::min(all.size(), sizeof RestoreString);
   std::memcpy(RestoreString, all.data(), n);
@@ -481,10 +485,10 @@ bool StartTerminal() {
   H.TriedTake = true;
   if (!H.HaveSaved) return false;
   MakeRestoreString();
-  // The keypad sends its own sequences: tmux gives its Enter as ESC O M then, not as a line feed
-  // that reads as Ctrl-Enter, so that it is Enter as on the PC.
+  // Under tmux the keypad sends its own sequences: tmux gives its Enter as ESC O M then, not as a
+  // line feed that reads as Ctrl-Enter, so that it is Enter as on the PC.
   if (SetRaw() && Send(H.PaneAltScreen ? TakeString + 8 : TakeString, H.AltScreen) &&
-      Send("\x1b[?7l", H.NoWrap) && Send("\x1b[?25l", H.Hidden) && Send("\x1b=", H.Keypad))
+      Send("\x1b[?7l", H.NoWrap) && Send("\x1b[?25l", H.Hidden) && (!H.TakeKeypad || Send("\x1b=", H.Keypad)))
     return true;
   StopTerminal();
   return false;
@@ -821,6 +825,7 @@ int StartHost(std::string& error) {
   rows = std::clamp(rows, 1, MaxScreenRows);
   InitScreen(static_cast<uint8_t>(cols), static_cast<uint8_t>(rows));
   const bool mono = EnvSet("NO_COLOR") || TerminalHasNoColours();
+  H.TakeKeypad = EnvSet("TMUX");
   StartOutput({LocaleIsUtf8(), mono});
   // Signals are ours before the cursor report, which turns echo off while it waits.
   InstallSignals();

@@ -1,7 +1,8 @@
 // Writes the seed corpus of the fuzz targets: small help files made with the help writer, valid
 // ones and ones that break the format's limits in each way the readers guard against, the
-// bundled help file, whole-program runs over them, topic texts with window geometries, and
-// terminal byte streams. Usage: make_seeds <corpus directory> [bundled VEL.HLP]
+// bundled help file, whole-program runs over them, topic texts with window geometries, terminal
+// byte streams, help sources for velc, and help files for the decompile round trip.
+// Usage: make_seeds <corpus directory> [bundled VEL.HLP]
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -337,6 +338,83 @@ void MakeKeyStreams() {
                                12));
 }
 
+// Help sources: every directive and every kind of markup, the documented example, and sources
+// with the errors an author makes.
+void MakeSources() {
+  auto add = [](const std::string& name, const std::string& s) {
+    Save("velc", name + ".vhs", Bytes(s.begin(), s.end()));
+  };
+  add("example",
+      "@# Lines starting with @# are comments.\n@width 64\n\n@topic Getting started\n"
+      "{1}vel{1} shows help for the word under the cursor.\n"
+      "See [[Keys]] for what you can press, or [[Keys|the key list]].\n@page\n"
+      "This is the second page of the topic.\n\n@topic Keys\n"
+      "\xE2\x86\x91 \xE2\x86\x93 \xE2\x86\x90 \xE2\x86\x92  move between cross-references\n"
+      "Enter    follow the selected cross-reference\nF1       the list of topics\n"
+      "A literal \\[[ is written with a backslash, and so is \\\\.\n\n"
+      "@topic internal note\n@unlisted\nReachable only by cross-reference or by searching its name.\n\n"
+      "@topic placeholder\n@notext\n");
+  add("pins",
+      "\xEF\xBB\xBF@width 20\r\n@namesize 12\r\n@maxtopicsize 300\r\n"
+      "@chartable 20 61 62 63 0D 00 65 66 67 68 69 6A 6B 6C 6D 00\r\n"
+      "@order #3\r\n@order beta\r\n@ordertail 7\r\n"
+      "@topic alpha\r\n@unlisted\r\nabc [[#3|third]] [[#9|none]] \\x20\r\n@topic beta\r\n"
+      "a very long line that is wider than the window\\\r\n\r\n@topic #3\r\n[[Alpha]] [[BETA|b]]\r\n");
+  add("markup",
+      "@topic a|b]\n{1}one{1} {2}two{2} {3}three{3} {1}{2}mixed{2}{1}\n"
+      "[[a\\|b\\]|shown {1}hi{1} \\| \\]]] \\x00\\x0C\\x0D\\x04\\x05\\xFF\n"
+      "@@at sign\nif (a[i]) { x = b[j]; } [ [ ] ] { } | \\{1} \\[[\n"
+      "caf\xC3\xA9 \xE2\x94\x80\xE2\x94\x82 \xCE\xB1\xCE\xB2 \xE2\x96\x91\xE2\x96\x92\n@page\n@page\n"
+      "\\\n\\x0D\\\n\n\n@topic\n@topic \\x20spaced\\x20\n@topic A|B]\n[[a|b]|dup]]\n");
+  add("errors",
+      "stray\n@Topic x\n@topic x\n\tTab [[nowhere]] [[x\n\xFF\xC3( \xF0\x9F\x98\x80 \\q \xE2\x98\xBA\n"
+      "@width 3\n@order x\n@notext\n@unlisted extra\n@page now\n@chartable 00\n");
+  std::string pages = "@width 4\n@topic pages\n";
+  for (int i = 0; i < 22; ++i) pages += "p" + std::to_string(i) + "\n@page\n";
+  for (int i = 0; i < 55; ++i) pages += "[[pages|" + std::to_string(i) + "]]";
+  add("limits", pages + "\n{1}{2}{3}{1}{2}{3}{1}deep\n");
+}
+
+// Help files that pass velc's checker, with what a source reaches only through pins and escapes,
+// and packings that are not velc's own.
+void MakeRoundTrips() {
+  auto add = [](const std::string& name, const Bytes& b) { Save("roundtrip", name + ".hlp", b); };
+  add("basic", Build(Basic()));
+  std::string every;
+  for (int b = 1; b < 256; ++b) every += static_cast<char>(b == 4 ? 'x' : b);
+  HelpSource odd = Source({{"All bytes", every + "\r" + std::string(1, '\0') + "after the end"},
+                           {"  spaced  ", "\x0c\x0c" + Xref(1, "All bytes") + Xref(3, "x|y]") + "\r\r"},
+                           {"#7", ""},
+                           {"Gone", "", false},
+                           {"a|b]", "\x04\x02\x00 no shape\x05 @line\r[[not\\\r\x04\x01\x00"}});
+  odd.IndexOrder = {5, 2, 1, 3, 4};
+  odd.IndexCount = 3;
+  add("odd", Build(odd));
+  HelpSource pinned = Source({{"b", "text b"}, {"B", "dup"}, {"a", "", false}, {"b", "third b"}}, 4);
+  pinned.NameSize = 30;
+  pinned.CharTable = std::vector<uint8_t>{'t', 'x', 'e', 0, 'b', 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0xEE};
+  pinned.MaxTopicSize = 999;
+  add("pinned", Build(pinned));
+  // A filler nibble other than velc's: codes 1, 2 and the end byte's 0 leave the last high nibble.
+  HelpSource filler = Source({{"ab", "ab"}});
+  filler.CharTable =
+      std::vector<uint8_t>{0, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n'};
+  Bytes fillerFile = Build(filler);
+  fillerFile.back() = static_cast<uint8_t>((fillerFile.back() & 0x0F) | 0x30);
+  add("filler", fillerFile);
+  // An escape for a character the table holds: 'q' is escaped, then put in the table.
+  HelpSource q = Source({{"q", "qa"}});
+  q.CharTable = filler.CharTable;
+  Bytes escaped = Build(q);
+  escaped[12 + 14] = 'q';
+  add("escaped", escaped);
+  // Targets whose number bytes are an end byte, a page break and a line end.
+  std::vector<writer::Topic> many;
+  for (int n = 1; n <= 270; ++n) many.push_back({"t" + std::to_string(n), n == 1 ? "" : "x"});
+  many[0].Text = Xref(256, "zero low") + Xref(268, "page") + Xref(269, "line") + "\r";
+  add("targets", Build(Source(many)));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -349,5 +427,7 @@ int main(int argc, char** argv) {
   MakeRuns();
   MakeLayouts();
   MakeKeyStreams();
+  MakeSources();
+  MakeRoundTrips();
   return Failures == 0 ? 0 : 1;
 }

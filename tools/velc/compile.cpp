@@ -74,7 +74,7 @@ std::string Hex2(uint32_t v) {
 class Compiler {
  public:
   Compiler(const std::vector<SourceFile>& sources, Diags& diags) : sources_(sources), diags_(diags) {}
-  bool Run(Bytes& out);
+  bool Run(Bytes& out, writer::HelpSource* meant);
 
  private:
   void Error(const Pos& p, const std::string& text) { Say(true, p, text); }
@@ -556,7 +556,7 @@ bool Compiler::MakeOrder(std::vector<uint16_t>& order, uint16_t& count) {
   return ok;
 }
 
-bool Compiler::Run(Bytes& out) {
+bool Compiler::Run(Bytes& out, writer::HelpSource* meant) {
   for (uint32_t f = 0; f < sources_.size(); ++f) ReadFile(f);
   if (diags_.Errors() > 0) return false;
 
@@ -636,6 +636,7 @@ bool Compiler::Run(Bytes& out) {
     diags_.Add(true, sources_.empty() ? "velc" : sources_[0].Name, 0, 0, error);
     return false;
   }
+  if (meant) *meant = std::move(src);
   return true;
 }
 
@@ -643,11 +644,12 @@ bool Compiler::Run(Bytes& out) {
 
 bool NameBefore(const std::string& a, const std::string& b) { return UpperKey(a) < UpperKey(b); }
 
-bool CompileSources(const std::vector<SourceFile>& sources, Bytes& out, Diags& diags) {
+bool CompileSources(const std::vector<SourceFile>& sources, Bytes& out, Diags& diags,
+                    writer::HelpSource* meant) {
   out.clear();
   Compiler c(sources, diags);
   const size_t before = diags.Errors(), first = diags.List.size();
-  const bool ok = c.Run(out) && diags.Errors() == before;
+  const bool ok = c.Run(out, meant) && diags.Errors() == before;
   // The checks run in passes; the author reads the messages in the order of the sources.
   auto file = [&](const Diag& d) {
     size_t i = 0;

@@ -114,8 +114,11 @@ struct SourceFile {
 };
 
 // Compiles the sources, taken as one text in order, into help file bytes. True and `out` filled
-// when there is no error; the diagnostics hold errors and warnings either way.
-bool CompileSources(const std::vector<SourceFile>& sources, Bytes& out, Diags& diags);
+// when there is no error; the diagnostics hold errors and warnings either way. `meant`, when
+// given, gets on success what the file was built from: every topic's name and unpacked text, the
+// topic list and the settings.
+bool CompileSources(const std::vector<SourceFile>& sources, Bytes& out, Diags& diags,
+                    writer::HelpSource* meant = nullptr);
 
 // velc's own order of the topic list: by name ignoring case (UpperCaseChar), ties by number.
 bool NameBefore(const std::string& a, const std::string& b);

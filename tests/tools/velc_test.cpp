@@ -282,18 +282,6 @@ TEST(Velc, CheckFindsEachBrokenLimit) {
          b[b.size() - 1] = b[b.size() - 2] = static_cast<uint8_t>(e | (e << 4));
        },
        "no end byte"},
-      {"target",
-       [&](Bytes& b) {
-         // topic 1's text starts "see " then 4, 2, 0: point it at topic 3 by swapping in a text
-         // packed with the file's own table.
-         std::string t = "x" + writer::Xref(3, "y");
-         t += '\0';
-         Bytes p = writer::PackText(&b[12], t);
-         const uint32_t pos1 = b[index] | (b[index + 1] << 8);
-         std::copy(p.begin(), p.end(), b.begin() + pos1);
-         Put16(b, index + 4, static_cast<uint16_t>(p.size()));
-       },
-       "leads to topic 3"},
   };
   for (const Case& c : cases) {
     Bytes b = good;
@@ -301,6 +289,22 @@ TEST(Velc, CheckFindsEachBrokenLimit) {
     Diags d;
     EXPECT_FALSE(velc::CheckHelpFile("m.hlp", b, d)) << c.what;
     EXPECT_NE(Joined(d).find(c.message), std::string::npos) << c.what << "\n" << Joined(d);
+  }
+  // A cross-reference to a topic that does not exist breaks no limit: the viewer refuses it when
+  // it is followed. The checker warns, as the compiler does for "[[#N|...]]".
+  {
+    Bytes b = good;
+    // topic 1's text starts "see " then 4, 2, 0: point it at topic 3 by swapping in a text packed
+    // with the file's own table.
+    std::string t = "x" + writer::Xref(3, "y");
+    t += '\0';
+    Bytes p = writer::PackText(&b[12], t);
+    const uint32_t pos1 = b[index] | (b[index + 1] << 8);
+    std::copy(p.begin(), p.end(), b.begin() + pos1);
+    Put16(b, index + 4, static_cast<uint16_t>(p.size()));
+    Diags d;
+    EXPECT_TRUE(velc::CheckHelpFile("m.hlp", b, d)) << Joined(d);
+    EXPECT_TRUE(Has(d, "m.hlp: warning: topic 1", "leads to topic 3")) << Joined(d);
   }
 
   // Overtaking: table characters first unpack two bytes per stored byte and catch up with the
@@ -332,6 +336,21 @@ TEST(Velc, CheckFindsEachBrokenLimit) {
     Diags d;
     EXPECT_FALSE(velc::CheckHelpFile("n.hlp", b, d));
     EXPECT_NE(Joined(d).find("exceeds 65535 bytes"), std::string::npos) << Joined(d);
+  }
+}
+
+// What velc compiles without an error passes its own checker without one.
+TEST(Velc, CompiledFilesPassTheChecker) {
+  const char* sources[] = {
+      "@topic A\n[[#0|none]]\n",
+      "@topic A\n[[#2|past the last]]\n",
+      "@topic A\n[[#65535]]\n",
+  };
+  for (const char* src : sources) {
+    const Bytes file = CompileOk(src);
+    ASSERT_FALSE(file.empty()) << src;
+    Diags d;
+    EXPECT_TRUE(velc::CheckHelpFile("c.hlp", file, d)) << src << "\n" << Joined(d);
   }
 }
 

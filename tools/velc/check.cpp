@@ -32,7 +32,9 @@ void CheckTables(const std::string& file, const FileModel& m, Diags& diags) {
 }
 
 // The text up to its end byte read the way the layout reads it (the two bytes of a
-// cross-reference's target are never codes); reports targets that are not topics.
+// cross-reference's target are never codes); warns of targets that are not topics. Such a target
+// breaks no limit of the format (the viewer refuses it when it is followed), and velc itself
+// compiles "[[#N|...]]" to any N with the same warning, so that every file round-trips.
 bool ScanText(const std::string& file, uint32_t n, const FileTopic& t, uint16_t count, std::string& text,
               Diags& diags) {
   const std::string& d = t.Decoded;
@@ -51,7 +53,7 @@ bool ScanText(const std::string& file, uint32_t n, const FileTopic& t, uint16_t 
     const uint16_t target =
         static_cast<uint16_t>(static_cast<uint8_t>(d[p + 1]) | (static_cast<uint8_t>(d[p + 2]) << 8));
     if (target == 0 || target > count)
-      diags.AddTopic(true, file, n,
+      diags.AddTopic(false, file, n,
                      "the cross-reference at text byte " + Num(p) + " leads to topic " + Num(target) +
                          ", which does not exist");
     p += 2;

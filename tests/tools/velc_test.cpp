@@ -209,6 +209,43 @@ TEST(Velc, DecompileCompilesBackToTheSameBytes) {
   }
 }
 
+// The text of a decoded topic up to its end byte, as the layout reads it.
+std::string Shown(const std::string& decoded) {
+  for (size_t p = 0; p < decoded.size(); p += decoded[p] == '\x04' ? 3 : 1)
+    if (decoded[p] == '\0') return decoded.substr(0, p + 1);
+  return decoded;
+}
+
+// A text packed otherwise than velc packs it comes back with the same text, also when the
+// number bytes of a cross-reference hold a zero.
+TEST(Velc, DecompileKeepsTextsPackedOtherwise) {
+  const std::string texts[] = {
+      writer::Xref(0, "zero") + " q",
+      writer::Xref(256, "x") + "q",
+      "q" + writer::Xref(0x0C00, "y") + "\r",
+      std::string("q\x04\x00\x00", 4),
+  };
+  for (const std::string& text : texts) {
+    writer::HelpSource s;
+    s.Topics = {{"t", text, true}};
+    s.CharTable =
+        std::vector<uint8_t>{0, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n'};
+    Bytes file = writer::BuildHelpFile(s);
+    ASSERT_FALSE(file.empty());
+    file[12 + 14] = 'q';  // the escaped q is now in the table too: not velc's packing
+    Diags d;
+    const velc::FileModel before = velc::ReadHelpImage("p.hlp", file, d);
+    ASSERT_TRUE(before.Readable && before.Topics[0].Readable) << Joined(d);
+    ASSERT_EQ(Shown(before.Topics[0].Decoded), text + '\0');
+    std::string source;
+    ASSERT_TRUE(velc::DecompileHelpFile("p.hlp", file, source, d)) << Joined(d);
+    Diags again;
+    const velc::FileModel after = velc::ReadHelpImage("b.hlp", Compile(source, again), again);
+    ASSERT_TRUE(after.Readable) << source << Joined(again);
+    EXPECT_EQ(Shown(after.Topics[0].Decoded), text + '\0') << source;
+  }
+}
+
 TEST(Velc, BundledHelpRoundTripsAndChecksClean) {
   const char* dir = std::getenv("VEL_BUILD_DIR");
   std::ifstream in(std::string(dir ? dir : "") + "/VEL.HLP", std::ios::binary);

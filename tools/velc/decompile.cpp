@@ -170,7 +170,11 @@ std::string RecoverText(const HelpFileHeader& h, const FileTopic& t, bool& ok) {
     if (writer::PackText(h.CharTable, text + '\0') == t.Stored) return text;
   }
   ok = false;
-  return d.substr(0, std::min(d.size(), d.find('\0')));
+  // The text as the viewer reads it: up to the end byte, which a cross-reference's two number
+  // bytes never are.
+  for (size_t p = 0; p < d.size(); p += static_cast<uint8_t>(d[p]) == XrefStart ? 3 : 1)
+    if (d[p] == '\0') return d.substr(0, p);
+  return d;
 }
 
 struct Pins {

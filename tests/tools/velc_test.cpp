@@ -181,6 +181,12 @@ std::vector<writer::HelpSource> RoundTripFixtures() {
     s.MaxTopicSize = 999;
     out.push_back(s);
   }
+  {  // an empty name in a topic list of velc's own order, and as a cross-reference's target
+    writer::HelpSource s;
+    s.Topics = {{"", "empty name", true}, {"b", writer::Xref(1, "") + writer::Xref(1, "shown"), true}};
+    s.IndexOrder = {2, 1};
+    out.push_back(s);
+  }
   {  // no topics listed at all; no topics at all
     writer::HelpSource s;
     s.Topics = {{"x", "x", true}, {"y", "y", true}};

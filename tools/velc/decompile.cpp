@@ -62,8 +62,10 @@ std::string EscapeName(const std::string& name) {
   return out;
 }
 
+// An empty name is written as its number: "@order" needs a name.
 std::string NameList::Ref(uint32_t n) const {
-  if (n >= 1 && n <= List.size() && Resolve(List[n - 1]) == n && !LooksLikeNumber(List[n - 1]))
+  if (n >= 1 && n <= List.size() && !List[n - 1].empty() && Resolve(List[n - 1]) == n &&
+      !LooksLikeNumber(List[n - 1]))
     return EscapeName(List[n - 1]);
   return "#" + std::to_string(n);
 }

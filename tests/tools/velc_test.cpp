@@ -145,10 +145,11 @@ TEST(Velc, DocumentedExampleCompilesAndOpens) {
 }
 
 // Help files made by the writer, with what a source can only reach through escapes and pins.
-// A cross-reference start without the shape of one, zero bytes and stray delimiters.
+// A cross-reference start without the shape of one, zero bytes and stray delimiters; the last
+// start stands after a zero byte, which ends the text, so it needs no number bytes.
 constexpr char Raw[] =
     "\x04\x0D\x00 no text\x05 \x04\x01\x00\x05"
-    "a\x0D\x05\x04";
+    "a\x0D\x05\x00\x04";
 
 std::vector<writer::HelpSource> RoundTripFixtures() {
   std::vector<writer::HelpSource> out;
@@ -394,6 +395,31 @@ TEST(Velc, CompiledFilesPassTheChecker) {
     ASSERT_FALSE(file.empty()) << src;
     Diags d;
     EXPECT_TRUE(velc::CheckHelpFile("c.hlp", file, d)) << src << "\n" << Joined(d);
+  }
+}
+
+// A cross-reference start written as an escape too near the end takes the end byte as its
+// number; it is an error when the text is then left without one. Whether the filler byte gives
+// another end byte depends on the parity of the codes.
+TEST(Velc, RawCrossReferenceStartNeedsItsNumber) {
+  const std::string broken[][2] = {
+      {"@topic a\nx\\x04\\\n", "t.vhs:2:2: error"},
+      {"@topic a\nx\\x04\\x01\\\n", "t.vhs:2:2: error"},
+      {"@topic a\nx\\x04\n", "t.vhs:2:2: error"},
+  };
+  for (const auto& c : broken) {
+    Diags d;
+    EXPECT_TRUE(Compile(c[0], d).empty()) << c[0];
+    EXPECT_TRUE(Has(d, c[1], "takes the text's end byte")) << c[0] << Joined(d);
+  }
+  // With its two number bytes, after a zero byte, or with the filler byte 0 as the end byte, the
+  // text ends where the viewer reads it.
+  const char* fine[] = {"@topic a\nx\\x04\\x00\\x00\\\n", "@topic a\nx\\x00\\x04\\\n",
+                        "@topic a\n\\x04\\x02\\\n", "@topic a\n[[a|\\x04]]\\\n"};
+  for (const char* src : fine) {
+    const Bytes file = CompileOk(src);
+    Diags d;
+    EXPECT_TRUE(velc::CheckHelpFile("f.hlp", file, d)) << src << Joined(d);
   }
 }
 

@@ -71,6 +71,22 @@ std::string Hex2(uint32_t v) {
   return s;
 }
 
+// A cross-reference start written as \x04 takes the next two bytes as its topic number. Too near
+// the text's end it takes the end byte, and the text as the viewer reads it ends only if the
+// filler byte happens to be another. The position of that start in the decoded text, or
+// `textSize` when the text has its end byte.
+size_t StartOverEnd(const std::string& decoded, size_t textSize) {
+  size_t start = textSize;
+  for (size_t p = 0; p < decoded.size(); ++p) {
+    const auto b = static_cast<uint8_t>(decoded[p]);
+    if (b == EndByte) return textSize;
+    if (b != XrefStart) continue;
+    if (p < textSize) start = p;
+    p += 2;
+  }
+  return start;
+}
+
 class Compiler {
  public:
   Compiler(const std::vector<SourceFile>& sources, Diags& diags) : sources_(sources), diags_(diags) {}
@@ -613,8 +629,16 @@ bool Compiler::Run(Bytes& out, writer::HelpSource* meant) {
     if (t.NoText) continue;
     const std::string withEnd = t.Text + '\0';
     const size_t unpacked = withEnd.size() + (withEnd.size() % 2);  // the filler comes with an odd code count
-    const size_t stored = writer::PackText(src.CharTable->data(), withEnd).size();
+    const Bytes packed = writer::PackText(src.CharTable->data(), withEnd);
+    const size_t stored = packed.size();
     const uint32_t room = writer::InPlaceSize(src.CharTable->data(), withEnd);
+    std::string decoded;
+    DecodeInPlace(src.CharTable->data(), packed.data(), packed.size(), 0, decoded);
+    const size_t start = StartOverEnd(decoded, t.Text.size());
+    if (start < t.Text.size())
+      Error(t.Where[start],
+            "this cross-reference start (\\x04) takes the text's end byte as its topic number; "
+            "give it two bytes of a number");
     if (stored > 0xFFFF || unpacked > 0xFFFF)
       Error(t.At, "the topic is " + std::to_string(stored) + " bytes stored and " + std::to_string(unpacked) +
                       " unpacked; each must stay within 65535");

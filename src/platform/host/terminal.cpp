@@ -355,7 +355,8 @@ bool ReadTmuxPane() {
   struct stat paneStat = {};
   H.PaneIsOurs = stat(paneTty, &paneStat) == 0 && paneStat.st_rdev == ControllingTerminal();
   // tmux shows a cursor that waits to wrap one column past the last.
-  H.PanePendingWrap = H.PaneIsOurs && wrap != 0 && width > 0 && x >= width && width == ScreenCols();
+  H.PanePendingWrap = H.PaneIsOurs && wrap != 0 && width > 0 && x >= width && width == ScreenCols() &&
+                      y >= 0 && y < ScreenRows();
   H.PaneRow = y + 1;
   H.PaneAltScreen = H.PaneIsOurs && alt != 0;
   H.PaneCursorShown = shown != 0;

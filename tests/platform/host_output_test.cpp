@@ -239,4 +239,18 @@ TEST_F(HostOutput, AsciiFramesWithoutUtf8AndClippingToASmallerTerminal) {
 }
 
 }  // namespace
+TEST(HostConsole, OnlyLinuxVirtualConsolesHaveAScreenToRead) {
+  const struct {
+    unsigned Major, Minor, Console;
+  } cases[] = {
+      {4, 1, 1},   {4, 63, 63},  // tty1 and tty63
+      {4, 0, 0},                 // tty0 is whichever console is in front
+      {4, 64, 0},                // ttyS0, a serial line
+      {136, 3, 0},               // a pseudo-terminal
+      {5, 0, 0},                 // /dev/tty itself
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(VirtualConsole(c.Major, c.Minor), c.Console) << c.Major << "," << c.Minor;
+}
+
 }  // namespace vel

@@ -131,5 +131,8 @@ void StopTerminal();
 void LoadCapture(std::string_view capture);
 // The PC colour (0..15) nearest to an RGB colour.
 uint8_t NearestPcColor(uint8_t r, uint8_t g, uint8_t b);
+// The number N of the /dev/vcsaN that mirrors a terminal device: 1 to 63 for the Linux virtual
+// consoles (major 4), 0 for any other terminal.
+unsigned VirtualConsole(unsigned major, unsigned minor);
 
 }  // namespace vel

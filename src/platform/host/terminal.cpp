@@ -332,6 +332,14 @@ dev_t ControllingTerminal() {
   return makedev((tty >> 8) & 0xFFF, (tty & 0xFF) | ((tty >> 12) & 0xFFF00));
 }
 
+}  // namespace
+
+unsigned VirtualConsole(unsigned major, unsigned minor) {
+  return major == 4 && minor >= 1 && minor <= 63 ? minor : 0;  // tty1..tty63; ttyS0 is minor 64
+}
+
+namespace {
+
 // The pane's cells and cursor through one tmux client call. False when tmux gave nothing usable.
 bool ReadTmuxPane() {
   const char* pane = std::getenv("TMUX_PANE");
@@ -371,12 +379,12 @@ bool ReadTmuxPane() {
 }
 
 // A Linux virtual console's cells and cursor, from its /dev/vcsa device.
+// The terminal is found by its device number: H.Tty is /dev/tty, whose name tells nothing.
 bool ReadConsole() {
-  const char* name = ttyname(H.Tty);
-  if (name == nullptr || std::strncmp(name, "/dev/tty", 8) != 0) return false;
-  const char* num = name + 8;
-  if (*num < '1' || *num > '9') return false;
-  const std::string dev = std::string("/dev/vcsa") + num;
+  const dev_t tty = ControllingTerminal();
+  const unsigned console = VirtualConsole(major(tty), minor(tty));
+  if (console == 0) return false;
+  const std::string dev = "/dev/vcsa" + std::to_string(console);
   const int fd = open(dev.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   uint8_t head[4];

@@ -32,8 +32,10 @@ namespace {
 
 // What StartTerminal sends: the alternate screen, then overwriting (not inserting) characters
 // and rows counted from the top of the screen, whatever the shell left; no wrap; no cursor.
-// On a pane already on the alternate screen the first eight bytes are left out.
+// On a pane already on the alternate screen, entering it is left out.
+constexpr char EnterAltScreen[] = "\x1b[?1049h";
 constexpr char TakeString[] = "\x1b[?1049h\x1b[4l\x1b[?6l";
+static_assert(std::string_view(TakeString).starts_with(EnterAltScreen));
 
 // After this many keys read past the end of input or a terminating signal, the loops above have
 // had their chance to end and the program ends regardless.
@@ -496,7 +498,7 @@ bool StartTerminal() {
   MakeRestoreString();
   // Under tmux the keypad sends its own sequences: tmux gives its Enter as ESC O M then, not as a
   // line feed that reads as Ctrl-Enter, so that it is Enter as on the PC.
-  if (SetRaw() && Send(H.PaneAltScreen ? TakeString + 8 : TakeString, H.AltScreen) &&
+  if (SetRaw() && Send(TakeString + (H.PaneAltScreen ? sizeof EnterAltScreen - 1 : 0), H.AltScreen) &&
       Send("\x1b[?7l", H.NoWrap) && Send("\x1b[?25l", H.Hidden) && (!H.TakeKeypad || Send("\x1b=", H.Keypad)))
     return true;
   StopTerminal();

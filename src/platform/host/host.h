@@ -120,17 +120,27 @@ void StopHost();
 // closed or a terminating signal came; after a bounded number of those, the program ends.
 uint16_t HostKey();
 
+// ---------------------------------------------------------------------------------------------
+// modes.cpp
+
 // Raw mode, alternate screen, autowrap off, cursor hidden, each step recorded for its undo.
 // On failure the terminal is left as found.
 [[nodiscard]] bool StartTerminal();
 // Undoes what StartTerminal did, in reverse, once.
 void StopTerminal();
 
+// ---------------------------------------------------------------------------------------------
+// capture.cpp
+
 // Fills the in-memory screen from the text of `tmux capture-pane -p -e -N`: cells, colours and
 // the original form of each cell. Rows beyond the screen are ignored.
 void LoadCapture(std::string_view capture);
 // The PC colour (0..15) nearest to an RGB colour.
 uint8_t NearestPcColor(uint8_t r, uint8_t g, uint8_t b);
+
+// ---------------------------------------------------------------------------------------------
+// sources.cpp
+
 // The number N of the /dev/vcsaN that mirrors a terminal device: 1 to 63 for the Linux virtual
 // consoles (major 4), 0 for any other terminal.
 unsigned VirtualConsole(unsigned major, unsigned minor);

@@ -1,7 +1,7 @@
 // The mirror of the in-memory screen on the terminal. `Shown` holds what the terminal displays;
 // a frame sends only the cells that differ, with as few cursor moves and colour changes as a
 // left-to-right walk finds, and nothing at all when nothing changed. Writing the bytes to the
-// terminal and choosing when is the terminal's job (terminal.cpp).
+// terminal and choosing when is the key source's job (terminal.cpp).
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/host/host.h"
+#include "platform/host/internal.h"
 
 namespace vel {
 
@@ -52,11 +53,8 @@ struct Mirror {
 
 Mirror M;
 
-// PC colour bits run blue-green-red, ANSI's red-green-blue.
-constexpr int AnsiOf[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-// The SGR parameters of every attribute, made once per style.
-const std::string& SgrOf(uint8_t attr, bool mono) {
+// AttrSgr of every attribute, made once per style.
+const std::string& CachedAttrSgr(uint8_t attr, bool mono) {
   static std::string table[2][256];
   static bool made[2] = {false, false};
   if (!made[mono]) {
@@ -77,7 +75,8 @@ bool RewriteUpTo(std::string& out, int col, size_t limit) {
   for (int c = M.DrawCol; c < col; ++c) {
     const size_t i = static_cast<size_t>((M.DrawRow - 1) * M.Cols + (c - 1));
     const ShownCell& s = M.Shown[i];
-    if (!s.Known || s.Orig || M.Start[i].Width != 1 || SgrOf(s.Attr, M.Style.Mono) != M.Sgr) return false;
+    if (!s.Known || s.Orig || M.Start[i].Width != 1 || CachedAttrSgr(s.Attr, M.Style.Mono) != M.Sgr)
+      return false;
     Glyph(fill, s.Ch);
     if (fill.size() >= limit) return false;
   }
@@ -156,11 +155,11 @@ void DrawCells(std::string& out) {
           out += o.Text;
           Advance(c + 1, 2);
         } else {
-          Colour(out, SgrOf(attr, M.Style.Mono));
+          Colour(out, CachedAttrSgr(attr, M.Style.Mono));
           Glyph(out, ch);
           Advance(c + 1, 1);
           Move(out, r + 1, c + 2);
-          Colour(out, SgrOf(attr2, M.Style.Mono));
+          Colour(out, CachedAttrSgr(attr2, M.Style.Mono));
           Glyph(out, ch2);
           Advance(c + 2, 1);
         }
@@ -177,7 +176,7 @@ void DrawCells(std::string& out) {
         Colour(out, M.Sgrs[o.Sgr]);
         out += o.Text;
       } else {
-        Colour(out, SgrOf(attr, M.Style.Mono));
+        Colour(out, CachedAttrSgr(attr, M.Style.Mono));
         Glyph(out, ch);
       }
       Advance(c + 1, 1);
@@ -231,8 +230,8 @@ std::string AttrSgr(uint8_t attr, bool mono) {
   }
   const int fg = attr & 0x0F, bg = attr >> 4;
   char part[32];
-  std::snprintf(part, sizeof part, ";%d;%d", (fg >= 8 ? 90 : 30) + AnsiOf[fg & 7],
-                (bg >= 8 ? 100 : 40) + AnsiOf[bg & 7]);
+  std::snprintf(part, sizeof part, ";%d;%d", (fg >= 8 ? 90 : 30) + SwapRedBlue[fg & 7],
+                (bg >= 8 ? 100 : 40) + SwapRedBlue[bg & 7]);
   sgr += part;
   return sgr;
 }

@@ -1,0 +1,316 @@
+// Reading a captured screen: the text of `tmux capture-pane -p -e -N` turned into the in-memory
+// screen's cells and colours, with each cell's original form kept for drawing it back. Pure: it
+// reads no terminal and runs nothing; where the capture comes from is sources.cpp's job.
+#include <locale.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+#include "platform/host/host.h"
+#include "platform/host/internal.h"
+
+namespace vel {
+
+uint8_t NearestPcColor(uint8_t r, uint8_t g, uint8_t b) {
+  static constexpr uint8_t Palette[16][3] = {
+      {0, 0, 0},     {0, 0, 170},     {0, 170, 0},    {0, 170, 170},   {170, 0, 0},   {170, 0, 170},
+      {170, 85, 0},  {170, 170, 170}, {85, 85, 85},   {85, 85, 255},   {85, 255, 85}, {85, 255, 255},
+      {255, 85, 85}, {255, 85, 255},  {255, 255, 85}, {255, 255, 255},
+  };
+  uint8_t best = 0;
+  long bestDist = -1;
+  for (uint8_t i = 0; i < 16; ++i) {
+    const long dr = r - Palette[i][0], dg = g - Palette[i][1], db = b - Palette[i][2];
+    const long d = dr * dr + dg * dg + db * db;
+    if (bestDist < 0 || d < bestDist) {
+      best = i;
+      bestDist = d;
+    }
+  }
+  return best;
+}
+
+namespace {
+
+// A colour of the capture: the terminal's default, an indexed colour or an RGB one.
+struct TermColour {
+  enum Kind : uint8_t { Default, Indexed, Rgb } Type = Default;
+  uint8_t Index = 0, R = 0, G = 0, B = 0;
+};
+
+struct CellStyle {
+  TermColour Fg, Bg;
+  bool Bold = false, Dim = false, Italic = false, Underline = false, Blink = false, Reverse = false,
+       Hidden = false, Strike = false;
+};
+
+// The ANSI index's PC colour: the colour bits reversed, bright kept.
+uint8_t PcOfAnsi(uint8_t n) { return static_cast<uint8_t>(SwapRedBlue[n & 7] | (n & 8)); }
+
+uint8_t PcOf(const TermColour& c, uint8_t fallback) {
+  if (c.Type == TermColour::Default) return fallback;
+  if (c.Type == TermColour::Rgb) return NearestPcColor(c.R, c.G, c.B);
+  if (c.Index < 16) return PcOfAnsi(c.Index);
+  if (c.Index >= 232) {
+    const auto v = static_cast<uint8_t>(8 + 10 * (c.Index - 232));
+    return NearestPcColor(v, v, v);
+  }
+  static constexpr uint8_t Level[6] = {0, 95, 135, 175, 215, 255};
+  const int i = c.Index - 16;
+  return NearestPcColor(Level[i / 36], Level[(i / 6) % 6], Level[i % 6]);
+}
+
+uint8_t AttrOf(const CellStyle& s) {
+  const bool plain = s.Fg.Type == TermColour::Default && s.Bg.Type == TermColour::Default && !s.Reverse &&
+                     !s.Bold && !s.Hidden;
+  if (plain) return 0x07;
+  uint8_t fg = PcOf(s.Fg, 7), bg = PcOf(s.Bg, 0);
+  if (s.Bold && fg < 8 && (s.Fg.Type == TermColour::Default || s.Fg.Index < 8))
+    fg = static_cast<uint8_t>(fg | 8);
+  if (s.Reverse) std::swap(fg, bg);
+  if (s.Hidden) fg = bg;
+  return static_cast<uint8_t>(bg << 4 | fg);
+}
+
+void AppendColour(std::string& out, const TermColour& c, int base) {
+  char part[32];
+  if (c.Type == TermColour::Indexed && c.Index < 8)
+    std::snprintf(part, sizeof part, ";%d", base + c.Index);
+  else if (c.Type == TermColour::Indexed && c.Index < 16)
+    std::snprintf(part, sizeof part, ";%d", base + 60 + c.Index - 8);
+  else if (c.Type == TermColour::Indexed)
+    std::snprintf(part, sizeof part, ";%d;5;%d", base + 8, c.Index);
+  else if (c.Type == TermColour::Rgb)
+    std::snprintf(part, sizeof part, ";%d;2;%d;%d;%d", base + 8, c.R, c.G, c.B);
+  else
+    return;
+  out += part;
+}
+
+// The SGR parameters that set the style from the default, without the leading 0.
+std::string StyleSgr(const CellStyle& s) {
+  std::string out;
+  if (s.Bold) out += ";1";
+  if (s.Dim) out += ";2";
+  if (s.Italic) out += ";3";
+  if (s.Underline) out += ";4";
+  if (s.Blink) out += ";5";
+  if (s.Reverse) out += ";7";
+  if (s.Hidden) out += ";8";
+  if (s.Strike) out += ";9";
+  AppendColour(out, s.Fg, 30);
+  AppendColour(out, s.Bg, 40);
+  return out.empty() ? out : out.substr(1);
+}
+
+// Applies the parameters of one SGR sequence.
+void ApplySgr(CellStyle& s, std::string_view params) {
+  std::vector<int> p;
+  std::vector<bool> sub;  // the parameter was joined to the one before by ':'
+  int value = -1;
+  bool joined = false;
+  for (size_t i = 0; i <= params.size(); ++i) {
+    const char c = i < params.size() ? params[i] : ';';
+    if (c >= '0' && c <= '9') {
+      value = (value < 0 ? 0 : value * 10) + (c - '0');
+      continue;
+    }
+    p.push_back(value < 0 ? 0 : value);
+    sub.push_back(joined);
+    joined = c == ':';
+    value = -1;
+  }
+  for (size_t i = 0; i < p.size(); ++i) {
+    const int v = p[i];
+    const auto extended = [&](TermColour& c) {
+      // 38;5;n and 38;2;r;g;b, also with colons (38:2::r:g:b carries a colour space id).
+      size_t j = i + 1;
+      if (j >= p.size()) return;
+      if (p[j] == 5 && j + 1 < p.size()) {
+        c = {TermColour::Indexed, static_cast<uint8_t>(p[j + 1] & 0xFF)};
+        i = j + 1;
+      } else if (p[j] == 2) {
+        const bool colons = sub[j];
+        size_t k = j + 1;
+        if (colons && k + 3 < p.size() && sub[k + 3]) ++k;  // skip the colour space
+        if (k + 2 < p.size()) {
+          c = {TermColour::Rgb, 0, static_cast<uint8_t>(p[k] & 0xFF), static_cast<uint8_t>(p[k + 1] & 0xFF),
+               static_cast<uint8_t>(p[k + 2] & 0xFF)};
+          i = k + 2;
+        }
+      }
+    };
+    if (i > 0 && sub[i]) continue;  // a sub-parameter not handled below
+    switch (v) {
+      case 0:
+        s = CellStyle{};
+        break;
+      case 1:
+        s.Bold = true;
+        break;
+      case 2:
+        s.Dim = true;
+        break;
+      case 3:
+        s.Italic = true;
+        break;
+      case 4:
+        s.Underline = !(i + 1 < p.size() && sub[i + 1] && p[i + 1] == 0);
+        break;
+      case 5:
+      case 6:
+        s.Blink = true;
+        break;
+      case 7:
+        s.Reverse = true;
+        break;
+      case 8:
+        s.Hidden = true;
+        break;
+      case 9:
+        s.Strike = true;
+        break;
+      case 21:
+      case 24:
+        s.Underline = false;
+        break;
+      case 22:
+        s.Bold = s.Dim = false;
+        break;
+      case 23:
+        s.Italic = false;
+        break;
+      case 25:
+        s.Blink = false;
+        break;
+      case 27:
+        s.Reverse = false;
+        break;
+      case 28:
+        s.Hidden = false;
+        break;
+      case 29:
+        s.Strike = false;
+        break;
+      case 38:
+        extended(s.Fg);
+        break;
+      case 39:
+        s.Fg = {};
+        break;
+      case 48:
+        extended(s.Bg);
+        break;
+      case 49:
+        s.Bg = {};
+        break;
+      default:
+        if (v >= 30 && v <= 37)
+          s.Fg = {TermColour::Indexed, static_cast<uint8_t>(v - 30)};
+        else if (v >= 40 && v <= 47)
+          s.Bg = {TermColour::Indexed, static_cast<uint8_t>(v - 40)};
+        else if (v >= 90 && v <= 97)
+          s.Fg = {TermColour::Indexed, static_cast<uint8_t>(v - 90 + 8)};
+        else if (v >= 100 && v <= 107)
+          s.Bg = {TermColour::Indexed, static_cast<uint8_t>(v - 100 + 8)};
+        else if (v == 58)
+          i = p.size();  // underline colour: the rest is its value
+        break;
+    }
+  }
+}
+
+// Columns a character takes: 2 for wide ones, 0 for combining ones.
+int CellWidth(char32_t cp) {
+  static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  if (cp < 0x300) return 1;
+  if (utf8 == static_cast<locale_t>(nullptr)) return 1;
+  const locale_t old = uselocale(utf8);
+  const int w = wcwidth(static_cast<wchar_t>(cp));
+  uselocale(old);
+  return w < 0 ? 1 : std::min(w, 2);
+}
+
+}  // namespace
+
+void LoadCapture(std::string_view capture) {
+  CellStyle style;
+  uint8_t* cells = ScreenCells();
+  const int cols = ScreenCols(), rows = ScreenRows();
+  int row = 0;
+  size_t pos = 0;
+  while (pos < capture.size() && row < rows) {
+    size_t end = capture.find('\n', pos);
+    if (end == std::string_view::npos) end = capture.size();
+    const std::string_view line = capture.substr(pos, end - pos);
+    pos = end + 1;
+    int col = 0;
+    OriginalCell* prev = nullptr;
+    size_t i = 0;
+    while (i < line.size()) {
+      if (line[i] == '\x1b') {
+        // ESC [ params m; any other escape is skipped up to its final byte.
+        size_t j = i + 1;
+        if (j < line.size() && line[j] == '[') {
+          ++j;
+          while (j < line.size() && (line[j] < 0x40 || line[j] > 0x7E)) ++j;
+          if (j < line.size() && line[j] == 'm') ApplySgr(style, line.substr(i + 2, j - i - 2));
+        } else if (j < line.size() && line[j] == ']') {  // OSC, up to BEL or ST
+          while (j < line.size() && line[j] != '\x07' && !(line[j] == '\\' && line[j - 1] == '\x1b')) ++j;
+        }
+        i = j + 1;
+        continue;
+      }
+      char32_t cp = 0;
+      int len = DecodeUtf8(line.substr(i), cp);
+      if (len <= 0) {
+        cp = 0xFFFD;
+        len = 1;
+      }
+      const std::string_view text = line.substr(i, static_cast<size_t>(len));
+      i += static_cast<size_t>(len);
+      if (cp < 0x20 || cp == 0x7F) continue;
+      const int width = CellWidth(cp);
+      if (width == 0) {
+        if (prev && std::strlen(prev->Text) + text.size() < sizeof prev->Text)
+          std::strncat(prev->Text, text.data(), text.size());
+        continue;
+      }
+      if (col + width > cols) break;
+      uint8_t ch = NoCp437;
+      if (width == 1 && !UnicodeToCp437(cp, ch)) ch = NoCp437;
+      const uint8_t attr = AttrOf(style);
+      const uint16_t sgr = KeepSgr(StyleSgr(style));
+      OriginalCell* o = Original(static_cast<uint8_t>(row + 1), static_cast<uint8_t>(col + 1));
+      o->Ch = ch;
+      o->Attr = attr;
+      o->Sgr = sgr;
+      o->Width = static_cast<uint8_t>(width);
+      std::memset(o->Text, 0, sizeof o->Text);
+      std::memcpy(o->Text, text.data(), std::min(text.size(), sizeof o->Text - 1));
+      const size_t at = static_cast<size_t>(row * cols + col) * 2;
+      cells[at] = ch;
+      cells[at + 1] = attr;
+      prev = o;
+      if (width == 2) {
+        OriginalCell* next = Original(static_cast<uint8_t>(row + 1), static_cast<uint8_t>(col + 2));
+        *next = OriginalCell{};
+        next->Ch = 0x20;
+        next->Attr = attr;
+        next->Sgr = sgr;
+        next->Width = 0;
+        cells[at + 2] = 0x20;
+        cells[at + 3] = attr;
+      }
+      col += width;
+    }
+    ++row;
+  }
+}
+
+}  // namespace vel

@@ -1,0 +1,205 @@
+// Terminal modes: what the terminal can show (locale, colours, size), the cursor position report,
+// and the takeover (raw mode, alternate screen, no wrap, no cursor) with the undo of each step,
+// also made ahead as the restore string that signal handlers write.
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "platform/host/host.h"
+#include "platform/host/internal.h"
+
+namespace vel {
+
+namespace {
+
+// What StartTerminal sends: the alternate screen, then overwriting (not inserting) characters
+// and rows counted from the top of the screen, whatever the shell left; no wrap; no cursor.
+// On a pane already on the alternate screen, entering it is left out.
+constexpr char EnterAltScreen[] = "\x1b[?1049h";
+constexpr char TakeString[] = "\x1b[?1049h\x1b[4l\x1b[?6l";
+static_assert(std::string_view(TakeString).starts_with(EnterAltScreen));
+
+// How long the terminal may take to answer a cursor position report.
+constexpr int ReportWaitMs = 1000;
+
+}  // namespace
+
+bool TerminalSize(int fd, int& cols, int& rows) {
+  winsize ws{};
+  if (ioctl(fd, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) return false;
+  cols = ws.ws_col;
+  rows = ws.ws_row;
+  return true;
+}
+
+bool EnvSet(const char* name) {
+  const char* v = std::getenv(name);
+  return v != nullptr && *v != 0;
+}
+
+// The locale's character set is UTF-8 when the first of LC_ALL, LC_CTYPE and LANG that is set
+// names it.
+bool LocaleIsUtf8() {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* v = std::getenv(name);
+    if (v == nullptr || *v == 0) continue;
+    std::string s(v);
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s.find("utf-8") != std::string::npos || s.find("utf8") != std::string::npos;
+  }
+  return false;
+}
+
+// Terminals known to show no colours.
+bool TerminalHasNoColours() {
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == 0) return true;
+  const std::string t(term);
+  return t == "dumb" || t.starts_with("vt52") || t == "vt100" || t == "vt102" || t == "vt220" ||
+         t.find("-mono") != std::string::npos || t.ends_with("-m");
+}
+
+// Asks the terminal for its cursor position, which also shows that everything written to it
+// before has been taken in. Bytes typed before the answer are kept for the key reader.
+bool CursorReport(int& col, int& row) {
+  if (!H.HaveSaved) return false;
+  termios quiet = H.Saved;
+  quiet.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+  quiet.c_cc[VMIN] = 0;
+  quiet.c_cc[VTIME] = 0;
+  if (tcsetattr(H.Tty, TCSANOW, &quiet) != 0) return false;
+  QuietTaken = 1;
+  bool ok = WriteAll(H.Tty, "\x1b[6n");
+  std::string got;
+  const Ms until = Now() + Ms(ReportWaitMs);
+  bool found = false;
+  while (ok && !found) {
+    const Ms left = until - Now();
+    if (left.count() <= 0) break;
+    pollfd p{H.Tty, POLLIN, 0};
+    const int r = poll(&p, 1, static_cast<int>(left.count()));
+    if (Terminate) break;
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    char buf[64];
+    const ssize_t n = read(H.Tty, buf, sizeof buf);
+    if (n <= 0) break;
+    got.append(buf, static_cast<size_t>(n));
+    // The answer is ESC [ row ; col R.
+    for (size_t at = got.find("\x1b["); at != std::string::npos; at = got.find("\x1b[", at + 1)) {
+      int r1 = 0, c1 = 0;
+      size_t i = at + 2;
+      while (i < got.size() && got[i] >= '0' && got[i] <= '9') r1 = r1 * 10 + (got[i++] - '0');
+      if (i >= got.size() || got[i] != ';') continue;
+      ++i;
+      while (i < got.size() && got[i] >= '0' && got[i] <= '9') c1 = c1 * 10 + (got[i++] - '0');
+      if (i >= got.size() || got[i] != 'R') continue;
+      row = r1;
+      col = c1;
+      H.TypedAhead += got.substr(0, at);
+      H.TypedAhead += got.substr(i + 1);
+      found = true;
+      break;
+    }
+  }
+  if (!found) H.TypedAhead += got;
+  tcsetattr(H.Tty, TCSANOW, &H.Saved);
+  QuietTaken = 0;
+  return found;
+}
+
+namespace {
+
+bool SetRaw() {
+  termios raw = H.Saved;
+  raw.c_iflag &=
+      static_cast<tcflag_t>(~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF));
+  raw.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHONL | ICANON | ISIG | IEXTEN));
+  raw.c_cflag &= static_cast<tcflag_t>(~(CSIZE | PARENB));
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  if (tcsetattr(H.Tty, TCSANOW, &raw) != 0) return false;
+  H.Raw = true;
+  TermiosTaken = 1;
+  return true;
+}
+
+bool Send(const char* seq, bool& step) {
+  if (!WriteAll(H.Tty, seq)) return false;
+  step = true;
+  return true;
+}
+
+// The undo of StartTerminal's steps, in reverse order. The insert mode comes back after the
+// shell's messages (StopHost), so that they overwrite as on the PC screen.
+std::string UndoString(bool keypad, bool hidden, bool noWrap, bool altScreen) {
+  std::string undo;
+  if (keypad && !H.PaneKeypad) undo += "\x1b>";
+  if (hidden) undo += H.PaneCursorShown ? "\x1b[0m\x1b[?25h\x1b[0 q" : "\x1b[0m\x1b[?25l\x1b[0 q";
+  if (noWrap && H.PaneWrap) undo += "\x1b[?7h";
+  if (altScreen && H.PaneOrigin) undo += "\x1b[?6h";  // homes the cursor; 1049l puts it back
+  if (altScreen && !H.PaneAltScreen) undo += "\x1b[?1049l";
+  return undo;
+}
+
+void MakeRestoreString() {
+  std::string all = UndoString(H.TakeKeypad, true, true, true);
+  if (H.PaneInsert) all += "\x1b[4h";
+  SetRestoreString(all);
+}
+
+}  // namespace
+
+// Leaving the alternate screen puts the cursor back on the last column but forgets that it waited
+// to wrap, so the next character would overwrite that column. Writing the cell there again as
+// it was makes the cursor wait again. The colour of what follows is then the default one.
+void PendWrapAgain() {
+  const auto row = static_cast<uint8_t>(H.PaneRow), cols = static_cast<uint8_t>(ScreenCols());
+  const OriginalCell* last = Original(row, cols);
+  const OriginalCell* cell = last != nullptr && last->Width == 0 && cols > 1 ? Original(row, cols - 1) : last;
+  if (cell == nullptr || cell->Text[0] == 0 || cell->Width == 0) return;
+  std::string out = cell == last ? "" : "\x1b[D";
+  out += "\x1b[";
+  out += cell->Sgr != 0 ? KeptSgr(cell->Sgr) : std::string("0");
+  out += 'm';
+  out += cell->Text;
+  out += "\x1b[0m";
+  [[maybe_unused]] bool ok = WriteAll(H.Tty, out);
+}
+
+bool StartTerminal() {
+  H.TriedTake = true;
+  if (!H.HaveSaved) return false;
+  MakeRestoreString();
+  // Under tmux the keypad sends its own sequences: tmux gives its Enter as ESC O M then, not as a
+  // line feed that reads as Ctrl-Enter, so that it is Enter as on the PC.
+  if (SetRaw() && Send(TakeString + (H.PaneAltScreen ? sizeof EnterAltScreen - 1 : 0), H.AltScreen) &&
+      Send("\x1b[?7l", H.NoWrap) && Send("\x1b[?25l", H.Hidden) && (!H.TakeKeypad || Send("\x1b=", H.Keypad)))
+    return true;
+  StopTerminal();
+  return false;
+}
+
+void StopTerminal() {
+  if (H.Tty < 0) return;
+  const std::string undo = UndoString(H.Keypad, H.Hidden, H.NoWrap, H.AltScreen);
+  if (!undo.empty()) [[maybe_unused]]
+    bool ok = WriteAll(H.Tty, undo);
+  H.Keypad = H.Hidden = H.NoWrap = H.AltScreen = false;
+  if (H.Raw) {
+    tcsetattr(H.Tty, TCSADRAIN, &H.Saved);
+    H.Raw = false;
+    TermiosTaken = 0;
+  }
+}
+
+}  // namespace vel

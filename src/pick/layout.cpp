@@ -10,12 +10,10 @@ namespace vel {
 PickList Pick;
 uint8_t LastPickCommand = 0;
 
-namespace {
-
-// Columns 0 is the caller's mistake; it is taken as 1 so that nothing divides by zero.
 uint16_t ColumnCount() { return Pick.Columns == 0 ? uint16_t{1} : uint16_t{Pick.Columns}; }
+uint16_t ItemsPerColumn() { return Pick.RowsPerColumn == 0 ? uint16_t{1} : Pick.RowsPerColumn; }
 
-uint16_t RowsPerColumnOr1() { return Pick.RowsPerColumn == 0 ? uint16_t{1} : Pick.RowsPerColumn; }
+namespace {
 
 constexpr uint8_t UpArrow = 0x18;
 constexpr uint8_t DownArrow = 0x19;
@@ -52,7 +50,7 @@ bool SetUpPickList(FramedWindow* window, ItemTextFn itemText, uint16_t itemCount
 
 // The view follows the selection only as far as needed and never runs past the columns' end.
 void PlaceSelection(uint16_t choice, uint16_t& row, uint16_t& top) {
-  const uint16_t perColumn = RowsPerColumnOr1();
+  const uint16_t perColumn = ItemsPerColumn();
   const uint16_t r = static_cast<uint16_t>(static_cast<uint16_t>(choice - 1) % perColumn + 1);
   row = std::min(row, r);
   row = std::min(row, Pick.Rows);

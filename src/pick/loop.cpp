@@ -18,7 +18,6 @@ enum : uint8_t {
   LeftCommand = 6,
   RightCommand = 7,
   LeaveCommand = 8,
-  ChooseCommand = 9,
   HomeCommand = 11,
   EndCommand = 12,
 };
@@ -34,9 +33,7 @@ struct Selection {
   uint16_t& R;
 };
 
-uint16_t PerColumn() { return Pick.RowsPerColumn == 0 ? uint16_t{1} : Pick.RowsPerColumn; }
-uint16_t ColumnCount() { return Pick.Columns == 0 ? uint16_t{1} : uint16_t{Pick.Columns}; }
-uint16_t RowInColumn(uint16_t choice) { return static_cast<uint16_t>((choice - 1) % PerColumn() + 1); }
+uint16_t RowInColumn(uint16_t choice) { return static_cast<uint16_t>((choice - 1) % ItemsPerColumn() + 1); }
 uint16_t Less(uint16_t a, uint16_t b) { return static_cast<uint16_t>(a - b); }
 uint16_t More(uint16_t a, uint16_t b) { return static_cast<uint16_t>(a + b); }
 
@@ -63,7 +60,7 @@ void MoveUp(Selection s) {
 
 void MoveDown(Selection s) {
   const uint16_t n = Pick.ItemCount;
-  if (RowInColumn(s.C) != PerColumn() && s.C < n) {
+  if (RowInColumn(s.C) != ItemsPerColumn() && s.C < n) {
     s.C = More(s.C, 1);
     s.R = More(s.R, 1);
   } else if (Pick.Wrap) {
@@ -84,7 +81,7 @@ void PageUp(Selection s) {
 }
 
 void PageDown(Selection s) {
-  const uint16_t d = std::min(Less(PerColumn(), RowInColumn(s.C)), Pick.Rows);
+  const uint16_t d = std::min(Less(ItemsPerColumn(), RowInColumn(s.C)), Pick.Rows);
   if (d > 0) {
     // Compared in 32 bits: the sum must not wrap onto a small item number.
     if (uint32_t{s.C} + d > Pick.ItemCount) {
@@ -100,7 +97,7 @@ void PageDown(Selection s) {
 }
 
 void MoveLeft(Selection s) {
-  const uint16_t p = PerColumn();
+  const uint16_t p = ItemsPerColumn();
   if (s.C > p) {
     s.C = Less(s.C, p);
     return;
@@ -121,7 +118,7 @@ void MoveLeft(Selection s) {
 }
 
 void MoveRight(Selection s) {
-  const uint16_t p = PerColumn();
+  const uint16_t p = ItemsPerColumn();
   const uint16_t r = RowInColumn(s.C);
   if (s.C <= Less(Pick.ItemCount, p)) {
     s.C = More(s.C, p);
@@ -192,7 +189,7 @@ void CommandLoop(const FramedWindow& window, uint16_t& choice, uint16_t& row) {
     drawnTop = top;
     litItem = choice;
     litRow = row;
-    litCol = static_cast<uint16_t>(static_cast<uint16_t>(choice - 1) / PerColumn() * Pick.ItemWidth + 1);
+    litCol = static_cast<uint16_t>(static_cast<uint16_t>(choice - 1) / ItemsPerColumn() * Pick.ItemWidth + 1);
     DrawPickItem(choice, row, litCol, Pick.Colors.C[3]);
     MoveCursorInArea(static_cast<uint8_t>(litCol), static_cast<uint8_t>(row));
 

@@ -15,10 +15,6 @@ namespace {
 
 constexpr uint8_t MaxTitle = 80;
 
-uint8_t TextByte(const HelpFile* help, uint32_t pos) {
-  return pos < help->Header.MaxTopicSize ? help->TextBuf[pos] : uint8_t{EndByte};
-}
-
 // One character at (row, col) of the text area, unless it falls outside the text columns
 // (beyond RightCol) or outside the window's inside.
 void PutChar(const PageLayout& layout, uint8_t ch, uint32_t row, uint32_t col, uint8_t color) {

@@ -13,44 +13,37 @@ uint16_t* TopicListOrder = nullptr;
 uint8_t TopicListNameSize = 0;
 uint16_t TopicListCount = 0;
 
-namespace {
-
-constexpr uint8_t ChooseCommand = 9;
-
-// The two tables of one TopicIndex call, given back by Release whatever was taken.
-struct IndexTables {
-  uint8_t* Names = nullptr;
-  uint8_t* Order = nullptr;
-  uint16_t NamesTaken = 0;
-  uint16_t OrderTaken = 0;
-
-  void Release() {
-    // A block is given back whenever one was taken, even of size 0.
-    FreeBlock(Names, NamesTaken);
-    FreeBlock(Order, OrderTaken);
-    NamesTaken = 0;
-    OrderTaken = 0;
-  }
-};
-
-// Reads the name table and the index order table. A table whose size does not fit in 16 bits
-// is refused rather than read short, so that no item is ever looked up past its block.
-bool ReadTables(HelpFile* help, IndexTables& t) {
+bool ReadTopicTables(HelpFile* help, TopicTables& t) {
+  t = TopicTables{};
   const HelpFileHeader& h = help->Header;
   const uint32_t namesSize = uint32_t{h.NameSize} * h.TopicCount;
   const uint32_t orderSize = uint32_t{h.TopicCount} * 2;
   if (namesSize > 0xFFFF || orderSize > 0xFFFF) return false;
-  return ReadHelpBlock(help, NameTablePos(), static_cast<uint16_t>(namesSize), t.Names, t.NamesTaken) &&
-         ReadHelpBlock(help, IndexOrderPos(h), static_cast<uint16_t>(orderSize), t.Order, t.OrderTaken);
+  if (ReadHelpBlock(help, NameTablePos(), static_cast<uint16_t>(namesSize), t.Names, t.NamesTaken) &&
+      ReadHelpBlock(help, IndexOrderPos(h), static_cast<uint16_t>(orderSize), t.Order, t.OrderTaken))
+    return true;
+  ReleaseTopicTables(t);
+  return false;
 }
 
-// The topic number at place `item` of the index order, or 0 outside the table.
+void ReleaseTopicTables(TopicTables& t) {
+  FreeBlock(t.Names, t.NamesTaken);  // no block is null, which FreeBlock passes over
+  FreeBlock(t.Order, t.OrderTaken);
+  t = TopicTables{};
+}
+
+void ListTopicTables(const HelpFile* help, const TopicTables& t) {
+  TopicListNames = t.Names;
+  // Heap blocks are aligned for any type, and the file's little-endian order is the machine's.
+  TopicListOrder = reinterpret_cast<uint16_t*>(t.Order);
+  TopicListCount = help->Header.TopicCount;
+  TopicListNameSize = help->Header.NameSize;
+}
+
 uint16_t ListedTopic(uint16_t item) {
   if (TopicListOrder == nullptr || item < 1 || item > TopicListCount) return 0;
   return TopicListOrder[item - 1];
 }
-
-}  // namespace
 
 // An order entry that is 0 or above the number of topics names no entry of the name table: the
 // item is shown blank, and choosing it still yields that number, which the callers refuse.
@@ -70,17 +63,10 @@ PickColors TopicListColors(const HelpFile* help) {
 uint16_t TopicIndex(HelpFile* help, uint8_t left, uint8_t top, uint8_t bottom, uint8_t columns) {
   uint16_t result = 0;
   if (!HelpOk(help)) return 0;
-  IndexTables tables;
-  if (!ReadTables(help, tables)) {
-    tables.Release();
-    return 0;
-  }
+  TopicTables tables;
+  if (!ReadTopicTables(help, tables)) return 0;
   const HelpFileHeader& h = help->Header;
-  TopicListNames = tables.Names;
-  // Heap blocks are aligned for any type, and the file's little-endian order is the machine's.
-  TopicListOrder = reinterpret_cast<uint16_t*>(tables.Order);
-  TopicListCount = h.TopicCount;
-  TopicListNameSize = h.NameSize;
+  ListTopicTables(help, tables);
   const PickColors colors = TopicListColors(help);
 
   const BoxSet savedBox = BoxChars;
@@ -102,7 +88,7 @@ uint16_t TopicIndex(HelpFile* help, uint8_t left, uint8_t top, uint8_t bottom, u
   TopicListNames = nullptr;
   TopicListOrder = nullptr;
   TopicListCount = 0;
-  tables.Release();
+  ReleaseTopicTables(tables);
   return result;
 }
 

@@ -8,11 +8,6 @@ namespace vel {
 
 namespace {
 
-// A text without an end code ends where TextBuf ends: every byte past it reads as the end code.
-uint8_t TextByte(const HelpFile* help, uint32_t pos) {
-  return pos < help->Header.MaxTopicSize ? help->TextBuf[pos] : uint8_t{EndByte};
-}
-
 // Rows and columns of a cross-reference beyond 255 are kept at 255, which lies past any window,
 // so such a cross-reference is never drawn at a wrong place.
 uint8_t Clamp8(uint32_t v) { return v > 0xFF ? 0xFF : static_cast<uint8_t>(v); }

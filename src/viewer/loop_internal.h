@@ -1,5 +1,6 @@
-// Private to the viewer: the colour switch shared by layout and drawing, and the state of one
-// help command loop, shared by loop.cpp and the topic list command in topiclist.cpp.
+// Private to the viewer: the text byte reader and the colour switch shared by layout and drawing,
+// and the state of one help command loop, shared by loop.cpp and the topic list command in
+// topiclist.cpp.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,12 @@
 #include "viewer/viewer.h"
 
 namespace vel {
+
+// The byte at `pos` of the topic text. A text without an end code ends where TextBuf ends: every
+// byte past it reads as the end code.
+inline uint8_t TextByte(const HelpFile* help, uint32_t pos) {
+  return pos < help->Header.MaxTopicSize ? help->TextBuf[pos] : uint8_t{EndByte};
+}
 
 // Closes the top level when it holds `color`, else opens a level with it if there is room.
 // -1 when a level was closed, +1 when one was opened, 0 when the stack is full.
@@ -17,8 +24,8 @@ inline bool PageLaidOut(const PageLayout& layout, uint8_t page) {
   return page >= 1 && page <= layout.PageCount;
 }
 
-// Everything one call of HelpLoop owns. The topic list tables, when ListHeld, are the blocks in
-// TopicListNames and TopicListOrder, taken with NamesTaken and OrderTaken bytes.
+// Everything one call of HelpLoop owns. The topic list tables, when ListHeld, are List, also
+// shown in TopicListNames and TopicListOrder.
 struct HelpLoopState {
   HelpFile* Help = nullptr;
   uint16_t Topic = 0;
@@ -27,8 +34,7 @@ struct HelpLoopState {
   FramedWindow* Window = nullptr;
   bool MarksShown = false;
   bool ListHeld = false;
-  uint16_t NamesTaken = 0;
-  uint16_t OrderTaken = 0;
+  TopicTables List;
   bool Result = false;
   bool Done = false;
 };

@@ -10,44 +10,14 @@ namespace {
 
 constexpr uint8_t BackTopicCommand = 10;
 constexpr uint8_t ListBackCommand = 17;
-constexpr uint8_t ChooseCommand = 9;
 
-// Reads the name table and the index order table into the topic list state. Tables whose size
-// does not fit in 16 bits are refused rather than cut, so no item is ever read past its block.
+// Reads the tables into the topic list state, once per help loop.
 bool HoldTables(HelpLoopState& s) {
   if (s.ListHeld) return true;
-  HelpFile* help = s.Help;
-  const HelpFileHeader& h = help->Header;
-  const uint32_t namesSize = uint32_t{h.NameSize} * h.TopicCount;
-  const uint32_t orderSize = uint32_t{h.TopicCount} * 2;
-  if (namesSize > 0xFFFF || orderSize > 0xFFFF) return false;
-
-  uint8_t* names = nullptr;
-  uint8_t* order = nullptr;
-  uint16_t namesTaken = 0;
-  uint16_t orderTaken = 0;
-  bool ok = ReadHelpBlock(help, NameTablePos(), static_cast<uint16_t>(namesSize), names, namesTaken) &&
-            ReadHelpBlock(help, IndexOrderPos(h), static_cast<uint16_t>(orderSize), order, orderTaken);
-  if (!ok) {
-    if (namesTaken != 0) FreeBlock(names, namesTaken);
-    if (orderTaken != 0) FreeBlock(order, orderTaken);
-    return false;
-  }
-  TopicListNames = names;
-  // The block comes from the heap, so it is aligned for 16-bit entries; the file's
-  // little-endian order is the machine's.
-  TopicListOrder = reinterpret_cast<uint16_t*>(order);
-  TopicListCount = h.TopicCount;
-  s.NamesTaken = namesTaken;
-  s.OrderTaken = orderTaken;
+  if (!ReadTopicTables(s.Help, s.List)) return false;
+  ListTopicTables(s.Help, s.List);
   s.ListHeld = true;
   return true;
-}
-
-// The topic at place `item` of the index order, or 0 when the place lies outside the table.
-uint16_t ListedTopic(uint16_t item) {
-  if (item < 1 || item > TopicListCount) return 0;
-  return TopicListOrder[item - 1];
 }
 
 // Shows the list in the help window and runs it; the outcome is in LastPickCommand.
@@ -118,9 +88,8 @@ void TopicList(HelpLoopState& s) {
 
 void ReleaseTopicList(HelpLoopState& s) {
   if (!s.ListHeld) return;
-  FreeBlock(TopicListNames, s.NamesTaken);
-  uint8_t* order = reinterpret_cast<uint8_t*>(TopicListOrder);
-  FreeBlock(order, s.OrderTaken);
+  ReleaseTopicTables(s.List);
+  TopicListNames = nullptr;
   TopicListOrder = nullptr;
   TopicListCount = 0;
   s.ListHeld = false;

@@ -97,6 +97,25 @@ extern uint16_t* TopicListOrder;
 extern uint8_t TopicListNameSize;
 extern uint16_t TopicListCount;  // entries of TopicListOrder (TopicCount), to keep reads inside it
 
+// The name table and the index order table of a help file as two heap blocks, taken with
+// NamesTaken and OrderTaken bytes (0: no block).
+struct TopicTables {
+  uint8_t* Names = nullptr;
+  uint8_t* Order = nullptr;
+  uint16_t NamesTaken = 0;
+  uint16_t OrderTaken = 0;
+};
+
+// Reads both tables. A table whose size does not fit in 16 bits is refused rather than read
+// short, so that no item is ever looked up past its block. On failure nothing is held.
+bool ReadTopicTables(HelpFile* help, TopicTables& tables);
+// Gives back the blocks taken, whatever was taken.
+void ReleaseTopicTables(TopicTables& tables);
+// Makes the tables the topic list state for `help`.
+void ListTopicTables(const HelpFile* help, const TopicTables& tables);
+// The topic number at place `item` of TopicListOrder, or 0 outside the table or when no table is
+// held.
+uint16_t ListedTopic(uint16_t item);
 PStr TopicItemText(uint16_t item);
 PickColors TopicListColors(const HelpFile* help);
 // The topic chosen in a list of all listed topics, or 0.

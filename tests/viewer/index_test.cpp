@@ -160,6 +160,9 @@ TEST_F(TopicIndexTest, ItemTextStaysInsideTheTables) {
   EXPECT_EQ(TopicItemText(2), PStr(" "));  // topic 3 of 2
   EXPECT_EQ(TopicItemText(3), PStr(" "));
   EXPECT_EQ(TopicItemText(0), PStr(" "));
+  TopicListOrder = nullptr;  // no order table held: nothing is read, whatever the count says
+  EXPECT_EQ(ListedTopic(1), 0);
+  EXPECT_EQ(TopicItemText(1), PStr(" "));
   TopicListNames = nullptr;
   TopicListOrder = nullptr;
   TopicListCount = 0;

@@ -45,9 +45,13 @@ bool JoinPath(const PStr& dir, const PStr& name, PStr& path) {
   return true;
 }
 
+// Found and opened are one step, so the file read is the file that was found.
+bool OpenCandidate(const PStr& path, FileVar& file) { return !path.Empty() && FileOpen(file, path) == 0; }
+
 struct PathSearch {
   const PStr* Name;
   PStr* Path;
+  FileVar* File;
   bool Found;
 };
 
@@ -55,7 +59,7 @@ void TryPathPiece(const PStr& dir, void* context) {
   auto* search = static_cast<PathSearch*>(context);
   if (search->Found) return;
   PStr candidate;
-  if (JoinPath(dir, *search->Name, candidate) && FileExists(candidate)) {
+  if (JoinPath(dir, *search->Name, candidate) && OpenCandidate(candidate, *search->File)) {
     *search->Path = candidate;
     search->Found = true;
   }
@@ -94,6 +98,34 @@ bool FindPathValue(const uint8_t* env, size_t stringsEnd, const uint8_t*& value,
   return false;
 }
 
+// The name as given, then beside the program, then along PATH; the file found is left open.
+bool LocateAndOpen(const PStr& name, PStr& path, FileVar& file) {
+  path = name;
+  if (OpenCandidate(name, file)) return true;
+
+  const uint8_t* env = EnvBlock();
+  const size_t size = EnvBlockSize();
+  const size_t search = PathConvention() == PathStyle::Dos ? std::min(size, DosEnvSearch) : size;
+  static const uint8_t Pair[] = {0, 0};
+  const int32_t end = FindBytes(env, search, Pair, sizeof Pair);
+  if (end < 0) return false;
+  const auto stringsEnd = static_cast<size_t>(end);
+
+  PStr candidate;
+  if (DosVersion() >= 0x0300 && ProgramCandidate(env, size, stringsEnd, name, candidate) &&
+      OpenCandidate(candidate, file)) {
+    path = candidate;
+    return true;
+  }
+
+  const uint8_t* value = nullptr;
+  size_t len = 0;
+  if (!FindPathValue(env, stringsEnd, value, len)) return false;
+  PathSearch found{&name, &path, &file, false};
+  SplitPathList(value, len, PathConvention(), TryPathPiece, &found);
+  return found.Found;
+}
+
 void ReleaseRecord(HelpFile*& record, bool fileOpen) {
   if (fileOpen) (void)FileClose(record->File);
   FreeBlock(record, RecordSize);
@@ -110,17 +142,19 @@ uint16_t OpenHelp(const PStr& name, uint8_t left, uint8_t top, uint8_t bottom, u
   std::memcpy(colorCopy, colors, sizeof colorCopy);
   help = nullptr;
 
+  // The file is opened where it is found, not looked up and then opened again by name.
   PStr path;
-  if (!LocateFile(wanted, path)) return HelpNotFound;
+  FileVar file;
+  if (!LocateAndOpen(wanted, path, file)) return HelpNotFound;
 
   HelpFile* record = nullptr;
-  if (!AllocBlock(record, RecordSize)) return HelpNoHeap;
+  if (!AllocBlock(record, RecordSize)) {
+    (void)FileClose(file);
+    return HelpNoHeap;
+  }
   new (record) HelpFile();
   record->InMemory = false;
-  if (uint16_t err = FileOpen(record->File, path); err != 0) {
-    ReleaseRecord(record, false);
-    return err;
-  }
+  record->File = file;
 
   uint16_t got = 0;
   if (uint16_t err = FileRead(record->File, &record->Header, HeaderSize, got); err != 0) {
@@ -176,38 +210,17 @@ void CloseHelp(HelpFile*& help) {
 }
 
 bool FileExists(const PStr& path) {
-  if (path.Empty()) return false;
   FileVar file;
-  if (FileOpen(file, path) != 0) return false;
+  if (!OpenCandidate(path, file)) return false;
   (void)FileClose(file);
   return true;
 }
 
 bool LocateFile(const PStr& name, PStr& path) {
-  path = name;
-  if (FileExists(name)) return true;
-
-  const uint8_t* env = EnvBlock();
-  const size_t size = EnvBlockSize();
-  const size_t search = PathConvention() == PathStyle::Dos ? std::min(size, DosEnvSearch) : size;
-  static const uint8_t Pair[] = {0, 0};
-  const int32_t end = FindBytes(env, search, Pair, sizeof Pair);
-  if (end < 0) return false;
-  const auto stringsEnd = static_cast<size_t>(end);
-
-  PStr candidate;
-  if (DosVersion() >= 0x0300 && ProgramCandidate(env, size, stringsEnd, name, candidate) &&
-      FileExists(candidate)) {
-    path = candidate;
-    return true;
-  }
-
-  const uint8_t* value = nullptr;
-  size_t len = 0;
-  if (!FindPathValue(env, stringsEnd, value, len)) return false;
-  PathSearch found{&name, &path, false};
-  SplitPathList(value, len, PathConvention(), TryPathPiece, &found);
-  return found.Found;
+  FileVar file;
+  if (!LocateAndOpen(name, path, file)) return false;
+  (void)FileClose(file);
+  return true;
 }
 
 }  // namespace vel

@@ -23,7 +23,6 @@ constexpr int MemorySlots = 20;
 struct MemoryFile {
   std::string Path;
   std::vector<uint8_t> Bytes;
-  bool ReadOnly;
   uint16_t OpenError;
   uint16_t ReadError;
 };
@@ -96,7 +95,6 @@ uint16_t OpenMemory(FileVar& file, const std::string& name) {
   if (found == MemoryFiles.size()) return FileNotFound;
   const MemoryFile& f = MemoryFiles[found];
   if (f.OpenError != 0) return f.OpenError;
-  if (f.ReadOnly) return AccessDenied;
   for (int i = 0; i < MemorySlots; ++i) {
     if (Slots[i].Used) continue;
     Slots[i] = MemorySlot{true, found, 0};
@@ -124,11 +122,30 @@ uint16_t FileOpen(FileVar& file, const PStr& path) {
   file.Handle = -1;
   std::string name = FsName(path);
   if (MemoryOn) return OpenMemory(file, name);
-  int fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? MissingCode(name) : DosCode(errno);
-  if (fd >= MemoryHandleBase) {  // cannot happen with any real descriptor limit
+  // Without blocking, so that a FIFO with no writer cannot hold the open; what it is is known
+  // only once it is open, and a file checked first could be another one by the time it opens.
+  int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return MissingCode(name);
+    if (errno == ENXIO) return FileNotFound;  // a socket, or a device with no driver
+    return DosCode(errno);
+  }
+  struct stat st;
+  uint16_t refused = 0;
+  if (::fstat(fd, &st) != 0) {
+    refused = DosCode(errno);
+  } else if (S_ISDIR(st.st_mode)) {
+    refused = AccessDenied;  // as DOS refuses a directory opened as a file
+  } else if (!S_ISREG(st.st_mode)) {
+    refused = FileNotFound;             // a FIFO, a device or a socket holds no help file
+  } else if (fd >= MemoryHandleBase) {  // cannot happen with any real descriptor limit
+    refused = TooManyOpenFiles;
+  } else if (::fcntl(fd, F_SETFL, 0) != 0) {
+    refused = DosCode(errno);
+  }
+  if (refused != 0) {
     ::close(fd);
-    return TooManyOpenFiles;
+    return refused;
   }
   file.Handle = fd;
   ++HostOpen;
@@ -185,10 +202,10 @@ uint16_t FileClose(FileVar& file) {
 
 void UseMemoryFiles(bool on) { MemoryOn = on; }
 
-void AddMemoryFile(std::string_view path, const uint8_t* bytes, size_t size, bool readOnly,
-                   uint16_t openError, uint16_t readError) {
-  MemoryFiles.push_back(MemoryFile{std::string(path), std::vector<uint8_t>(bytes, bytes + size), readOnly,
-                                   openError, readError});
+void AddMemoryFile(std::string_view path, const uint8_t* bytes, size_t size, uint16_t openError,
+                   uint16_t readError) {
+  MemoryFiles.push_back(
+      MemoryFile{std::string(path), std::vector<uint8_t>(bytes, bytes + size), openError, readError});
 }
 
 // Handles still open on the cleared files are forgotten; reads on them fail.

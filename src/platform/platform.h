@@ -247,8 +247,10 @@ struct FileVar {
   bool IsOpen() const { return Handle >= 0; }
 };
 
-// Opens an existing file for reading and writing. 0 or an error code. The path is given to the
-// file system as it stands (the Dos convention cuts it to 79 characters first).
+// Opens an existing regular file for reading; nothing in vel writes a file. 0 or an error code:
+// a FIFO, a device or a socket is FileNotFound (it holds no file to read), a directory
+// AccessDenied. The path is given to the file system as it stands (the Dos convention cuts it to
+// 79 characters first).
 [[nodiscard]] uint16_t FileOpen(FileVar& file, const PStr& path);
 [[nodiscard]] uint16_t FileSeek(FileVar& file, uint32_t pos);
 // Reads up to `count` bytes; `got` is how many came.
@@ -256,11 +258,10 @@ struct FileVar {
 uint16_t FileClose(FileVar& file);  // the file is closed afterwards whatever the result
 
 // An in-memory file system for tests: while in use, every name is looked up here instead of on
-// disk. A file can be read-only (the open then fails with AccessDenied), or fail its open or
-// reads with a given code.
+// disk. A file can fail its open or its reads with a given code.
 void UseMemoryFiles(bool on);
-void AddMemoryFile(std::string_view path, const uint8_t* bytes, size_t size, bool readOnly = false,
-                   uint16_t openError = 0, uint16_t readError = 0);
+void AddMemoryFile(std::string_view path, const uint8_t* bytes, size_t size, uint16_t openError = 0,
+                   uint16_t readError = 0);
 void ClearMemoryFiles();
 int OpenFileCount();  // files open now, through either file system
 

@@ -70,7 +70,7 @@ TEST_F(Shell, OpenFailuresWriteOneMessageAtTheCursor) {
   for (const auto& c : cases) {
     ResetPlatform();
     UseMemoryFiles(true);
-    if (!c.file.empty()) AddMemoryFile("VEL.HLP", c.file.data(), c.file.size(), false, 0, c.readError);
+    if (!c.file.empty()) AddMemoryFile("VEL.HLP", c.file.data(), c.file.size(), 0, c.readError);
     MoveCursor(1, 5);
     std::vector<uint8_t> before = SnapshotScreen();
     if (c.failAlloc) FailAllocAt(c.failAlloc);

@@ -1,5 +1,7 @@
 // LocateFile's order (as named, beside the program, along PATH) with real directories on the
 // host convention, and the DOS convention through an environment block of its own.
+#include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -92,6 +94,52 @@ TEST_F(LocateHost, PathVariableRules) {
   }
 }
 
+// Only a regular file counts: a FIFO would hang the first read, a device yields no help file.
+TEST_F(LocateHost, OnlyRegularFilesAreFound) {
+  const std::string p1 = Put("p1");
+  UseEnv(EnvBlockOf({"PATH=" + In("p1")}, In("prog") + "/vel"));
+  const std::string here = In("cwd") + "/VEL.HLP";
+  struct {
+    const char* what;
+    bool (*make)(const std::string& path);
+  } cases[] = {
+      {"FIFO", [](const std::string& p) { return mkfifo(p.c_str(), 0600) == 0; }},
+      {"device", [](const std::string& p) { return symlink("/dev/zero", p.c_str()) == 0; }},
+      {"directory", [](const std::string& p) { return mkdir(p.c_str(), 0700) == 0; }},
+  };
+  for (auto& c : cases) {
+    std::filesystem::remove_all(here);
+    ASSERT_TRUE(c.make(here)) << c.what;
+    EXPECT_FALSE(FileExists(PStr("VEL.HLP"))) << c.what;
+    EXPECT_EQ(Located("VEL.HLP"), p1) << c.what;
+  }
+}
+
+// The file is opened where it is found, once: no gap between a check and a second open in which
+// another file could take its place.
+TEST_F(LocateHost, OpenHelpOpensTheFoundFileOnce) {
+  writer::Bytes bytes = writer::BuildHelpFile(Source({TextTopic("Alpha", "first")}));
+  const std::string path = dir.Write("p1/VEL.HLP", bytes);
+  UseEnv(EnvBlockOf({"PATH=" + In("p1")}, In("prog") + "/vel"));
+  int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  // Closes are watched too: inotify folds an event into an identical one still unread.
+  ASSERT_GE(inotify_add_watch(watch, path.c_str(), IN_OPEN | IN_CLOSE), 0);
+  ASSERT_EQ(OpenHelp(PStr("VEL.HLP"), 1, 1, 10, 3, Colors, help), 0);
+  alignas(inotify_event) char events[4096];
+  ssize_t n = read(watch, events, sizeof events);
+  close(watch);
+  ASSERT_GT(n, 0);
+  int opens = 0;
+  for (ssize_t at = 0; at < n;) {
+    const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+    opens += (e->mask & IN_OPEN) != 0;
+    at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+  }
+  EXPECT_EQ(opens, 1);
+  EXPECT_EQ(TopicName(help, 1).View(), "Alpha");
+}
+
 TEST_F(LocateHost, OpenHelpFindsTheFileAlongPath) {
   writer::Bytes bytes = writer::BuildHelpFile(Source({TextTopic("Alpha", "first")}));
   dir.Write("p1/VEL.HLP", bytes);
@@ -141,8 +189,8 @@ TEST_F(LocateDos, PathPiecesInOrder) {
   EXPECT_EQ(Located("vel.hlp"), "C:\\DOS\\vel.hlp");
   Put("A:\\VEL.HLP");
   EXPECT_EQ(Located("VEL.HLP"), "A:\\VEL.HLP");
-  AddMemoryFile("VEL.HLP", reinterpret_cast<const uint8_t*>("x"), 1, true);  // read-only: passed over
-  EXPECT_EQ(Located("VEL.HLP"), "A:\\VEL.HLP");
+  AddMemoryFile("VEL.HLP", reinterpret_cast<const uint8_t*>("x"), 1);
+  EXPECT_EQ(Located("VEL.HLP"), "VEL.HLP");
 }
 
 TEST_F(LocateDos, EnvironmentLimits) {

@@ -39,7 +39,7 @@ TEST_F(Opening, ResultCodesLeaveNothingHeld) {
   for (auto& c : cases) {
     ClearMemoryFiles();
     UseMemoryFiles(true);
-    if (c.present) AddMemoryFile("VEL.HLP", c.bytes.data(), c.bytes.size(), false, 0, c.readError);
+    if (c.present) AddMemoryFile("VEL.HLP", c.bytes.data(), c.bytes.size(), 0, c.readError);
     uint32_t before = GetHeapStats().Blocks;
     FailAllocAt(c.failAlloc);
     HelpFile stale;
@@ -55,12 +55,6 @@ TEST_F(Opening, ResultCodesLeaveNothingHeld) {
     EXPECT_EQ(GetHeapStats().Blocks, before) << c.what;
     EXPECT_EQ(OpenFileCount(), 0) << c.what;
   }
-}
-
-TEST_F(Opening, ReadOnlyFileIsNotFound) {
-  AddHelpFile("VEL.HLP", SmallFile(), true);
-  EXPECT_EQ(OpenHelp(PStr("VEL.HLP"), 1, 1, 10, 3, Colors, help), HelpNotFound);
-  EXPECT_EQ(help, nullptr);
 }
 
 TEST_F(Opening, FillsTheRecordAndCloseGivesEverythingBack) {

@@ -3,9 +3,13 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include "tests/support/support.h"
 
@@ -52,9 +56,30 @@ TEST_F(Files, SeekAndShortRead) {
   EXPECT_EQ(got, 0);
 }
 
+// A Unix socket bound at `path`; the descriptor, or -1.
+int BoundSocket(const std::string& path) {
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (fd < 0 || path.size() >= sizeof addr.sun_path) return -1;
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 TEST_F(Files, ErrorCodes) {
   test::TempDir dir;
   std::string file = dir.Write("plain", {1});
+  std::string fifo = dir.Path() + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string sock = dir.Path() + "/sock";
+  int sockFd = BoundSocket(sock);
+  ASSERT_GE(sockFd, 0);
+  std::string device = dir.Path() + "/null";
+  ASSERT_EQ(symlink("/dev/null", device.c_str()), 0);
   struct {
     std::string path;
     uint16_t code;
@@ -64,9 +89,14 @@ TEST_F(Files, ErrorCodes) {
       {file + "/x", PathNotFound},              // a file where a directory should be
       {dir.Path(), AccessDenied},               // a directory is not opened as a file
       {"", FileNotFound},
+      {fifo, FileNotFound},  // opened without waiting for a writer, then passed over
+      {sock, FileNotFound},
+      {device, FileNotFound},
+      {"/dev/zero", FileNotFound},
       {file, 0},
   };
   for (const auto& c : cases) EXPECT_EQ(OpenCode(c.path), c.code) << c.path;
+  close(sockFd);
 }
 
 TEST_F(Files, DosConventionCutsTo79) {
@@ -95,17 +125,26 @@ int InChild(int (*body)(const std::string&), const std::string& arg, bool unpriv
   return WEXITSTATUS(status);
 }
 
-TEST_F(Files, ReadOnlyFileIsAccessDenied) {
+// A file the user may read but not write, as a help file installed by another user is, opens.
+TEST_F(Files, ReadOnlyFileOpensForReading) {
   test::TempDir dir;
   ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
-  std::string locked = dir.Write("locked", {1});
-  std::string writable = dir.Write("open", {1});
+  std::string locked = dir.Write("locked", {7});
+  std::string secret = dir.Write("secret", {1});
   ASSERT_EQ(chmod(locked.c_str(), 0444), 0);
-  ASSERT_EQ(chmod(writable.c_str(), 0666), 0);
-  int r = InChild([](const std::string& d) { return OpenCode(d + "/locked") * 10 + OpenCode(d + "/open"); },
-                  dir.Path(), true);
+  ASSERT_EQ(chmod(secret.c_str(), 0000), 0);
+  int r = InChild(
+      [](const std::string& d) {
+        FileVar f;
+        uint8_t byte = 0;
+        uint16_t got = 0;
+        if (FileOpen(f, PStr(d + "/locked")) != 0 || FileRead(f, &byte, 1, got) != 0) return 1;
+        (void)FileClose(f);
+        return byte == 7 && got == 1 ? OpenCode(d + "/secret") : 2;
+      },
+      dir.Path(), true);
   if (r == 125) GTEST_SKIP() << "cannot run as an unprivileged user here";
-  EXPECT_EQ(r, AccessDenied * 10);
+  EXPECT_EQ(r, AccessDenied);  // the locked file opened and read; the unreadable one is refused
 }
 
 TEST_F(Files, TooManyOpenFiles) {
@@ -129,15 +168,13 @@ TEST_F(Files, TooManyOpenFiles) {
 TEST_F(Files, MemoryFiles) {
   const uint8_t data[] = {'a', 'b', 'c', 'd'};
   AddMemoryFile("VEL.HLP", data, sizeof data);
-  AddMemoryFile("RO.HLP", data, sizeof data, true);
-  AddMemoryFile("BUSY.HLP", data, sizeof data, false, TooManyOpenFiles);
-  AddMemoryFile("BAD.HLP", data, sizeof data, false, 0, GeneralFailure);
+  AddMemoryFile("BUSY.HLP", data, sizeof data, TooManyOpenFiles);
+  AddMemoryFile("BAD.HLP", data, sizeof data, 0, GeneralFailure);
   test::TempDir dir;
   std::string real = dir.Write("VEL.HLP", {1});
   UseMemoryFiles(true);
 
   EXPECT_EQ(OpenCode(real), FileNotFound);  // the disk is not looked at
-  EXPECT_EQ(OpenCode("RO.HLP"), AccessDenied);
   EXPECT_EQ(OpenCode("BUSY.HLP"), TooManyOpenFiles);
   EXPECT_EQ(OpenCode("vel.hlp"), FileNotFound);
   SetPathConvention(PathStyle::Dos);

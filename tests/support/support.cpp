@@ -88,8 +88,8 @@ void FillScreen(const std::vector<std::string>& rows) {
   }
 }
 
-void AddHelpFile(const std::string& name, const writer::Bytes& bytes, bool readOnly) {
-  AddMemoryFile(name, bytes.data(), bytes.size(), readOnly);
+void AddHelpFile(const std::string& name, const writer::Bytes& bytes) {
+  AddMemoryFile(name, bytes.data(), bytes.size());
   UseMemoryFiles(true);
 }
 

@@ -57,7 +57,7 @@ std::vector<uint8_t> SnapshotScreen();
 void FillScreen(const std::vector<std::string>& rows);
 
 // Puts a help file into the in-memory file system under `name` and switches it on.
-void AddHelpFile(const std::string& name, const writer::Bytes& bytes, bool readOnly = false);
+void AddHelpFile(const std::string& name, const writer::Bytes& bytes);
 
 // A temporary directory that is removed with everything in it when the object goes.
 class TempDir {

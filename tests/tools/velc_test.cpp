@@ -182,9 +182,12 @@ std::vector<writer::HelpSource> RoundTripFixtures() {
     s.MaxTopicSize = 999;
     out.push_back(s);
   }
-  {  // an empty name in a topic list of velc's own order, and as a cross-reference's target
+  {  // an empty name in a topic list of velc's own order, and as a cross-reference's target; an
+     // unlisted topic sharing the first one's text
     writer::HelpSource s;
-    s.Topics = {{"", "empty name", true}, {"b", writer::Xref(1, "") + writer::Xref(1, "shown"), true}};
+    s.Topics = {{"", "empty name", true},
+                {"b", writer::Xref(1, "") + writer::Xref(1, "shown"), true},
+                {"alias", "empty name", true}};
     s.IndexOrder = {2, 1};
     out.push_back(s);
   }
@@ -389,6 +392,7 @@ TEST(Velc, CompiledFilesPassTheChecker) {
       "@topic A\n[[#0|none]]\n",
       "@topic A\n[[#2|past the last]]\n",
       "@topic A\n[[#65535]]\n",
+      "@topic A\nshared\n@topic B\nshared\n@topic C\nown\n@topic D\nshared\n",
   };
   for (const char* src : sources) {
     const Bytes file = CompileOk(src);

@@ -29,6 +29,24 @@ TEST(Writer, BestCharTable) {
   EXPECT_EQ(t[15], 0);
 }
 
+TEST(Writer, SharedTextsAreStoredOnce) {
+  // A text that several topics share counts once for the table: here 'b' outnumbers 'a' only
+  // when the shared text is counted once.
+  EXPECT_EQ(writer::BestCharTable({"aab", "aab", "bbb"})[0], 'b');
+
+  writer::HelpSource s;
+  s.Topics = {
+      {"strcpy", "copy", true}, {"other", "else", true}, {"none", "", false}, {"strncpy", "copy", true}};
+  const Bytes shared = writer::BuildHelpFile(s);
+  s.Topics[3].Text = "copz";
+  const Bytes apart = writer::BuildHelpFile(s);
+  const size_t index = HeaderSize + 4 * 8;  // NameSize: "strncpy" + 1
+  ASSERT_EQ(shared[10], 8);
+  EXPECT_EQ(At32(shared, index + 3 * 6), At32(shared, index));
+  EXPECT_EQ(At16(shared, index + 3 * 6 + 4), At16(shared, index + 4));
+  EXPECT_EQ(shared.size() + At16(apart, index + 3 * 6 + 4), apart.size());
+}
+
 TEST(Writer, PackText) {
   const uint8_t table[16] = {0, 'e', 't'};
   EXPECT_EQ(writer::PackText(table, std::string("te\0", 3)), (Bytes{0x12, 0x00}));
@@ -119,6 +137,7 @@ writer::HelpSource Mixed() {
       {"Early", "eeeeee" + std::string(12, '\x9C'), true},  // cheap codes first: in-place decides
       {"Hole", "", false},
       {"Empty", "", true},
+      {"Again", "the cat sat on the mat", true},  // shares the first topic's stored text
   };
   return s;
 }

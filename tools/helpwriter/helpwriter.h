@@ -34,7 +34,7 @@ std::string Xref(uint16_t target, const std::string& text);
 
 // The 15 most frequent bytes of all texts (given without end bytes; each counts one end byte),
 // most frequent first, ties by byte value; entry 15 is 0. Fewer distinct bytes leave the rest of
-// the table 0.
+// the table 0. A text given more than once counts once, as the file stores it once.
 std::vector<uint8_t> BestCharTable(const std::vector<std::string>& texts);
 // Packs one unpacked text (end byte included) into nibble codes, low nibble first, with escapes
 // for bytes not in the table, and a filler nibble 0 when the codes end on a low nibble. The
@@ -43,7 +43,8 @@ Bytes PackText(const uint8_t charTable[16], const std::string& textWithEnd);
 // The smallest buffer in which the text unpacks in place without overtaking its stored bytes.
 uint32_t InPlaceSize(const uint8_t charTable[16], const std::string& textWithEnd);
 
-// The whole file. Fails (empty result, and a message in `error`) only when the source breaks a
+// The whole file. Topics with equal texts share one stored text: their index entries point at
+// the same bytes. Fails (empty result, and a message in `error`) only when the source breaks a
 // hard limit of the format (a name too long for NameSize, a table beyond 16 bits).
 Bytes BuildHelpFile(const HelpSource& source, std::string* error = nullptr);
 

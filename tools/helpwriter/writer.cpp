@@ -3,7 +3,10 @@
 // hard limits of the format and leaves soft ones (IndexCount, MaxTopicSize) to the caller.
 #include <algorithm>
 #include <array>
+#include <map>
 #include <numeric>
+#include <set>
+#include <string_view>
 
 #include "platform/platform.h"
 #include "tools/helpwriter/helpwriter.h"
@@ -79,7 +82,9 @@ std::string Xref(uint16_t target, const std::string& text) {
 
 std::vector<uint8_t> BestCharTable(const std::vector<std::string>& texts) {
   std::array<uint32_t, 256> count{};
+  std::set<std::string_view> seen;
   for (const std::string& text : texts) {
+    if (!seen.insert(text).second) continue;  // stored once, so counted once
     for (char ch : text) ++count[static_cast<uint8_t>(ch)];
     ++count[0];  // the end byte
   }
@@ -161,10 +166,17 @@ Bytes BuildHelpFile(const HelpSource& source, std::string* error) {
     table = BestCharTable(texts);
   }
 
+  // Topics with the same text share its stored bytes: the first of them stores the text, the
+  // others point at it.
   std::vector<Bytes> packed(topics.size());
+  std::vector<size_t> owner(topics.size());  // the topic whose stored bytes topic i uses
+  std::map<std::string_view, size_t> first;
   uint32_t maxSize = 0;
   for (size_t i = 0; i < topics.size(); ++i) {
     if (!topics[i].HasText) continue;
+    auto [it, fresh] = first.emplace(topics[i].Text, i);
+    owner[i] = it->second;
+    if (!fresh) continue;
     std::string text = topics[i].Text + '\0';
     packed[i] = PackText(table.data(), text);
     if (packed[i].size() > 0xFFFF) return Fail(error, "a stored text exceeds 65535 bytes");
@@ -194,16 +206,21 @@ Bytes BuildHelpFile(const HelpSource& source, std::string* error) {
   }
 
   uint64_t pos = HeaderBytes + uint64_t{count} * (nameSize + 6 + 2);
+  std::vector<uint32_t> textPos(topics.size(), NoTextPos);
   for (size_t i = 0; i < topics.size(); ++i) {
     if (!topics[i].HasText) {
       Put32(out, NoTextPos);
       Put16(out, 0);
       continue;
     }
-    if (pos + packed[i].size() >= NoTextPos) return Fail(error, "the file exceeds 4 GiB");
-    Put32(out, static_cast<uint32_t>(pos));
-    Put16(out, static_cast<uint16_t>(packed[i].size()));
-    pos += packed[i].size();
+    const size_t o = owner[i];
+    if (o == i) {
+      if (pos + packed[i].size() >= NoTextPos) return Fail(error, "the file exceeds 4 GiB");
+      textPos[i] = static_cast<uint32_t>(pos);
+      pos += packed[i].size();
+    }
+    Put32(out, textPos[o]);
+    Put16(out, static_cast<uint16_t>(packed[o].size()));
   }
 
   for (uint16_t n : order) Put16(out, n);

@@ -26,6 +26,18 @@ void PutChar(const PageLayout& layout, uint8_t ch, uint32_t row, uint32_t col, u
   PutTextInArea(std::string_view(&c, 1), static_cast<uint8_t>(row), static_cast<uint8_t>(col), color);
 }
 
+// The colour of the selected cross-reference. A display that shows it and the other
+// cross-references alike (a monochrome screen turns both into reverse video) draws it black on
+// bright white instead, the one attribute beside reverse video that such a display keeps apart
+// from it: reverse with the top bit set in monochrome, a bright background in black and white.
+uint8_t SelectedColor(const HelpFile* help) {
+  constexpr uint8_t BrightReverse = 0xF0;
+  const uint8_t selected = help->Colors[3];
+  const uint8_t xref = help->Colors[4];
+  if (selected == xref || AdaptColor(selected) != AdaptColor(xref)) return selected;
+  return AdaptColor(BrightReverse) != AdaptColor(xref) ? BrightReverse : selected;
+}
+
 }  // namespace
 
 // A page that was not laid out (an empty topic, a page beyond PageCount) shows a blank window.
@@ -34,6 +46,7 @@ void DrawPage(const HelpFile* help, const PageLayout& layout) {
   const uint8_t page = layout.CurPage;
   if (!PageLaidOut(layout, page)) return;
   const uint8_t xrefColor = help->Colors[4];
+  const uint8_t selColor = SelectedColor(help);
   uint32_t selOpen = 0x10000;  // a position no text byte has
   if (layout.SelSpot >= 1 && layout.SelSpot <= layout.SpotCount)
     selOpen = layout.Spots[layout.SelSpot].OpenPos;
@@ -61,7 +74,7 @@ void DrawPage(const HelpFile* help, const PageLayout& layout) {
         // The stack holds the cross-reference colour for the selected one too, so that its
         // closing delimiter is still recognised.
         if (change < 0) color = stack.Levels[stack.Depth];
-        if (change > 0) color = p == selOpen ? help->Colors[3] : xrefColor;
+        if (change > 0) color = p == selOpen ? selColor : xrefColor;
         break;
       }
       case XrefStart:
@@ -79,7 +92,7 @@ void DrawSpot(const HelpFile* help, const PageLayout& layout, uint8_t spot) {
   if (spot < 1 || spot > layout.SpotCount) return;
   const XrefSpot& x = layout.Spots[spot];
   if (x.Page != layout.CurPage || !PageLaidOut(layout, layout.CurPage)) return;
-  const uint8_t color = spot == layout.SelSpot ? help->Colors[3] : help->Colors[4];
+  const uint8_t color = spot == layout.SelSpot ? SelectedColor(help) : help->Colors[4];
   uint32_t row = x.Row;
   uint32_t col = x.Col;
   const uint32_t end = layout.PageStart[layout.CurPage + 1];

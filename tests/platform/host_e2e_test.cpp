@@ -351,6 +351,63 @@ TEST_F(HostEndToEnd, NoColorDrawsInMonochrome) {
   ExpectAsBefore();
 }
 
+TEST_F(HostEndToEnd, WithoutColoursTheSelectedCrossReferenceStandsOut) {
+  // Three cross-references on one row: in every terminal without colours the selected one is
+  // drawn unlike the two others, and the difference follows the selection.
+  writer::HelpSource src;
+  src.WinWidth = 40;
+  src.Topics = {{"printf",
+                 "Writes formatted text.\rSee " + writer::Xref(2, "puts") + " " + writer::Xref(2, "fputs") +
+                     " " + writer::Xref(2, "putc") + ".\r",
+                 true},
+                {"puts", "Writes a string and a new line.\r", true}};
+  const writer::Bytes help = writer::BuildHelpFile(src);
+  std::ofstream(T.Dir + "/VEL.HLP", std::ios::binary)
+      .write(reinterpret_cast<const char*>(help.data()), static_cast<std::streamsize>(help.size()));
+  // The start SGR parameters of the first cell of each word, as the pane shows them now.
+  auto styles = [&] {
+    InitScreen(80, 25);
+    StartOutput({true, true});
+    LoadCapture(T.Capture("vel"));
+    std::vector<std::string> found;
+    // Each word with the text around it that tells it from the others.
+    const struct {
+      std::string Around;
+      size_t Offset;
+    } words[] = {{"See puts ", 4}, {" fputs ", 1}, {" putc.", 1}};
+    for (const auto& w : words) {
+      std::string sgr = "not shown";
+      for (uint8_t r = 1; r <= 25; ++r) {
+        const size_t at = std::string(GetScreenText(r, 1, 80).View()).find(w.Around);
+        if (at != std::string::npos) sgr = KeptSgr(Original(r, static_cast<uint8_t>(at + w.Offset + 1))->Sgr);
+      }
+      found.push_back(sgr);
+    }
+    return found;
+  };
+  for (const char* env : {"NO_COLOR=1", "TERM=vt100", "TERM=dumb"}) {
+    SCOPED_TRACE(env);
+    Relaunch();
+    Launch(5, 3, Quote(Vel), env);
+    ASSERT_TRUE(T.WaitForText("vel", "See puts fputs putc."));
+    std::vector<std::string> shown;
+    ASSERT_TRUE(Tmux::WaitUntil([&] {
+      shown = styles();
+      return shown[0] != shown[1];
+    })) << testing::PrintToString(shown);
+    const std::string selected = shown[0], other = shown[1];
+    EXPECT_EQ(shown[2], other);
+    EXPECT_NE(other.find(";7"), std::string::npos) << other;  // cross-references: reverse video
+    EXPECT_NE(selected.find(";7"), std::string::npos) << selected;
+    T.Keys("vel", {"Right"});
+    EXPECT_TRUE(Tmux::WaitUntil([&] {
+      return styles() == std::vector<std::string>{other, selected, other};
+    })) << testing::PrintToString(styles());
+    T.Keys("vel", {"Escape"});
+    ExpectAsBefore();
+  }
+}
+
 TEST_F(HostEndToEnd, SignalsWhileAWindowIsOpenRestoreTheTerminal) {
   // Terminating signals end vel normally; a crash still gives the terminal back, then dies.
   const struct {

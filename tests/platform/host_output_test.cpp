@@ -202,6 +202,7 @@ TEST_F(HostOutput, MonochromeUsesReverseBoldAndUnderline) {
   PutText("U", 1, 3, 0x01);
   PutText("B", 1, 5, 0x0F);
   PutText("N", 1, 7, 0x07);
+  PutText("S", 1, 9, 0xF0);  // the top bit brightens reverse video: a selection
   PutText("MARK", 2, 1, 0x07);
   Pane pane(t);
   ASSERT_TRUE(pane.Ok);
@@ -210,6 +211,7 @@ TEST_F(HostOutput, MonochromeUsesReverseBoldAndUnderline) {
   EXPECT_NE(row.find("\x1b[7mR"), std::string::npos) << row;
   EXPECT_NE(row.find("\x1b[4mU"), std::string::npos) << row;
   EXPECT_NE(row.find("\x1b[1mB"), std::string::npos) << row;
+  EXPECT_NE(row.find("\x1b[1;7mS"), std::string::npos) << row;
   // No colour at all.
   for (const char* colour : {"[3", "[4", ";3", ";4", "[9", "[10"})
     for (size_t at = row.find(colour); at != std::string::npos; at = row.find(colour, at + 1))

@@ -95,6 +95,30 @@ TEST_F(Draw, LevelInsideSelectedCrossReferenceReturnsToCrossReferenceColour) {
   EXPECT_EQ(ScreenAttrs(4, 7, 8), (std::vector<uint8_t>(8, 0x2E)));
 }
 
+TEST_F(Draw, SelectionStaysVisibleWhereTheDisplayShowsBothCrossReferenceColoursAlike) {
+  // Monochrome and black-and-white screens show the two cross-reference colours alike; there
+  // the selection is black on bright white. A colour screen keeps the help file's colours.
+  struct Case {
+    uint8_t mode, selected, other;
+  } cases[] = {{3, 0x4E, 0x2E}, {1, 0x4E, 0x2E}, {7, 0xF0, 0x70}, {2, 0xF0, 0x7F}, {0, 0xF0, 0x7F}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int{c.mode});
+    SetVideoMode(c.mode);
+    Show(Xref(2, "one") + " " + Xref(2, "two"));
+    layout.SelSpot = 1;
+    DrawPage(help, layout);
+    EXPECT_EQ(ScreenAttrs(4, 7, 7), (std::vector<uint8_t>{c.selected, c.selected, c.selected,
+                                                          AdaptColor(0x1E), c.other, c.other, c.other}));
+    // Moving the selection draws the two cross-references again, each in its new colour.
+    layout.SelSpot = 2;
+    DrawSpot(help, layout, 1);
+    DrawSpot(help, layout, 2);
+    EXPECT_EQ(ScreenAttrs(4, 7, 3), (std::vector<uint8_t>(3, c.other)));
+    EXPECT_EQ(ScreenAttrs(4, 11, 3), (std::vector<uint8_t>(3, c.selected)));
+    Finish();
+  }
+}
+
 TEST_F(Draw, LevelOpenAtAPageBreakColoursTheNextPage) {
   Show(
       "\x01"

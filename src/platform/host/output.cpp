@@ -219,7 +219,9 @@ std::string AttrSgr(uint8_t attr, bool mono) {
   std::string sgr = "0";
   if (mono) {
     const int fg = attr & 7, bg = (attr >> 4) & 7;
-    if (attr & 0x08) sgr += ";1";
+    // Bright shows as bold: a bright foreground, and the top bit, which the colour screen
+    // shows as a bright background (reverse video with it is the bright reverse).
+    if (attr & 0x88) sgr += ";1";
     if (bg == 7 && fg == 0)
       sgr += ";7";
     else if (fg == 0 && bg == 0)

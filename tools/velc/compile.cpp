@@ -2,7 +2,7 @@
 // name resolution and the checks an author needs live here; packing and laying out the file are
 // the help writer's.
 #include <algorithm>
-#include <map>
+#include <unordered_map>
 
 #include "tools/velc/velc.h"
 
@@ -121,6 +121,8 @@ class Compiler {
   const std::vector<SourceFile>& sources_;
   Diags& diags_;
   std::vector<TopicSrc> topics_;
+  // The first topic of each name, and of each name in upper case: filled once all are read.
+  std::unordered_map<std::string, uint16_t> exact_, upper_;
   int width_ = -1, nameSize_ = -1, maxTopicSize_ = -1;
   Pos widthAt_, nameSizeAt_;
   std::vector<uint8_t> charTable_;
@@ -409,11 +411,8 @@ bool Compiler::TopicNumber(const Chars& c, size_t from, size_t end, uint32_t& n)
 
 // The topic a name means: the first with exactly that name, else the first equal ignoring case.
 uint16_t Compiler::Resolve(const std::string& name) const {
-  for (size_t i = 0; i < topics_.size(); ++i)
-    if (topics_[i].Name == name) return static_cast<uint16_t>(i + 1);
-  const std::string key = UpperKey(name);
-  for (size_t i = 0; i < topics_.size(); ++i)
-    if (UpperKey(topics_[i].Name) == key) return static_cast<uint16_t>(i + 1);
+  if (auto it = exact_.find(name); it != exact_.end()) return it->second;
+  if (auto it = upper_.find(UpperKey(name)); it != upper_.end()) return it->second;
   return 0;
 }
 
@@ -580,12 +579,14 @@ bool Compiler::Run(Bytes& out, writer::HelpSource* meant) {
   if (count == 0 && !sources_.empty())
     diags_.Add(false, sources_[0].Name, 0, 0, "no @topic: the help file has no topics");
   size_t longest = 0;
-  std::map<std::string, size_t> seen;
   for (size_t i = 0; i < count; ++i) {
     const TopicSrc& t = topics_[i];
     longest = std::max(longest, t.Name.size());
     if (t.Name.size() > 255) Error(t.At, "the name is longer than 255 characters");
-    auto [it, fresh] = seen.emplace(UpperKey(t.Name), i + 1);
+    // Past 10923 topics the count is an error below; the numbers stay within 16 bits.
+    const auto n = static_cast<uint16_t>(std::min<size_t>(i + 1, 0xFFFF));
+    exact_.emplace(t.Name, n);
+    auto [it, fresh] = upper_.emplace(UpperKey(t.Name), n);
     if (!fresh)
       Warn(t.At, "topic " + std::to_string(i + 1) + " has the same name as topic " +
                      std::to_string(it->second) + " (ignoring case); a search finds topic " +

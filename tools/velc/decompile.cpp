@@ -4,6 +4,7 @@
 // compared, so a file that no source can reproduce is reported rather than silently changed.
 #include <algorithm>
 #include <set>
+#include <unordered_map>
 
 #include "tools/velc/velc.h"
 
@@ -35,12 +36,18 @@ std::string UpperKey(const std::string& s) {
 
 struct NameList {
   std::vector<std::string> List;
+  // The first topic of each name, and of each name in upper case.
+  std::unordered_map<std::string, uint32_t> Exact, Upper;
+  void Add(const std::string& name) {
+    List.push_back(name);
+    const auto n = static_cast<uint32_t>(List.size());
+    Exact.emplace(name, n);
+    Upper.emplace(UpperKey(name), n);
+  }
   // Like the compiler: the first exact match, else the first match ignoring case.
   uint32_t Resolve(const std::string& name) const {
-    for (size_t i = 0; i < List.size(); ++i)
-      if (List[i] == name) return static_cast<uint32_t>(i + 1);
-    for (size_t i = 0; i < List.size(); ++i)
-      if (UpperKey(List[i]) == UpperKey(name)) return static_cast<uint32_t>(i + 1);
+    if (auto it = Exact.find(name); it != Exact.end()) return it->second;
+    if (auto it = Upper.find(UpperKey(name)); it != Upper.end()) return it->second;
     return 0;
   }
   // How to write topic n where a name or "#N" may stand.
@@ -277,7 +284,7 @@ bool DecompileHelpFile(const std::string& file, const Bytes& bytes, std::string&
   m.File = &f;
   bool canonical = true;
   for (const FileTopic& t : f.Topics) {
-    m.Names.List.push_back(t.Name);
+    m.Names.Add(t.Name);
     bool ok = true;
     m.Texts.push_back(t.HasText ? RecoverText(f.Header, t, ok) : std::string());
     canonical = canonical && ok;

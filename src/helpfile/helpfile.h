@@ -101,9 +101,9 @@ void PlaceHelpWindow(HelpFile* help, uint8_t left, uint8_t top, uint8_t bottom);
 void CloseHelp(HelpFile*& help);
 
 // The name as given, then in the running program's directory, then along PATH. `path` is the
-// file found, or the name unchanged.
-bool LocateFile(const PStr& name, PStr& path);
-bool FileExists(const PStr& path);
+// file found, or the name unchanged. On the host convention a path may be longer than a PStr.
+bool LocateFile(const PStr& name, std::string& path);
+bool FileExists(std::string_view path);
 
 // ---------------------------------------------------------------------------------------------
 // Loading and unpacking (load.cpp, unpack.cpp)

@@ -3,6 +3,7 @@
 // CloseHelp. Nothing here writes to the screen; failures are codes for the shell to report.
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <cstring>
 #include <new>
 
@@ -24,9 +25,9 @@ static_assert(sizeof(HelpFile) <= 0xFFFF);
 // The host's block may be larger than DOS allows, so there the whole block counts.
 constexpr size_t DosEnvSearch = 32767;
 // The program's path, after the strings and the count, ends with a zero byte within this many
-// bytes (DOS); on the host within what a string holds.
+// bytes (DOS); on the host within the longest path the system takes.
 constexpr size_t DosProgramPathRoom = 100;
-constexpr size_t HostProgramPathRoom = 256;
+constexpr size_t HostProgramPathRoom = PATH_MAX;
 
 bool HasMagic(const HelpFileHeader& h) {
   uint16_t lo = 0;
@@ -36,29 +37,31 @@ bool HasMagic(const HelpFileHeader& h) {
   return lo == 0x5054 && hi == 0x3248;
 }
 
-// A directory and the name as one path; false when it would not fit a string (a cut path could
-// name another file).
-bool JoinPath(const PStr& dir, const PStr& name, PStr& path) {
-  PStr full = WithBackslash(dir, PathConvention());
-  if (size_t{full.Len()} + name.Len() > 255) return false;
-  path = full.Append(name);
-  return true;
+// A directory and the name as one path. On the Dos convention false when it would not fit a
+// string (a cut path could name another file); the host takes paths of any length, and the
+// file system refuses what it cannot take.
+bool JoinPath(std::string_view dir, const PStr& name, std::string& path) {
+  path = WithBackslash(dir, PathConvention());
+  path += name.View();
+  return PathConvention() == PathStyle::Host || path.size() <= 255;
 }
 
 // Found and opened are one step, so the file read is the file that was found.
-bool OpenCandidate(const PStr& path, FileVar& file) { return !path.Empty() && FileOpen(file, path) == 0; }
+bool OpenCandidate(std::string_view path, FileVar& file) {
+  return !path.empty() && FileOpen(file, path) == 0;
+}
 
 struct PathSearch {
   const PStr* Name;
-  PStr* Path;
+  std::string* Path;
   FileVar* File;
   bool Found;
 };
 
-void TryPathPiece(const PStr& dir, void* context) {
+void TryPathPiece(std::string_view dir, void* context) {
   auto* search = static_cast<PathSearch*>(context);
   if (search->Found) return;
-  PStr candidate;
+  std::string candidate;
   if (JoinPath(dir, *search->Name, candidate) && OpenCandidate(candidate, *search->File)) {
     *search->Path = candidate;
     search->Found = true;
@@ -66,20 +69,21 @@ void TryPathPiece(const PStr& dir, void* context) {
 }
 
 // The program's directory and the name; false when there is no program path within its room.
-bool ProgramCandidate(const uint8_t* env, size_t size, size_t stringsEnd, const PStr& name, PStr& path) {
+bool ProgramCandidate(const uint8_t* env, size_t size, size_t stringsEnd, const PStr& name,
+                      std::string& path) {
   const size_t start = stringsEnd + 4;  // the two zero bytes and the 16-bit count
   if (start >= size) return false;
   const size_t room = PathConvention() == PathStyle::Dos ? DosProgramPathRoom : HostProgramPathRoom;
   const uint8_t zero = 0;
   int32_t len = FindBytes(env + start, std::min(room, size - start), &zero, 1);
   if (len < 0) return false;
-  PStr program = PStr::FromBytes(env + start, static_cast<size_t>(len));
+  std::string_view program(reinterpret_cast<const char*>(env + start), static_cast<size_t>(len));
   return JoinPath(DirectoryOf(program, PathConvention()), name, path);
 }
 
 // The value of the upper-case PATH variable; false when there is none. Only a match at the start
 // of a variable counts: MYPATH= is passed over.
-bool FindPathValue(const uint8_t* env, size_t stringsEnd, const uint8_t*& value, size_t& len) {
+bool FindPathValue(const uint8_t* env, size_t stringsEnd, std::string_view& value) {
   static const uint8_t Key[] = {'P', 'A', 'T', 'H', '='};
   size_t from = 0;
   while (from < stringsEnd) {
@@ -87,10 +91,11 @@ bool FindPathValue(const uint8_t* env, size_t stringsEnd, const uint8_t*& value,
     if (k < 0) return false;
     size_t at = from + static_cast<size_t>(k);
     if (at == 0 || env[at - 1] == 0) {
-      value = env + at + sizeof Key;
+      const uint8_t* start = env + at + sizeof Key;
       const uint8_t zero = 0;
       // The strings end with a zero at stringsEnd, so the value's zero is always found.
-      len = static_cast<size_t>(FindBytes(value, stringsEnd + 1 - (at + sizeof Key), &zero, 1));
+      auto len = static_cast<size_t>(FindBytes(start, stringsEnd + 1 - (at + sizeof Key), &zero, 1));
+      value = std::string_view(reinterpret_cast<const char*>(start), len);
       return true;
     }
     from = at + 1;
@@ -99,9 +104,9 @@ bool FindPathValue(const uint8_t* env, size_t stringsEnd, const uint8_t*& value,
 }
 
 // The name as given, then beside the program, then along PATH; the file found is left open.
-bool LocateAndOpen(const PStr& name, PStr& path, FileVar& file) {
-  path = name;
-  if (OpenCandidate(name, file)) return true;
+bool LocateAndOpen(const PStr& name, std::string& path, FileVar& file) {
+  path = name.View();
+  if (OpenCandidate(path, file)) return true;
 
   const uint8_t* env = EnvBlock();
   const size_t size = EnvBlockSize();
@@ -111,18 +116,17 @@ bool LocateAndOpen(const PStr& name, PStr& path, FileVar& file) {
   if (end < 0) return false;
   const auto stringsEnd = static_cast<size_t>(end);
 
-  PStr candidate;
+  std::string candidate;
   if (DosVersion() >= 0x0300 && ProgramCandidate(env, size, stringsEnd, name, candidate) &&
       OpenCandidate(candidate, file)) {
     path = candidate;
     return true;
   }
 
-  const uint8_t* value = nullptr;
-  size_t len = 0;
-  if (!FindPathValue(env, stringsEnd, value, len)) return false;
+  std::string_view value;
+  if (!FindPathValue(env, stringsEnd, value)) return false;
   PathSearch found{&name, &path, &file, false};
-  SplitPathList(value, len, PathConvention(), TryPathPiece, &found);
+  SplitPathList(value, PathConvention(), TryPathPiece, &found);
   return found.Found;
 }
 
@@ -143,7 +147,7 @@ uint16_t OpenHelp(const PStr& name, uint8_t left, uint8_t top, uint8_t bottom, u
   help = nullptr;
 
   // The file is opened where it is found, not looked up and then opened again by name.
-  PStr path;
+  std::string path;
   FileVar file;
   if (!LocateAndOpen(wanted, path, file)) return HelpNotFound;
 
@@ -209,14 +213,14 @@ void CloseHelp(HelpFile*& help) {
   FreeBlock(help, RecordSize);
 }
 
-bool FileExists(const PStr& path) {
+bool FileExists(std::string_view path) {
   FileVar file;
   if (!OpenCandidate(path, file)) return false;
   (void)FileClose(file);
   return true;
 }
 
-bool LocateFile(const PStr& name, PStr& path) {
+bool LocateFile(const PStr& name, std::string& path) {
   FileVar file;
   if (!LocateAndOpen(name, path, file)) return false;
   (void)FileClose(file);

@@ -2,9 +2,9 @@
 // once from the process environment and /proc/self/exe; tests may put a block of their own.
 #include <unistd.h>
 
-#include <algorithm>
 #include <climits>
 #include <cstring>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -14,67 +14,55 @@ namespace vel {
 
 namespace {
 
-// DOS keeps its environment under 32 KiB; the host's gets twice that, path and tail included.
-constexpr size_t BlockRoom = 65536;
-
-uint8_t HostBlock[BlockRoom];
-size_t HostSize = 0;
+// The host's block holds the whole environment: a PATH of any length is searched to its end.
+std::vector<uint8_t> HostBlock;
 bool HostBuilt = false;
 
-uint8_t TestBlock[BlockRoom];
-size_t TestSize = 0;
+std::vector<uint8_t> TestBlock;
 uint16_t TestVersion = 0;
 bool TestSet = false;
 
-// Strings that do not fit, with room kept for the tail, are left out. With no strings at all the
-// block still begins with two zero bytes, so the end of the strings can be found.
+void Put(std::vector<uint8_t>& block, const void* bytes, size_t count) {
+  const auto* p = static_cast<const uint8_t*>(bytes);
+  block.insert(block.end(), p, p + count);
+}
+
+// With no strings at all the block still begins with two zero bytes, so the end of the strings
+// can be found.
 void BuildHostBlock() {
   char exe[PATH_MAX + 1];
   ssize_t n = ::readlink("/proc/self/exe", exe, PATH_MAX);
   size_t exeLen = n > 0 ? static_cast<size_t>(n) : 0;
-  size_t tail = 1 + 2 + exeLen + 1;  // the second zero, the count, the path, its zero
-  size_t at = 0;
-  for (char** var = environ; var && *var; ++var) {
-    size_t len = std::strlen(*var) + 1;
-    if (at + len + tail > BlockRoom) continue;
-    std::memcpy(HostBlock + at, *var, len);
-    at += len;
-  }
-  if (at == 0) HostBlock[at++] = 0;
-  HostBlock[at++] = 0;
-  HostBlock[at++] = 1;  // one string follows: the program's path
-  HostBlock[at++] = 0;
-  std::memcpy(HostBlock + at, exe, exeLen);
-  at += exeLen;
-  HostBlock[at++] = 0;
-  HostSize = at;
+  HostBlock.clear();
+  for (char** var = environ; var && *var; ++var) Put(HostBlock, *var, std::strlen(*var) + 1);
+  if (HostBlock.empty()) HostBlock.push_back(0);
+  const uint8_t tail[] = {0, 1, 0};  // the second zero, then one string follows: the program's path
+  Put(HostBlock, tail, sizeof tail);
+  Put(HostBlock, exe, exeLen);
+  HostBlock.push_back(0);
   HostBuilt = true;
 }
 
-}  // namespace
-
-const uint8_t* EnvBlock() {
+const std::vector<uint8_t>& Block() {
   if (TestSet) return TestBlock;
   if (!HostBuilt) BuildHostBlock();
   return HostBlock;
 }
 
-size_t EnvBlockSize() {
-  if (TestSet) return TestSize;
-  if (!HostBuilt) BuildHostBlock();
-  return HostSize;
-}
+}  // namespace
+
+const uint8_t* EnvBlock() { return Block().data(); }
+
+size_t EnvBlockSize() { return Block().size(); }
 
 uint16_t DosVersion() { return TestSet ? TestVersion : 0x0500; }
 
-// A block beyond 64 KiB is cut.
 void SetEnvironment(const uint8_t* block, size_t size, uint16_t version) {
   if (!block) {
     TestSet = false;
     return;
   }
-  TestSize = std::min(size, BlockRoom);
-  std::memcpy(TestBlock, block, TestSize);
+  TestBlock.assign(block, block + size);
   TestVersion = version;
   TestSet = true;
 }

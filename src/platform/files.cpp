@@ -67,8 +67,8 @@ uint16_t MissingCode(const std::string& name) {
 }
 
 // The name as the file system gets it: up to the first zero byte, and for Dos cut to 79.
-std::string FsName(const PStr& path) {
-  std::string name(path.View());
+std::string FsName(std::string_view path) {
+  std::string name(path);
   name = name.substr(0, name.find('\0'));
   if (PathConvention() == PathStyle::Dos && name.size() > 79) name.resize(79);
   return name;
@@ -118,7 +118,7 @@ uint16_t ReadMemory(MemorySlot& slot, void* buffer, uint16_t count, uint16_t& go
 
 }  // namespace
 
-uint16_t FileOpen(FileVar& file, const PStr& path) {
+uint16_t FileOpen(FileVar& file, std::string_view path) {
   file.Handle = -1;
   std::string name = FsName(path);
   if (MemoryOn) return OpenMemory(file, name);

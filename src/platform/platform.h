@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace vel {
@@ -57,13 +58,14 @@ enum class PathStyle : uint8_t { Dos, Host };
 PathStyle PathConvention();  // Host unless a test chose otherwise
 void SetPathConvention(PathStyle style);
 
-PStr DirectoryOf(const PStr& path, PathStyle style);
+// Paths are plain strings here: on the host convention a directory may be longer than a PStr.
+std::string DirectoryOf(std::string_view path, PathStyle style);
 // A directory that is empty or ends with a separator (or, for Dos, a colon) is left unchanged;
 // any other gets a separator appended.
-PStr WithBackslash(const PStr& dir, PathStyle style);
-// Calls `piece` for every non-empty entry of a PATH value, in order. Entries longer than 255
-// characters are skipped.
-void SplitPathList(const uint8_t* value, size_t len, PathStyle style, void (*piece)(const PStr&, void*),
+std::string WithBackslash(std::string_view dir, PathStyle style);
+// Calls `piece` for every non-empty entry of a PATH value, in order. On the Dos convention
+// entries longer than 255 characters are skipped; the host takes entries of any length.
+void SplitPathList(std::string_view value, PathStyle style, void (*piece)(std::string_view, void*),
                    void* context);
 
 // ---------------------------------------------------------------------------------------------
@@ -251,7 +253,7 @@ struct FileVar {
 // a FIFO, a device or a socket is FileNotFound (it holds no file to read), a directory
 // AccessDenied. The path is given to the file system as it stands (the Dos convention cuts it to
 // 79 characters first).
-[[nodiscard]] uint16_t FileOpen(FileVar& file, const PStr& path);
+[[nodiscard]] uint16_t FileOpen(FileVar& file, std::string_view path);
 [[nodiscard]] uint16_t FileSeek(FileVar& file, uint32_t pos);
 // Reads up to `count` bytes; `got` is how many came.
 [[nodiscard]] uint16_t FileRead(FileVar& file, void* buffer, uint16_t count, uint16_t& got);

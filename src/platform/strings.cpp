@@ -2,6 +2,7 @@
 // in both conventions. Nothing here touches the screen, the heap or the file system.
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "platform/platform.h"
 
@@ -108,35 +109,35 @@ void SetPathConvention(PathStyle style) { Convention = style; }
 
 // Dos: the last backslash or colon decides (a drive root keeps its backslash, a bare drive its
 // colon). Host: the last '/', kept only when it is the root.
-PStr DirectoryOf(const PStr& path, PathStyle style) {
+std::string DirectoryOf(std::string_view path, PathStyle style) {
   size_t at = 0;  // position of the last separator, counted from 1; 0 for none
-  for (size_t i = path.Len(); i >= 1; --i) {
-    if (IsSeparator(path[i], style)) {
+  for (size_t i = path.size(); i >= 1; --i) {
+    if (IsSeparator(static_cast<uint8_t>(path[i - 1]), style)) {
       at = i;
       break;
     }
   }
-  if (at == 0) return PStr();
-  if (at == 1) return PStr::FromBytes(path.Chars(), 1);
-  bool keep = style == PathStyle::Dos && (path[at] == ':' || path[at - 1] == ':');
-  return PStr::FromBytes(path.Chars(), keep ? at : at - 1);
+  if (at <= 1) return std::string(path.substr(0, at));
+  bool keep = style == PathStyle::Dos && (path[at - 1] == ':' || path[at - 2] == ':');
+  return std::string(path.substr(0, keep ? at : at - 1));
 }
 
-PStr WithBackslash(const PStr& dir, PathStyle style) {
-  if (dir.Empty() || IsSeparator(dir[dir.Len()], style)) return dir;
-  PStr out = dir;
-  out.Append(static_cast<uint8_t>(style == PathStyle::Dos ? '\\' : '/'));
+std::string WithBackslash(std::string_view dir, PathStyle style) {
+  std::string out(dir);
+  if (!dir.empty() && !IsSeparator(static_cast<uint8_t>(dir.back()), style)) {
+    out += style == PathStyle::Dos ? '\\' : '/';
+  }
   return out;
 }
 
-void SplitPathList(const uint8_t* value, size_t len, PathStyle style, void (*piece)(const PStr&, void*),
+void SplitPathList(std::string_view value, PathStyle style, void (*piece)(std::string_view, void*),
                    void* context) {
-  uint8_t sep = style == PathStyle::Dos ? ';' : ':';
+  const char sep = style == PathStyle::Dos ? ';' : ':';
   size_t start = 0;
-  for (size_t i = 0; i <= len; ++i) {
-    if (i < len && value[i] != sep) continue;
-    size_t n = i - start;
-    if (n > 0 && n <= 255) piece(PStr::FromBytes(value + start, n), context);
+  for (size_t i = 0; i <= value.size(); ++i) {
+    if (i < value.size() && value[i] != sep) continue;
+    const size_t n = i - start;
+    if (n > 0 && (style == PathStyle::Host || n <= 255)) piece(value.substr(start, n), context);
     start = i + 1;
   }
 }

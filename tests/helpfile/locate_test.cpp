@@ -28,9 +28,9 @@ void UseEnv(const std::string& block, uint16_t version = 0x0500) {
 
 // The path found, or "" when none is (the name then comes back unchanged).
 std::string Located(const std::string& name) {
-  PStr path;
-  if (LocateFile(PStr(name), path)) return std::string(path.View());
-  EXPECT_EQ(path.View(), name);
+  std::string path;
+  if (LocateFile(PStr(name), path)) return path;
+  EXPECT_EQ(path, name);
   return "";
 }
 
@@ -68,9 +68,9 @@ TEST_F(LocateHost, AsNamedThenProgramDirThenPath) {
   EXPECT_EQ(Located("VEL.HLP"), In("p2") + "/VEL.HLP");
   std::filesystem::remove(In("p2") + "/VEL.HLP");
 
-  PStr path;
+  std::string path;
   EXPECT_FALSE(LocateFile(PStr("VEL.HLP"), path));
-  EXPECT_EQ(path.View(), "VEL.HLP");  // the name comes back unchanged
+  EXPECT_EQ(path, "VEL.HLP");  // the name comes back unchanged
 }
 
 TEST_F(LocateHost, PathVariableRules) {
@@ -94,6 +94,33 @@ TEST_F(LocateHost, PathVariableRules) {
   }
 }
 
+// The host searches the whole PATH, however long, and takes directories longer than a PStr,
+// for the program's directory as for PATH entries.
+TEST_F(LocateHost, PathsOfAnyLength) {
+  std::string deep = In("deep");
+  for (int i = 0; i < 3; ++i) deep += "/" + std::string(120, static_cast<char>('a' + i));
+  std::filesystem::create_directories(deep);
+  ASSERT_GT(deep.size(), 255u);
+  const std::string file = dir.Write(deep.substr(dir.Path().size() + 1) + "/VEL.HLP", {'x'});
+  Put("p2");
+  std::string crowd;
+  while (crowd.size() < 70000) crowd += In("none") + ":";
+  struct {
+    const char* what;
+    std::vector<std::string> vars;
+    std::string program;
+    std::string found;
+  } cases[] = {
+      {"PATH past 64 KB", {"PATH=" + crowd + In("p2")}, In("prog") + "/vel", In("p2") + "/VEL.HLP"},
+      {"long PATH entry", {"PATH=" + In("p1") + ":" + deep}, In("prog") + "/vel", file},
+      {"long program directory", {"PATH=" + In("p1")}, deep + "/vel", file},
+  };
+  for (auto& c : cases) {
+    UseEnv(EnvBlockOf(c.vars, c.program));
+    EXPECT_EQ(Located("VEL.HLP"), c.found) << c.what;
+  }
+}
+
 // Only a regular file counts: a FIFO would hang the first read, a device yields no help file.
 TEST_F(LocateHost, OnlyRegularFilesAreFound) {
   const std::string p1 = Put("p1");
@@ -110,7 +137,7 @@ TEST_F(LocateHost, OnlyRegularFilesAreFound) {
   for (auto& c : cases) {
     std::filesystem::remove_all(here);
     ASSERT_TRUE(c.make(here)) << c.what;
-    EXPECT_FALSE(FileExists(PStr("VEL.HLP"))) << c.what;
+    EXPECT_FALSE(FileExists("VEL.HLP")) << c.what;
     EXPECT_EQ(Located("VEL.HLP"), p1) << c.what;
   }
 }

@@ -1,10 +1,14 @@
 // The environment block in its DOS layout on the host, and a block set by a test.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+extern char** environ;
 
 #include "tests/support/support.h"
 
@@ -19,16 +23,15 @@ TEST(Environment, HostBlockLayout) {
   int32_t end = FindBytes(block, size, pair, 2);
   ASSERT_GE(end, 0);
 
-  // Every string before the pair is NAME=value, and PATH holds the process's value.
-  const char* path = std::getenv("PATH");
-  bool sawPath = false;
-  for (size_t at = 0; at < static_cast<size_t>(end);) {
+  // The strings before the pair are the process's environment, every one of them, in order.
+  char** var = environ;
+  for (size_t at = 0; at < static_cast<size_t>(end); ++var) {
     const char* s = reinterpret_cast<const char*>(block + at);
-    EXPECT_NE(std::strchr(s, '='), nullptr) << s;
-    if (path && std::strncmp(s, "PATH=", 5) == 0) sawPath = std::strcmp(s + 5, path) == 0;
+    ASSERT_NE(*var, nullptr) << s;
+    EXPECT_STREQ(s, *var);
     at += std::strlen(s) + 1;
   }
-  EXPECT_EQ(sawPath, path != nullptr);
+  EXPECT_TRUE(end == 0 || *var == nullptr) << "left out: " << std::string(*var).substr(0, 40);
 
   char exe[PATH_MAX + 1] = {};
   ASSERT_GT(readlink("/proc/self/exe", exe, PATH_MAX), 0);
@@ -39,6 +42,24 @@ TEST(Environment, HostBlockLayout) {
   EXPECT_EQ(size, tail + 2 + std::strlen(exe) + 1);
   EXPECT_EQ(block[size - 1], 0);
   EXPECT_GE(DosVersion(), 0x0300);
+}
+
+// An environment larger than DOS ever held is taken whole: the layout test again, in a fresh
+// process whose environment holds a PATH of 100 KB.
+TEST(Environment, HostBlockHoldsALargeEnvironment) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::string path(100000, 'p');
+    setenv("PATH", (path + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "")).c_str(), 1);
+    setenv("AFTER_PATH", "still here", 1);
+    execl("/proc/self/exe", "env-test", "--gtest_filter=Environment.HostBlockLayout",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(Environment, TestBlockReplacesHost) {

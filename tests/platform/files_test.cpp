@@ -28,7 +28,7 @@ class Files : public ::testing::Test {
 
 uint16_t OpenCode(const std::string& path) {
   FileVar f;
-  uint16_t code = FileOpen(f, PStr(path));
+  uint16_t code = FileOpen(f, path);
   EXPECT_EQ(f.IsOpen(), code == 0) << path;
   if (f.IsOpen()) (void)FileClose(f);
   return code;
@@ -38,7 +38,7 @@ TEST_F(Files, SeekAndShortRead) {
   test::TempDir dir;
   std::string path = dir.Write("data.bin", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
   FileVar f;
-  ASSERT_EQ(FileOpen(f, PStr(path)), 0);
+  ASSERT_EQ(FileOpen(f, path), 0);
   EXPECT_EQ(OpenFileCount(), open + 1);
   uint8_t buf[16] = {};
   uint16_t got = 99;
@@ -138,7 +138,7 @@ TEST_F(Files, ReadOnlyFileOpensForReading) {
         FileVar f;
         uint8_t byte = 0;
         uint16_t got = 0;
-        if (FileOpen(f, PStr(d + "/locked")) != 0 || FileRead(f, &byte, 1, got) != 0) return 1;
+        if (FileOpen(f, d + "/locked") != 0 || FileRead(f, &byte, 1, got) != 0) return 1;
         (void)FileClose(f);
         return byte == 7 && got == 1 ? OpenCode(d + "/secret") : 2;
       },
@@ -156,7 +156,7 @@ TEST_F(Files, TooManyOpenFiles) {
         if (setrlimit(RLIMIT_NOFILE, &lim) != 0) return 126;
         FileVar f[32];
         for (FileVar& v : f) {
-          uint16_t code = FileOpen(v, PStr(p));
+          uint16_t code = FileOpen(v, p);
           if (code != 0) return static_cast<int>(code);
         }
         return 0;
@@ -184,14 +184,14 @@ TEST_F(Files, MemoryFiles) {
   FileVar f;
   uint8_t buf[8] = {};
   uint16_t got = 0;
-  ASSERT_EQ(FileOpen(f, PStr("VEL.HLP")), 0);
+  ASSERT_EQ(FileOpen(f, "VEL.HLP"), 0);
   ASSERT_EQ(FileSeek(f, 2), 0);
   ASSERT_EQ(FileRead(f, buf, 8, got), 0);
   EXPECT_EQ(got, 2);
   EXPECT_EQ(buf[0], 'c');
   EXPECT_EQ(FileClose(f), 0);
 
-  ASSERT_EQ(FileOpen(f, PStr("BAD.HLP")), 0);
+  ASSERT_EQ(FileOpen(f, "BAD.HLP"), 0);
   EXPECT_EQ(FileRead(f, buf, 1, got), GeneralFailure);
   EXPECT_EQ(got, 0);
   EXPECT_EQ(FileClose(f), 0);
@@ -201,7 +201,7 @@ TEST_F(Files, MemoryFiles) {
   int opened = 0;
   uint16_t code = 0;
   for (FileVar& v : many) {
-    code = FileOpen(v, PStr("VEL.HLP"));
+    code = FileOpen(v, "VEL.HLP");
     if (code != 0) break;
     ++opened;
   }

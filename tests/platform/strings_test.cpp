@@ -93,9 +93,7 @@ TEST(Strings, LengthLimitsAndPadding) {
 
 // The candidate next to a program: its directory, a separator where needed, then the name.
 std::string Beside(const std::string& program, PathStyle style) {
-  PStr path = WithBackslash(DirectoryOf(PStr(program), style), style);
-  path.Append("VEL.HLP");
-  return std::string(path.View());
+  return WithBackslash(DirectoryOf(program, style), style) + "VEL.HLP";
 }
 
 TEST(Paths, DirectoryOfProgram) {
@@ -116,11 +114,11 @@ TEST(Paths, DirectoryOfProgram) {
   };
   for (const auto& c : cases) EXPECT_EQ(Beside(c.program, c.style), c.candidate) << c.program;
 
-  EXPECT_EQ(WithBackslash(PStr("D:\\BIN\\"), PathStyle::Dos).View(), "D:\\BIN\\");
-  EXPECT_EQ(WithBackslash(PStr("E:"), PathStyle::Dos).View(), "E:");
-  EXPECT_EQ(WithBackslash(PStr(""), PathStyle::Dos).View(), "");
-  EXPECT_EQ(WithBackslash(PStr("/opt/"), PathStyle::Host).View(), "/opt/");
-  EXPECT_EQ(WithBackslash(PStr("E:"), PathStyle::Host).View(), "E:/");
+  EXPECT_EQ(WithBackslash("D:\\BIN\\", PathStyle::Dos), "D:\\BIN\\");
+  EXPECT_EQ(WithBackslash("E:", PathStyle::Dos), "E:");
+  EXPECT_EQ(WithBackslash("", PathStyle::Dos), "");
+  EXPECT_EQ(WithBackslash("/opt/", PathStyle::Host), "/opt/");
+  EXPECT_EQ(WithBackslash("E:", PathStyle::Host), "E:/");
 }
 
 std::vector<std::string> Candidates(const std::string& value, PathStyle style) {
@@ -129,12 +127,10 @@ std::vector<std::string> Candidates(const std::string& value, PathStyle style) {
     std::vector<std::string> out;
   } acc{style, {}};
   SplitPathList(
-      reinterpret_cast<const uint8_t*>(value.data()), value.size(), style,
-      [](const PStr& dir, void* context) {
+      value, style,
+      [](std::string_view dir, void* context) {
         auto* a = static_cast<Acc*>(context);
-        PStr path = WithBackslash(dir, a->style);
-        path.Append("VEL.HLP");
-        a->out.emplace_back(path.View());
+        a->out.push_back(WithBackslash(dir, a->style) + "VEL.HLP");
       },
       &acc);
   return acc.out;
@@ -142,23 +138,22 @@ std::vector<std::string> Candidates(const std::string& value, PathStyle style) {
 
 TEST(Paths, SplitPathList) {
   using V = std::vector<std::string>;
-  EXPECT_EQ(Candidates("C:\\DOS;;D:\\BIN\\;E:", PathStyle::Dos),
-            (V{"C:\\DOS\\VEL.HLP", "D:\\BIN\\VEL.HLP", "E:VEL.HLP"}));
-  EXPECT_EQ(Candidates(";C:\\X;", PathStyle::Dos), V{"C:\\X\\VEL.HLP"});
-  EXPECT_EQ(Candidates("", PathStyle::Dos), V{});
-  EXPECT_EQ(Candidates("/usr/bin::/opt/x/:", PathStyle::Host), (V{"/usr/bin/VEL.HLP", "/opt/x/VEL.HLP"}));
-  EXPECT_EQ(Candidates("C:\\DOS;D:", PathStyle::Host), (V{"C/VEL.HLP", "\\DOS;D/VEL.HLP"}));
-
-  std::string fits(255, 'a'), over(256, 'b');
-  std::string value = over + ";" + fits;
-  std::vector<std::string> got;
-  SplitPathList(
-      reinterpret_cast<const uint8_t*>(value.data()), value.size(), PathStyle::Dos,
-      [](const PStr& dir, void* context) {
-        static_cast<std::vector<std::string>*>(context)->emplace_back(dir.View());
-      },
-      &got);
-  EXPECT_EQ(got, V{fits});
+  const std::string fits(255, 'a'), over(256, 'b'), huge(5000, 'c');
+  struct {
+    std::string value;
+    PathStyle style;
+    V candidates;
+  } cases[] = {
+      {"C:\\DOS;;D:\\BIN\\;E:", PathStyle::Dos, {"C:\\DOS\\VEL.HLP", "D:\\BIN\\VEL.HLP", "E:VEL.HLP"}},
+      {";C:\\X;", PathStyle::Dos, {"C:\\X\\VEL.HLP"}},
+      {"", PathStyle::Dos, {}},
+      {"/usr/bin::/opt/x/:", PathStyle::Host, {"/usr/bin/VEL.HLP", "/opt/x/VEL.HLP"}},
+      {"C:\\DOS;D:", PathStyle::Host, {"C/VEL.HLP", "\\DOS;D/VEL.HLP"}},
+      // A DOS string holds 255 characters; the host takes an entry of any length.
+      {over + ";" + fits, PathStyle::Dos, {fits + "\\VEL.HLP"}},
+      {over + ":" + huge, PathStyle::Host, {over + "/VEL.HLP", huge + "/VEL.HLP"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Candidates(c.value, c.style), c.candidates) << c.value.substr(0, 40);
 }
 
 }  // namespace

@@ -100,8 +100,9 @@ void PlaceHelpWindow(HelpFile* help, uint8_t left, uint8_t top, uint8_t bottom);
 // Closes the file, gives back TextBuf and the record, and empties the reference.
 void CloseHelp(HelpFile*& help);
 
-// The name as given, then in the running program's directory, then along PATH. `path` is the
-// file found, or the name unchanged. On the host convention a path may be longer than a PStr.
+// The name as given, then in the running program's directory, then along PATH, and last (host
+// only) in the data directory of an installation, InstalledDataDir from the program's directory.
+// `path` is the file found, or the name unchanged. On the host convention a path may be longer than a PStr.
 bool LocateFile(const PStr& name, std::string& path);
 bool FileExists(std::string_view path);
 

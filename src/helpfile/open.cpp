@@ -1,6 +1,7 @@
 // Opening, checking and closing a help file, and locating it: as named, beside the running
-// program, then along PATH. Two heap blocks per open file, the record and TextBuf, both held until
-// CloseHelp. Nothing here writes to the screen; failures are codes for the shell to report.
+// program, along PATH, then (host) in the installation's data directory. Two heap blocks per open
+// file, the record and TextBuf, both held until CloseHelp. Nothing here writes to the screen;
+// failures are codes for the shell to report.
 #include <algorithm>
 #include <bit>
 #include <climits>
@@ -68,9 +69,8 @@ void TryPathPiece(std::string_view dir, void* context) {
   }
 }
 
-// The program's directory and the name; false when there is no program path within its room.
-bool ProgramCandidate(const uint8_t* env, size_t size, size_t stringsEnd, const PStr& name,
-                      std::string& path) {
+// The directory of the running program; false when there is no program path within its room.
+bool ProgramDir(const uint8_t* env, size_t size, size_t stringsEnd, std::string& dir) {
   const size_t start = stringsEnd + 4;  // the two zero bytes and the 16-bit count
   if (start >= size) return false;
   const size_t room = PathConvention() == PathStyle::Dos ? DosProgramPathRoom : HostProgramPathRoom;
@@ -78,7 +78,15 @@ bool ProgramCandidate(const uint8_t* env, size_t size, size_t stringsEnd, const 
   int32_t len = FindBytes(env + start, std::min(room, size - start), &zero, 1);
   if (len < 0) return false;
   std::string_view program(reinterpret_cast<const char*>(env + start), static_cast<size_t>(len));
-  return JoinPath(DirectoryOf(program, PathConvention()), name, path);
+  dir = DirectoryOf(program, PathConvention());
+  return true;
+}
+
+// The copy an installation put in its data directory, found from the program's directory.
+bool InstalledCandidate(const std::string& programDir, const PStr& name, std::string& path) {
+  const std::string_view data = InstalledDataDir(PathConvention());
+  return !data.empty() &&
+         JoinPath(WithBackslash(programDir, PathConvention()) + std::string(data), name, path);
 }
 
 // The value of the upper-case PATH variable; false when there is none. Only a match at the start
@@ -103,7 +111,8 @@ bool FindPathValue(const uint8_t* env, size_t stringsEnd, std::string_view& valu
   return false;
 }
 
-// The name as given, then beside the program, then along PATH; the file found is left open.
+// The name as given, then beside the program, then along PATH, then (host) the installed copy;
+// the file found is left open.
 bool LocateAndOpen(const PStr& name, std::string& path, FileVar& file) {
   path = name.View();
   if (OpenCandidate(path, file)) return true;
@@ -116,18 +125,26 @@ bool LocateAndOpen(const PStr& name, std::string& path, FileVar& file) {
   if (end < 0) return false;
   const auto stringsEnd = static_cast<size_t>(end);
 
-  std::string candidate;
-  if (DosVersion() >= 0x0300 && ProgramCandidate(env, size, stringsEnd, name, candidate) &&
-      OpenCandidate(candidate, file)) {
+  std::string programDir, candidate;
+  const bool haveProgram = DosVersion() >= 0x0300 && ProgramDir(env, size, stringsEnd, programDir);
+  if (haveProgram && JoinPath(programDir, name, candidate) && OpenCandidate(candidate, file)) {
     path = candidate;
     return true;
   }
 
   std::string_view value;
-  if (!FindPathValue(env, stringsEnd, value)) return false;
-  PathSearch found{&name, &path, &file, false};
-  SplitPathList(value, PathConvention(), TryPathPiece, &found);
-  return found.Found;
+  if (FindPathValue(env, stringsEnd, value)) {
+    PathSearch found{&name, &path, &file, false};
+    SplitPathList(value, PathConvention(), TryPathPiece, &found);
+    if (found.Found) return true;
+  }
+
+  // Last, so that a copy in any of the places above wins over the installed one.
+  if (haveProgram && InstalledCandidate(programDir, name, candidate) && OpenCandidate(candidate, file)) {
+    path = candidate;
+    return true;
+  }
+  return false;
 }
 
 void ReleaseRecord(HelpFile*& record, bool fileOpen) {

@@ -60,6 +60,9 @@ void SetPathConvention(PathStyle style);
 
 // Paths are plain strings here: on the host convention a directory may be longer than a PStr.
 std::string DirectoryOf(std::string_view path, PathStyle style);
+// Where an installed program keeps its data, relative to the program's own directory: on the
+// host "../share/vel" (bin/vel beside share/vel/), on Dos nothing (empty).
+std::string_view InstalledDataDir(PathStyle style);
 // A directory that is empty or ends with a separator (or, for Dos, a colon) is left unchanged;
 // any other gets a separator appended.
 std::string WithBackslash(std::string_view dir, PathStyle style);

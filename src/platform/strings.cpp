@@ -122,6 +122,8 @@ std::string DirectoryOf(std::string_view path, PathStyle style) {
   return std::string(path.substr(0, keep ? at : at - 1));
 }
 
+std::string_view InstalledDataDir(PathStyle style) { return style == PathStyle::Host ? "../share/vel" : ""; }
+
 std::string WithBackslash(std::string_view dir, PathStyle style) {
   std::string out(dir);
   if (!dir.empty() && !IsSeparator(static_cast<uint8_t>(dir.back()), style)) {

@@ -1,5 +1,5 @@
-// LocateFile's order (as named, beside the program, along PATH) with real directories on the
-// host convention, and the DOS convention through an environment block of its own.
+// LocateFile's order (as named, beside the program, along PATH, the installed copy) with real
+// directories on the host convention, and the DOS convention through an environment block of its own.
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,6 +71,36 @@ TEST_F(LocateHost, AsNamedThenProgramDirThenPath) {
   std::string path;
   EXPECT_FALSE(LocateFile(PStr("VEL.HLP"), path));
   EXPECT_EQ(path, "VEL.HLP");  // the name comes back unchanged
+}
+
+TEST_F(LocateHost, InstalledCopyOnlyWhenTheOthersFindNothing) {
+  namespace fs = std::filesystem;
+  fs::create_directories(In("inst/bin"));
+  fs::create_directories(In("inst/share/vel"));
+  const std::string installed = In("inst/bin") + "/../share/vel/VEL.HLP";
+  struct {
+    const char* what;
+    std::vector<const char*> copies;  // directories holding a VEL.HLP besides the installed one
+    bool path;                        // whether there is a PATH variable
+    std::string found;
+  } cases[] = {
+      {"only the installed copy", {}, true, installed},
+      {"no PATH variable", {}, false, installed},
+      {"the current directory wins", {"cwd"}, true, "VEL.HLP"},
+      {"the program's directory wins", {"inst/bin"}, true, In("inst/bin") + "/VEL.HLP"},
+      {"a PATH directory wins", {"p2"}, true, In("p2") + "/VEL.HLP"},
+  };
+  dir.Write("inst/share/vel/VEL.HLP", {'x'});
+  for (auto& c : cases) {
+    for (const char* d : {"cwd", "inst/bin", "p2"}) fs::remove(In(d) + "/VEL.HLP");
+    for (const char* d : c.copies) Put(d);
+    std::vector<std::string> vars = {"HOME=/x"};
+    if (c.path) vars.push_back("PATH=" + In("p1") + ":" + In("p2"));
+    UseEnv(EnvBlockOf(vars, In("inst/bin") + "/vel"));
+    EXPECT_EQ(Located("VEL.HLP"), c.found) << c.what;
+  }
+  for (const char* d : {"cwd", "inst/bin", "p2", "inst/share/vel"}) fs::remove(In(d) + "/VEL.HLP");
+  EXPECT_EQ(Located("VEL.HLP"), "") << "no copy anywhere";
 }
 
 TEST_F(LocateHost, PathVariableRules) {

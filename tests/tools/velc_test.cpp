@@ -3,6 +3,9 @@
 #include "tools/velc/velc.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -601,13 +604,19 @@ TEST(Velc, MaxTopicSizeIsTheSmallestThatUnpacksInPlace) {
   EXPECT_GE(broken, 1);
 }
 
+Bytes Of(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
 TEST(Velc, CommandLine) {
   test::TempDir dir;
-  const std::string bad = dir.Write(
-      "bad.vhs", Bytes{'@', 't', 'o', 'p', 'i', 'c', ' ', 'A', '\n', '[', '[', 'B', ']', ']', '\n'});
-  const std::string good =
-      dir.Write("good.vhs", Bytes{'@', 't', 'o', 'p', 'i', 'c', ' ', 'A', '\n', 'h', 'i', '\n'});
+  const std::string bad = dir.Write("bad.vhs", Of("@topic A\n[[B]]\n"));
+  const std::string good = dir.Write("good.vhs", Of("@topic A\nhi\n"));
+  const std::string wide = dir.Write("wide.vhs", Of("@width 8\n@topic A\n12345\n"));
   const std::string hlp = dir.Path() + "/out.hlp";
+  const std::string fifo = dir.Path() + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // Larger than any help file: a text of 65535 bytes at the last position an index can name.
+  const std::string huge = dir.Path() + "/huge.hlp";
+  ASSERT_EQ(truncate(dir.Write("huge.hlp", Of("TPH2")).c_str(), 0xFFFFFFFEll + 0xFFFF + 1), 0);
   struct Case {
     std::vector<std::string> args;
     int code;
@@ -621,9 +630,20 @@ TEST(Velc, CommandLine) {
       {{dir.Path() + "/missing.vhs", "-o", hlp}, 1, "cannot read"},
       {{dir.Path(), "-o", hlp}, 1, "cannot read it: Is a directory"},
       {{"--check", dir.Path()}, 1, "cannot read it: Is a directory"},
+      // Neither a FIFO nor a device is read: one would block, the other never end.
+      {{"--check", fifo}, 1, "fifo: error: cannot read it: not a regular file"},
+      {{"--check", "/dev/zero"}, 1, "/dev/zero: error: cannot read it: not a regular file"},
+      {{"--decompile", huge}, 1, "more than any help file can have"},
+      // Outputs that cannot take the bytes fail the run.
+      {{good, "-o", "/dev/full"}, 1, "/dev/full: error: cannot write it: No space left on device"},
       {{good, "-o", hlp}, 0, ""},
       {{"--check", hlp}, 0, ""},
-      {{"--check", good}, 1, "good.vhs: error: the file has 12 bytes"},
+      {{"--check", hlp, good}, 2, "out.hlp is a help file; --check takes it alone"},
+      // A source is checked by compiling it to nowhere.
+      {{"--check", good}, 0, ""},
+      {{"--check", good, bad}, 1, "bad.vhs:2:1: error: unknown cross-reference target"},
+      {{"--check", wide}, 0, "wide.vhs:3:5: warning: the line is wider"},
+      {{"--decompile", hlp, "-o", "/dev/full"}, 1, "cannot write it: No space left on device"},
       {{"--decompile", hlp, "-o", dir.Path() + "/back.vhs"}, 0, ""},
       {{dir.Path() + "/back.vhs", "-o", dir.Path() + "/back.hlp"}, 0, ""},
   };
@@ -637,6 +657,65 @@ TEST(Velc, CommandLine) {
       second((std::istreambuf_iterator<char>(b)), {});
   EXPECT_FALSE(first.empty());
   EXPECT_EQ(first, second);
+
+  // Bytes after the last text are not read, and decompiling says that they are not kept.
+  const std::string tail = dir.Write("tail.hlp", Of(first + "junk"));
+  std::ostringstream out, err;
+  EXPECT_EQ(velc::RunVelc({"--decompile", tail}, out, err), 0);
+  EXPECT_NE(err.str().find("4 bytes after its last text"), std::string::npos) << err.str();
+  EXPECT_NE(out.str().find("@topic A\nhi\n"), std::string::npos) << out.str();
+}
+
+// The program itself, with its standard output on a full device: every output is flushed and
+// closed before velc reports success.
+TEST(Velc, StandardOutputOnAFullDeviceFails) {
+  const char* dir = std::getenv("VEL_BUILD_DIR");
+  if (!dir) GTEST_SKIP() << "VEL_BUILD_DIR is not set";
+  test::TempDir tmp;
+  const std::string src = tmp.Write("t.vhs", Of("@topic A\nhi\n"));
+  const std::string velc = std::string(dir) + "/velc";
+  ASSERT_EQ(std::system((velc + " " + src + " -o " + tmp.Path() + "/t.hlp").c_str()), 0);
+  for (const std::string& args : {"--decompile " + tmp.Path() + "/t.hlp", std::string("--version")}) {
+    const std::string cmd = velc + " " + args + " >/dev/full 2>" + tmp.Path() + "/err";
+    const int status = std::system(cmd.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << cmd;
+    std::ifstream e(tmp.Path() + "/err");
+    const std::string msg((std::istreambuf_iterator<char>(e)), {});
+    EXPECT_NE(msg.find("cannot write standard output: No space left on device"), std::string::npos) << msg;
+  }
+}
+
+// No byte of a source or of a file name reaches the terminal as a control: escape sequences, C1
+// controls and bytes that are not UTF-8 are written out in every message.
+TEST(Velc, MessagesShowControlCharactersEscaped) {
+  const std::string osc = "\x1B]52;c;aGk=\x07\x1B[2J";
+  Diags d;
+  Compile("@bold" + osc + "\xC2\x9B\x7F\n@topic A\n", d);
+  ASSERT_EQ(d.List.size(), 1u);
+  const std::string line = velc::FormatDiag(d.List[0]);
+  EXPECT_EQ(line, "t.vhs:1:1: error: unknown directive @boldU+001B]52;c;aGk=U+0007U+001B[2J?U+007F");
+  std::ostringstream out, err;
+  velc::RunVelc({"--check", "/nonexistent/" + osc + "\xC2\x9B\xFF"}, out, err);
+  EXPECT_EQ(err.str(),
+            "/nonexistent/U+001B]52;c;aGk=U+0007U+001B[2JU+009B\\xFF: error: cannot read it: No such file or "
+            "directory\n");
+}
+
+// Like a compiler's error limit: the first errors are shown, the rest counted.
+TEST(Velc, ErrorsPastTheLimitAreCounted) {
+  std::string src = "@topic A\n";
+  for (int i = 0; i < 1000; ++i) src += "\\q\n";
+  Diags d;
+  EXPECT_TRUE(Compile(src, d).empty());
+  EXPECT_EQ(d.Errors(), 1000u);
+  EXPECT_EQ(std::count_if(d.List.begin(), d.List.end(), [](const velc::Diag& x) { return x.Error; }),
+            Diags::MaxShown);
+  EXPECT_TRUE(Has(d, "t.vhs:2:1: error", "unknown escape")) << Joined(d);
+  EXPECT_EQ(velc::HiddenCount(d), "velc: 900 more errors not shown");
+  test::TempDir dir;
+  std::ostringstream out, err;
+  EXPECT_EQ(velc::RunVelc({"--check", dir.Write("e.vhs", Of(src))}, out, err), 1);
+  EXPECT_NE(err.str().find("\nvelc: 900 more errors not shown\n"), std::string::npos);
 }
 
 }  // namespace

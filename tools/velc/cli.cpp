@@ -1,10 +1,14 @@
 // velc's command line: compile sources, decompile a help file, or check one.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <new>
 #include <ostream>
-#include <sstream>
+#include <stdexcept>
 
 #include "tools/velc/velc.h"
 
@@ -14,33 +18,104 @@ namespace {
 constexpr const char* Usage =
     "usage: velc SOURCE... -o FILE           compile help sources into a help file\n"
     "       velc --decompile FILE [-o SOURCE]  turn a help file back into source\n"
-    "       velc --check FILE                  report what breaks the format's limits\n"
+    "       velc --check FILE | SOURCE...      check a help file, or compile sources to nowhere\n"
     "       velc --help | --version\n";
 
-// Read through stdio: a stream would throw on a read error such as a directory given as input.
-bool ReadAll(const std::string& path, std::string& out, std::string& why) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    why = std::strerror(errno);
+// The largest help file there can be: a text of 65535 bytes at the last position an index entry
+// can name. Anything larger is no help file.
+constexpr uint64_t MaxHelpFileSize = uint64_t{NoText} - 1 + 0xFFFF;
+
+// An input opened once, for reading, only when it is a regular file: a FIFO or a device would
+// block or never end. The descriptor is closed on destruction.
+struct Input {
+  int Fd = -1;
+  uint64_t Size = 0;
+  ~Input() {
+    if (Fd >= 0) ::close(Fd);
+  }
+  bool Open(const std::string& path, std::string& why) {
+    Fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    struct stat st = {};
+    if (Fd < 0 || ::fstat(Fd, &st) != 0) {
+      why = std::strerror(errno);
+      return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      why = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+      return false;
+    }
+    ::fcntl(Fd, F_SETFL, ::fcntl(Fd, F_GETFL) & ~O_NONBLOCK);
+    Size = static_cast<uint64_t>(st.st_size);
+    return true;
+  }
+  // Appends bytes from offset `out.size()` on until `out` holds `until` bytes or the file ends.
+  bool ReadTo(std::string& out, uint64_t until, std::string& why) {
+    char chunk[65536];
+    while (out.size() < until) {
+      const size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof chunk, until - out.size()));
+      const ssize_t got = ::pread(Fd, chunk, want, static_cast<off_t>(out.size()));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        why = std::strerror(errno);
+        return false;
+      }
+      if (got == 0) break;
+      out.append(chunk, static_cast<size_t>(got));
+    }
+    return true;
+  }
+};
+
+uint64_t Le(const std::string& b, size_t at, int bytes) {
+  uint64_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(b[at + static_cast<size_t>(i)]);
+  return v;
+}
+
+bool IsHelpFile(const std::string& head) { return head.compare(0, 4, "TPH2") == 0; }
+
+// A help file read only as far as its header and text index reach: the tables, then up to the
+// end of the last text. `rest` gets the number of bytes after that, which no reader looks at.
+bool ReadHelp(Input& in, std::string& out, uint64_t& rest, std::string& why) {
+  if (in.Size > MaxHelpFileSize) {
+    why = "it has " + std::to_string(in.Size) + " bytes, more than any help file can have";
     return false;
   }
-  char chunk[65536];
-  size_t got = 0;
-  while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) out.append(chunk, got);
-  const bool failed = std::ferror(f) != 0;
-  const int error = errno;
-  std::fclose(f);
-  if (failed) {
-    why = std::strerror(error);
-    return false;
+  if (!in.ReadTo(out, HeaderSize, why)) return false;
+  uint64_t need = out.size();
+  if (out.size() == HeaderSize && IsHelpFile(out)) {
+    const uint64_t count = Le(out, 4, 2), nameSize = static_cast<uint8_t>(out[10]);
+    const uint64_t index = HeaderSize + count * nameSize;
+    need = index + count * 8;
+    if (!in.ReadTo(out, need, why)) return false;
+    for (uint64_t n = 0; n < count && out.size() == need; ++n) {
+      const uint64_t pos = Le(out, index + n * 6, 4), len = Le(out, index + n * 6 + 4, 2);
+      if (pos != NoText) need = std::max(need, pos + len);
+    }
+    if (!in.ReadTo(out, std::min(need, in.Size), why)) return false;
   }
+  rest = in.Size > out.size() ? in.Size - out.size() : 0;
   return true;
 }
 
-bool WriteAll(const std::string& path, const char* data, size_t size, std::string& why) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (out) out.write(data, static_cast<std::streamsize>(size));
-  if (!out) {
+// Writes all of `data` to `path` and closes it; a full disk or a failed close is an error.
+bool WriteFile(const std::string& path, const char* data, size_t size, std::string& why) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) {
+    why = std::strerror(errno);
+    return false;
+  }
+  for (size_t done = 0; done < size;) {
+    const ssize_t put = ::write(fd, data + done, size - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      why = std::strerror(put < 0 ? errno : EIO);
+      ::close(fd);
+      return false;
+    }
+    done += static_cast<size_t>(put);
+  }
+  if (::close(fd) != 0) {
     why = std::strerror(errno);
     return false;
   }
@@ -49,28 +124,33 @@ bool WriteAll(const std::string& path, const char* data, size_t size, std::strin
 
 void Print(const Diags& diags, std::ostream& err) {
   for (const Diag& d : diags.List) err << FormatDiag(d) << "\n";
+  const std::string hidden = HiddenCount(diags);
+  if (!hidden.empty()) err << hidden << "\n";
 }
 
 int UsageError(std::ostream& err, const std::string& what) {
-  err << "velc: " << what << "\n" << Usage;
+  err << Printable("velc: " + what) << "\n" << Usage;
   return 2;
 }
 
-}  // namespace
+// "FILE: error: WHAT: WHY" for a file velc cannot read or write.
+int FileError(std::ostream& err, const std::string& path, const std::string& what, const std::string& why) {
+  Diag d;
+  d.File = path;
+  d.Text = what + ": " + why;
+  err << FormatDiag(d) << "\n";
+  return 1;
+}
 
-int RunVelc(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   std::vector<std::string> inputs;
   std::string output, mode;
   bool hasOutput = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--help" || a == "-h") {
-      out << Usage;
-      return 0;
-    }
-    if (a == "--version") {
-      out << VelcVersion << "\n";
-      return 0;
+    if (a == "--help" || a == "-h" || a == "--version") {
+      out << (a == "--version" ? std::string(VelcVersion) + "\n" : Usage) << std::flush;
+      return out ? 0 : FileError(err, "velc", "cannot write standard output", std::strerror(errno));
     }
     if (a == "-o") {
       if (i + 1 == args.size()) return UsageError(err, "-o needs a file name");
@@ -88,48 +168,75 @@ int RunVelc(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   }
   if (inputs.empty()) return UsageError(err, "no input file");
   if (mode.empty() && !hasOutput) return UsageError(err, "no output file (-o FILE)");
-  if (!mode.empty() && inputs.size() != 1) return UsageError(err, mode + " takes one help file");
+  if (mode == "--decompile" && inputs.size() != 1) return UsageError(err, "--decompile takes one help file");
   if (mode == "--check" && hasOutput) return UsageError(err, "--check writes no file");
 
+  // Sources are read whole; a help file only as far as the format reaches. --check takes either:
+  // a help file on its own, or sources, which it compiles to nowhere.
   std::vector<SourceFile> files;
+  bool help = mode == "--decompile";
+  uint64_t rest = 0;
   for (const std::string& path : inputs) {
+    Input in;
     std::string text, why;
-    if (!ReadAll(path, text, why)) {
-      err << path << ": error: cannot read it: " << why << "\n";
-      return 1;
+    if (!in.Open(path, why) || !in.ReadTo(text, mode == "--check" ? 4 : 0, why))
+      return FileError(err, path, "cannot read it", why);
+    if (mode == "--check" && IsHelpFile(text)) {
+      if (inputs.size() != 1) return UsageError(err, path + " is a help file; --check takes it alone");
+      help = true;
     }
+    if (!(help ? ReadHelp(in, text, rest, why) : in.ReadTo(text, in.Size, why)))
+      return FileError(err, path, "cannot read it", why);
     files.push_back({path, std::move(text)});
   }
+
   Diags diags;
   std::string why;
-  if (mode.empty()) {
+  if (!help) {
     Bytes bytes;
     const bool ok = CompileSources(files, bytes, diags);
     Print(diags, err);
     if (!ok) return 1;
-    if (!WriteAll(output, reinterpret_cast<const char*>(bytes.data()), bytes.size(), why)) {
-      err << output << ": error: cannot write it: " << why << "\n";
-      return 1;
-    }
+    if (mode == "--check") return 0;
+    if (!WriteFile(output, reinterpret_cast<const char*>(bytes.data()), bytes.size(), why))
+      return FileError(err, output, "cannot write it", why);
     return 0;
   }
   const Bytes bytes(files[0].Text.begin(), files[0].Text.end());
+  files.clear();
   if (mode == "--check") {
-    const bool ok = CheckHelpFile(files[0].Name, bytes, diags);
+    const bool ok = CheckHelpFile(inputs[0], bytes, diags);
     Print(diags, err);
     return ok ? 0 : 1;
   }
   std::string source;
-  const bool ok = DecompileHelpFile(files[0].Name, bytes, source, diags);
+  const bool ok = DecompileHelpFile(inputs[0], bytes, source, diags);
+  if (ok && rest != 0)
+    diags.Add(false, inputs[0], 0, 0,
+              "the file has " + std::to_string(rest) +
+                  " bytes after its last text, which vel never reads; the source does not keep them");
   Print(diags, err);
   if (!ok) return 1;
-  if (!hasOutput) {
-    out << source;
-  } else if (!WriteAll(output, source.data(), source.size(), why)) {
-    err << output << ": error: cannot write it: " << why << "\n";
-    return 1;
+  if (hasOutput) {
+    if (!WriteFile(output, source.data(), source.size(), why))
+      return FileError(err, output, "cannot write it", why);
+  } else if (!(out << source << std::flush)) {
+    return FileError(err, "velc", "cannot write standard output", std::strerror(errno));
   }
   return 0;
+}
+
+}  // namespace
+
+// Memory runs out only on inputs far beyond any help file; velc then says so instead of aborting.
+int RunVelc(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  try {
+    return Run(args, out, err);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  err << "velc: error: out of memory\n";
+  return 1;
 }
 
 }  // namespace vel::velc

@@ -30,16 +30,32 @@ struct Diag {
   std::string Text;
 };
 
+// The messages of one run. Like a compiler's error limit, only the first MaxShown errors and the
+// first MaxShown warnings are kept; the rest are counted.
 struct Diags {
+  static constexpr size_t MaxShown = 100;
   std::vector<Diag> List;
   void Add(bool error, const std::string& file, uint32_t line, uint32_t col, const std::string& text);
   void AddTopic(bool error, const std::string& file, uint32_t topic, const std::string& text);
-  size_t Errors() const;
-  size_t Warnings() const;
+  // Every error and warning reported, kept or not.
+  size_t Errors() const { return errors_; }
+  size_t Warnings() const { return warnings_; }
+  // False once the errors are past the limit: later messages would not be shown.
+  bool Room() const { return errors_ < MaxShown; }
+
+ private:
+  void Keep(Diag d);
+  size_t errors_ = 0, warnings_ = 0;
 };
 
-// "FILE:LINE:COL: error: TEXT", "FILE: error: topic N: TEXT" or "FILE: error: TEXT".
+// "FILE:LINE:COL: error: TEXT", "FILE: error: topic N: TEXT" or "FILE: error: TEXT", with every
+// control character (and every byte that is not UTF-8) written out, so that no byte of a source
+// or a file name acts on the terminal the message is shown on.
 std::string FormatDiag(const Diag& d);
+// Text with its control characters written as U+00XX and its bytes that are not UTF-8 as \xHH.
+std::string Printable(const std::string& text);
+// "velc: N more errors and M more warnings not shown", or empty when every message is kept.
+std::string HiddenCount(const Diags& diags);
 
 // ---------------------------------------------------------------------------------------------
 // Code page 437 (cp437.cpp)

@@ -3,10 +3,27 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "helpfile/helpfile.h"
 
 namespace vel {
+
+// ---------------------------------------------------------------------------------------------
+// args.cpp
+
+// What the command line asks for. A word given by the caller replaces the word under the
+// cursor; a cursor given (1-based, inside 1..255) says where a screen handed on standard input
+// has its cursor.
+struct CommandLine {
+  bool Help = false, Version = false;
+  bool HaveWord = false;
+  std::string Word;  // as given, in the caller's encoding
+  bool HaveCursor = false;
+  uint8_t CursorCol = 0, CursorRow = 0;
+  std::string Error;  // not empty: a usage error, said in one line
+};
+CommandLine ParseCommandLine(int argc, const char* const* argv);
 
 // ---------------------------------------------------------------------------------------------
 // shell.cpp
@@ -18,15 +35,21 @@ inline constexpr uint8_t HelpColors[8] = {0x7E, 0x1E, 0x0E, 0x4E, 0x2E, 0x2E, 0x
 const char* OpenMessage(uint16_t code);
 
 // Runs the main sequence on the screen, keyboard and files in force: opens VEL.HLP, gives help
-// on the word under the cursor, falls back to the topic index, closes the file. Messages go to
-// the console output. The program's exit code, always 0.
-int RunShell();
+// on the word under the cursor (or on `word`, when the caller gave one), falls back to the topic
+// index, closes the file. Messages go to the console output. The program's exit code, always 0.
+int RunShell(const PStr* word = nullptr);
 
 // ---------------------------------------------------------------------------------------------
 // cursor.cpp
 
-// Help for the word under the cursor; true when a topic was shown (TopicShown).
-bool HelpAtCursor(HelpFile* help);
+// False, after one message line naming the sizes, when the screen is too small for the help
+// window at any place; then no topic can be shown.
+bool HelpWindowFits(const HelpFile* help);
+// Moves the placement given at open in from the edges of a screen smaller than 80x25.
+void FitOpenPlacement(HelpFile* help);
+// Help for the word under the cursor, or for `word` when it is given, taken whole; true when a
+// topic was shown (TopicShown).
+bool HelpAtCursor(HelpFile* help, const PStr* word = nullptr);
 // The topic index loop, until the user leaves the list.
 void TopicIndexLoop(HelpFile* help);
 

@@ -1,5 +1,8 @@
-// Help for the word under the text cursor, and the topic index loop that follows when there was
-// none. Both report a topic that cannot be shown with one message line and go on.
+// Help for the word under the text cursor (or the caller's word), and the topic index loop that
+// follows when there was none. Both report a topic that cannot be shown with one message line and
+// go on. The fixed places of both windows move in from the right and bottom edges only as far as
+// a screen smaller than the PC's needs; on 80x25 and larger they stay where they are.
+#include <algorithm>
 #include <cstdio>
 
 #include "app/app.h"
@@ -16,12 +19,25 @@ constexpr uint8_t BelowThreshold = 10;
 constexpr uint8_t BelowBottom = 22;
 constexpr uint8_t AboveTop = 3;
 constexpr uint8_t HelpLeft = 10;
+// The help window as OpenHelp is given it.
+constexpr uint8_t OpenTop = 2;
+constexpr uint8_t OpenBottom = 22;
 
 // The topic index as the shell shows it.
 constexpr uint8_t IndexLeft = 57;
 constexpr uint8_t IndexTop = 2;
 constexpr uint8_t IndexBottom = 20;
 constexpr uint8_t IndexColumns = 1;
+
+// The PC screen the fixed places were chosen for. A window whose shadow fits there keeps room
+// for its shadow when it moves; one whose shadow does not fit there needs none elsewhere.
+constexpr unsigned PcCols = 80;
+constexpr unsigned PcRows = 25;
+// The fewest rows a window can be drawn in: a frame line above and below one row of text.
+constexpr unsigned MinRows = 3;
+// Fewer rows than this on the side of the cursor that the fixed rule picks, and the help window
+// goes to the side with more room.
+constexpr unsigned UsefulRows = 5;
 
 void ReportUnshown(uint16_t topic) {
   char number[8];
@@ -30,28 +46,106 @@ void ReportUnshown(uint16_t topic) {
   ConsoleWriteLine(number);
 }
 
+// The left column of a window `width` columns wide at `left` on the PC screen, moved left just
+// as far as this screen needs. Its right column is the PC screen's last at most.
+uint8_t FitLeft(uint8_t left, unsigned width) {
+  const unsigned right = std::min(left + width - 1, PcCols);
+  const unsigned need = right + (right + 2 <= PcCols ? 2 : 0);
+  const unsigned cols = ScreenCols();
+  if (need <= cols) return left;
+  return static_cast<uint8_t>(need - cols >= left ? 1 : left - (need - cols));
+}
+
+// The bottom row of a window from `top` to `bottom` on the PC screen, moved up just as far as
+// this screen needs: above the last row, where the shadow goes, unless that leaves too few rows.
+uint8_t FitBottom(uint8_t top, uint8_t bottom) {
+  const unsigned rows = ScreenRows();
+  if (bottom + 1u <= rows || bottom >= PcRows) return std::min<uint8_t>(bottom, static_cast<uint8_t>(rows));
+  if (rows - 1 >= top + MinRows - 1u) return static_cast<uint8_t>(rows - 1);
+  return static_cast<uint8_t>(rows);
+}
+
+// The outer width of the help window: without a frame it is two columns narrower.
+unsigned HelpWidth(const HelpFile* help) {
+  const unsigned width = help->Header.WinWidth;
+  return help->Framed ? width : (width >= 2 ? width - 2 : 0);
+}
+
+// The help window's rows for the cursor on row `row`: the fixed rule of below or above, then
+// fitted to the screen; the other side when the first has too little room. The cursor row is
+// never covered while the screen leaves a window of MinRows on either side.
+void PlaceByCursor(HelpFile* help, uint8_t row) {
+  const uint8_t left = FitLeft(HelpLeft, HelpWidth(help));
+  const auto belowTop = static_cast<uint8_t>(std::min<unsigned>(row + 1u, 255));
+  const uint8_t belowBottom = FitBottom(belowTop, BelowBottom);
+  const unsigned below = belowBottom >= belowTop ? belowBottom - belowTop + 1u : 0;
+  const auto aboveBottom = static_cast<uint8_t>(row > 1 ? row - 1 : 0);
+  uint8_t aboveTop = AboveTop;
+  if (aboveBottom + 1u < aboveTop + MinRows) aboveTop = static_cast<uint8_t>(std::max(1, aboveBottom - 2));
+  const unsigned above = aboveBottom >= aboveTop ? aboveBottom - aboveTop + 1u : 0;
+  bool goBelow = row <= BelowThreshold;
+  const unsigned chosen = goBelow ? below : above, other = goBelow ? above : below;
+  if (chosen < UsefulRows && other > chosen) goBelow = !goBelow;
+  if (std::max(below, above) < MinRows) {  // no room beside the cursor row: cover it
+    PlaceHelpWindow(help, left, 1, FitBottom(1, OpenBottom));
+  } else if (goBelow) {
+    PlaceHelpWindow(help, left, belowTop, belowBottom);
+  } else {
+    PlaceHelpWindow(help, left, aboveTop, aboveBottom);
+  }
+}
+
+// The topic for the word under the cursor, or for the caller's word: an equal name first, then
+// one that contains the word.
+uint16_t TopicForWord(HelpFile* help, const PStr* word) {
+  if (word != nullptr) {
+    const uint16_t topic = FindTopic(help, *word, NameEquals);
+    return topic != 0 ? topic : FindTopic(help, *word, NameContains);
+  }
+  const uint16_t topic = TopicAtCursor(help, CursorCol(), CursorRow(), true, NameEquals);
+  return topic != 0 ? topic : TopicAtCursor(help, CursorCol(), CursorRow(), true, NameContains);
+}
+
 }  // namespace
 
-bool HelpAtCursor(HelpFile* help) {
-  ShadowsOn = true;
-  uint16_t topic = TopicAtCursor(help, CursorCol(), CursorRow(), true, NameEquals);
-  if (topic == 0) topic = TopicAtCursor(help, CursorCol(), CursorRow(), true, NameContains);
-  if (topic == 0) return false;
-
-  uint8_t row = CursorRow();
-  if (row <= BelowThreshold) {
-    PlaceHelpWindow(help, HelpLeft, static_cast<uint8_t>(row + 1), BelowBottom);
+bool HelpWindowFits(const HelpFile* help) {
+  const unsigned width = HelpWidth(help);
+  char line[96];
+  if (width > ScreenCols()) {
+    std::snprintf(line, sizeof line, "Help window needs %u columns; the screen has %u.", width,
+                  static_cast<unsigned>(ScreenCols()));
+  } else if (ScreenRows() < MinRows) {
+    std::snprintf(line, sizeof line, "Help window needs %u rows; the screen has %u.", MinRows,
+                  static_cast<unsigned>(ScreenRows()));
   } else {
-    PlaceHelpWindow(help, HelpLeft, AboveTop, static_cast<uint8_t>(row - 1));
+    return true;
   }
+  ConsoleWriteLine(line);
+  return false;
+}
+
+void FitOpenPlacement(HelpFile* help) {
+  if (ScreenCols() >= PcCols && ScreenRows() >= PcRows) return;
+  PlaceHelpWindow(help, FitLeft(HelpLeft, HelpWidth(help)), OpenTop, FitBottom(OpenTop, OpenBottom));
+}
+
+bool HelpAtCursor(HelpFile* help, const PStr* word) {
+  ShadowsOn = true;
+  const uint16_t topic = TopicForWord(help, word);
+  if (topic == 0) return false;
+  PlaceByCursor(help, CursorRow());
   if (ViewTopic(help, topic)) return true;
   ReportUnshown(topic);
   return false;
 }
 
 void TopicIndexLoop(HelpFile* help) {
+  const unsigned width = IndexColumns * (help->Header.NameSize + 1u) + 2;
+  const uint8_t left = FitLeft(IndexLeft, width);
+  const uint8_t top = ScreenRows() >= IndexTop + MinRows - 1 ? IndexTop : 1;
+  const uint8_t bottom = FitBottom(top, IndexBottom);
   for (;;) {
-    uint16_t topic = TopicIndex(help, IndexLeft, IndexTop, IndexBottom, IndexColumns);
+    uint16_t topic = TopicIndex(help, left, top, bottom, IndexColumns);
     if (topic == 0) return;
     if (!ViewTopic(help, topic)) ReportUnshown(topic);
   }

@@ -1,5 +1,7 @@
-// vel: pop-up help for the word under the text cursor. Starts the host terminal, runs the shell
-// on it and gives the terminal back as it was.
+// vel: pop-up help for the word under the text cursor, or for a word given on the command line.
+// Reads the command line, starts the host terminal, runs the shell on it and gives the terminal
+// back as it was.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -10,40 +12,83 @@
 namespace {
 
 constexpr const char* Usage =
-    "Usage: vel\n"
+    "Usage: vel [--cursor COL,ROW] [WORD]\n"
+    "       vel [--cursor COL,ROW] -- WORD\n"
     "\n"
     "Shows help on the word under the text cursor, from the help file VEL.HLP (looked for\n"
     "in the current directory, beside the program, along PATH, then in ../share/vel from\n"
     "the program's directory). With no topic for the word, the list of all topics comes up.\n"
     "Inside tmux, vel reads the pane it runs in, or the pane a popup was opened over.\n"
     "\n"
+    "WORD gives help on that word instead, taken whole (vel size_t looks for size_t);\n"
+    "use -- before a word that starts with '-'. Editors can call vel this way, as vim's\n"
+    "keywordprg.\n"
+    "\n"
+    "When standard input is not a terminal and the cursor is known, vel reads the screen\n"
+    "it pops up over from standard input (UTF-8 text with SGR colours, as tmux capture-pane\n"
+    "-e and kitty write it); the cursor comes from --cursor or from KITTY_PIPE_DATA. Keys\n"
+    "still come from the terminal.\n"
+    "\n"
     "Help window keys: arrows select a cross-reference, Enter follows it, PgUp/PgDn turn\n"
     "pages, Home/End go to the first/last page, Alt-F1 goes back, F1 lists all topics,\n"
     "Esc leaves.\n"
     "\n"
     "Options:\n"
-    "  --help     show this text\n"
-    "  --version  show the version\n";
+    "  --cursor COL,ROW  the cursor of the screen on standard input, from 1,1\n"
+    "  --help            show this text\n"
+    "  --version         show the version\n";
+
+// Writes `text` to standard output and closes it; 1 with a message when that failed (a full
+// disk, a closed pipe), else 0.
+int Print(const char* text) {
+  errno = 0;
+  const bool ok = std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0 && !std::ferror(stdout);
+  const int error = errno;
+  if (std::fclose(stdout) == 0 && ok) return 0;
+  std::fprintf(stderr, "vel: cannot write to standard output: %s\n",
+               std::strerror(error != 0   ? error
+                             : errno != 0 ? errno
+                                          : EIO));
+  return 1;
+}
+
+// The caller's word in code page 437, as the screen's characters are read: UTF-8 mapped
+// character by character, anything without a form there (or not UTF-8) as the stand-in.
+vel::PStr Cp437Word(const std::string& word) {
+  vel::PStr out;
+  std::string_view rest = word;
+  while (!rest.empty() && out.Len() < 255) {
+    char32_t cp = 0;
+    int len = vel::DecodeUtf8(rest, cp);
+    uint8_t ch = vel::NoCp437;
+    if (len <= 0 || !vel::UnicodeToCp437(cp, ch)) ch = vel::NoCp437;
+    rest.remove_prefix(len <= 0 ? 1 : static_cast<size_t>(len));
+    out.Append(ch);
+  }
+  return out;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0) {
-      std::fputs(Usage, stdout);
-      return 0;
-    }
-    if (std::strcmp(argv[i], "--version") == 0) {
-      std::puts("vel 1.0.0");
-      return 0;
-    }
+  const vel::CommandLine line = vel::ParseCommandLine(argc, argv);
+  if (!line.Error.empty()) {
+    std::fprintf(stderr, "vel: %s\n\n%s", line.Error.c_str(), Usage);
+    return 2;
   }
+  if (line.Help) return Print(Usage);
+  if (line.Version) return Print("vel 1.0.0\n");
   std::string error;
-  if (vel::StartHost(error) != 0) {
+  vel::HostStart start;
+  start.HaveCursor = line.HaveCursor;
+  start.CursorCol = line.CursorCol;
+  start.CursorRow = line.CursorRow;
+  if (vel::StartHost(start, error) != 0) {
     std::fprintf(stderr, "vel: %s\n", error.c_str());
     return 1;
   }
-  int code = vel::RunShell();
+  const vel::PStr word = Cp437Word(line.Word);
+  int code = vel::RunShell(line.HaveWord ? &word : nullptr);
   vel::StopHost();
   return code;
 }

@@ -32,7 +32,7 @@ void ResetMouse() {
 
 }  // namespace
 
-int RunShell() {
+int RunShell(const PStr* word) {
   // The services as the program finds them at start: no window open, shadows off, the mouse
   // driver reset, both command loops reading the keyboard. The driver is reset again at the end.
   ShadowsOn = false;
@@ -47,7 +47,10 @@ int RunShell() {
     ResetMouse();
     return 0;
   }
-  if (!HelpAtCursor(help)) TopicIndexLoop(help);
+  if (HelpWindowFits(help)) {
+    FitOpenPlacement(help);
+    if (!HelpAtCursor(help, word)) TopicIndexLoop(help);
+  }
   CloseHelp(help);
   ResetMouse();
   return 0;

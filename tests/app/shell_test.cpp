@@ -234,3 +234,182 @@ TEST_F(Shell, NoTopicForTheWordWalksTheIndex) {
 
 }  // namespace
 }  // namespace vel
+
+namespace vel {
+namespace {
+
+using namespace vel::test;
+
+// The topic whose title the help window shows (between the frame's blanks), "" when none is up.
+std::string ShownTitle() {
+  for (uint8_t r = 1; r <= ScreenRows(); ++r) {
+    const std::string line = ScreenLine(r);
+    const size_t corner = line.find('\xD5');
+    if (corner == std::string::npos) continue;
+    const size_t from = line.find(' ', corner), to = line.find(' ', from + 1);
+    return from == std::string::npos || to == std::string::npos ? "" : line.substr(from + 1, to - from - 1);
+  }
+  return "";
+}
+
+TEST_F(Shell, AWordFromTheCallerIsTakenWholeInsteadOfTheScreensWord) {
+  writer::HelpSource src;
+  src.WinWidth = 40;
+  src.Topics = {{"size", "Size.\r", true}, {"size_t", "The type.\r", true}, {"Alpha", "Alpha.\r", true}};
+  struct Case {
+    std::string word;
+    const char* title;  // "Topics" for the topic index
+  } cases[] = {
+      {"size_t", "size_t"},  // the underscore would end a word on the screen
+      {"SIZE", "size"},      // an equal name, case aside, before one that contains it
+      {"lph", "Alpha"},      // else the first name that contains it
+      {"sizes", "Topics"},   // nothing: the topic index
+      {"", "Topics"},
+  };
+  for (const auto& c : cases) {
+    ResetPlatform();
+    AddHelpFile("VEL.HLP", writer::BuildHelpFile(src));
+    WordAt("alpha", 12, 20);  // the screen's word is another
+    static std::string title;
+    static uint8_t corner;
+    title.clear();
+    SetKeySource([]() -> uint16_t {
+      title = ShownTitle();
+      corner = CellChar(3, 10);
+      return KeyEsc;
+    });
+    const PStr word(c.word);
+    EXPECT_EQ(RunShell(&word), 0);
+    EXPECT_EQ(title, c.title) << c.word;
+    // Placed by the cursor row, as for the screen's word: above row 12.
+    if (title != "Topics") {
+      EXPECT_EQ(corner, 0xD5) << c.word;
+    }
+  }
+}
+
+// Where a window stands on the screen: its frame corners and whether its shadow is painted.
+struct Frame {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  bool shadow = false;
+  bool operator==(const Frame&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Frame& f) {
+  return out << f.left << "," << f.top << " to " << f.right << "," << f.bottom << (f.shadow ? " shadow" : "");
+}
+
+// The window framed with the top-left corner `corner`, on a screen filled with 70h cells.
+Frame FindFrame(uint8_t corner) {
+  Frame f;
+  for (uint8_t r = 1; r <= ScreenRows() && f.top == 0; ++r)
+    for (uint8_t c = 1; c <= ScreenCols(); ++c)
+      if (CellChar(r, c) == corner) {
+        f.left = c;
+        f.top = r;
+        break;
+      }
+  if (f.top == 0) return f;
+  const auto top = static_cast<uint8_t>(f.top), left = static_cast<uint8_t>(f.left);
+  for (uint8_t c = left; c <= ScreenCols() && f.right == 0; ++c)
+    if (CellChar(top, c) == 0xB8) f.right = c;
+  for (uint8_t r = top; r <= ScreenRows() && f.bottom == 0; ++r)
+    if (CellChar(r, left) == 0xD4) f.bottom = r;
+  f.shadow = CellAttr(static_cast<uint8_t>(f.top + 1), static_cast<uint8_t>(f.right + 1)) == 0x07;
+  return f;
+}
+
+void FillWith70() {
+  for (uint8_t r = 1; r <= ScreenRows(); ++r) PutText(std::string(ScreenCols(), '.'), r, 1, 0x70);
+}
+
+// The help window moves in from the right and bottom edges only as far as a smaller screen needs;
+// on 80x25 and larger it keeps the fixed place.
+TEST_F(Shell, TheHelpWindowMovesOnlyAsFarAsASmallScreenNeeds) {
+  writer::HelpSource src;
+  src.WinWidth = 64;  // columns 10 to 73, the shadow to 75 on the PC screen
+  src.Topics = {{"alpha", "Alpha text\r", true}};
+  struct Case {
+    uint8_t cols, rows, cursorRow;
+    Frame help;
+  } cases[] = {
+      {80, 25, 5, {10, 6, 73, 22, true}},
+      {132, 50, 30, {10, 3, 73, 29, true}},
+      {80, 24, 5, {10, 6, 73, 22, true}},
+      {70, 25, 5, {5, 6, 68, 22, true}},  // five columns left, the shadow on 69 and 70
+      {66, 25, 5, {1, 6, 64, 22, true}},
+      {65, 25, 5, {1, 6, 64, 22, false}},  // at the left edge; no room for the shadow
+      {64, 25, 5, {1, 6, 64, 22, false}},
+      {80, 20, 5, {10, 6, 73, 19, true}},   // up from the bottom, the shadow on the last row
+      {80, 20, 15, {10, 3, 73, 14, true}},  // above the cursor: as on the PC screen
+      {80, 12, 8, {10, 3, 73, 7, true}},    // below would leave 3 rows: above instead
+      {80, 12, 3, {10, 4, 73, 11, true}},
+  };
+  for (const auto& c : cases) {
+    ResetPlatform(c.cols, c.rows);
+    AddHelpFile("VEL.HLP", writer::BuildHelpFile(src));
+    FillWith70();
+    WordAt("alpha", c.cursorRow, 1);
+    static Frame seen;
+    seen = Frame{};
+    SetKeySource([]() -> uint16_t {
+      seen = FindFrame(0xD5);
+      return KeyEsc;
+    });
+    EXPECT_EQ(RunShell(), 0);
+    EXPECT_EQ(seen, c.help) << int(c.cols) << "x" << int(c.rows) << " cursor row " << int(c.cursorRow);
+    EXPECT_EQ(ConsoleTranscript(), "");
+  }
+}
+
+TEST_F(Shell, TheTopicIndexAndTheHelpWindowFromItMoveInOnANarrowScreen) {
+  writer::HelpSource src;
+  src.WinWidth = 40;
+  src.NameSize = 16;  // the index spans columns 57 to 75, its shadow to 77
+  src.Topics = {{"alpha", "Alpha text\r", true}, {"beta", "Beta text\r", true}};
+  struct Case {
+    uint8_t cols, rows;
+    Frame index, help;
+  } cases[] = {
+      {80, 25, {57, 2, 75, 5, true}, {10, 2, 49, 22, true}},
+      {60, 25, {40, 2, 58, 5, true}, {10, 2, 49, 22, true}},
+      {45, 20, {25, 2, 43, 5, true}, {4, 2, 43, 19, true}},
+  };
+  for (const auto& c : cases) {
+    ResetPlatform(c.cols, c.rows);
+    AddHelpFile("VEL.HLP", writer::BuildHelpFile(src));
+    FillWith70();
+    MoveCursor(1, 1);  // no word: the index, then alpha from it
+    static Frame index, help;
+    static int keys;
+    index = help = Frame{};
+    keys = 0;
+    SetKeySource([]() -> uint16_t {
+      ++keys;
+      if (keys == 1) index = FindFrame(0xD5);
+      if (keys == 2) help = FindFrame(0xD5);
+      return keys == 1 ? KeyEnter : KeyEsc;
+    });
+    EXPECT_EQ(RunShell(), 0);
+    EXPECT_EQ(index, c.index) << int(c.cols) << "x" << int(c.rows);
+    EXPECT_EQ(help, c.help) << int(c.cols) << "x" << int(c.rows);
+  }
+}
+
+TEST_F(Shell, AHelpWindowWiderThanTheScreenIsSaidInOneLine) {
+  writer::HelpSource src;
+  src.WinWidth = 64;
+  src.Topics = {{"alpha", "Alpha text\r", true}};
+  for (const bool word : {true, false}) {
+    ResetPlatform(63, 25);
+    AddHelpFile("VEL.HLP", writer::BuildHelpFile(src));
+    if (word) WordAt("alpha", 5, 1);
+    ScriptKeys({});
+    EXPECT_EQ(RunShell(), 0);
+    EXPECT_EQ(ConsoleTranscript(), "Help window needs 64 columns; the screen has 63.\r\n");
+    EXPECT_EQ(KeysRead(), 0u);  // neither the help window nor the index came up
+  }
+}
+
+}  // namespace
+}  // namespace vel

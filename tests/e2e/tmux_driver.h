@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,6 +50,12 @@ inline int RunProgram(const std::vector<std::string>& args, std::string* out = n
   waitpid(pid, &status, 0);
   if (out) *out = got;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The whole of a file, empty when it cannot be read.
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 inline bool HaveTmux() {

@@ -29,14 +29,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using e2e::Quote;
+using e2e::ReadFile;
 using e2e::Tmux;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // A small help file: printf refers to puts; strcpy is named but has no text.
 writer::Bytes FixtureHelp() {

@@ -117,7 +117,8 @@ void ApplySgr(CellStyle& s, std::string_view params) {
   for (size_t i = 0; i <= params.size(); ++i) {
     const char c = i < params.size() ? params[i] : ';';
     if (c >= '0' && c <= '9') {
-      value = (value < 0 ? 0 : value * 10) + (c - '0');
+      value =
+          std::min((value < 0 ? 0 : value * 10) + (c - '0'), 99999);  // saturates: no colour is that large
       continue;
     }
     p.push_back(value < 0 ? 0 : value);
@@ -238,7 +239,9 @@ int CellWidth(char32_t cp) {
 
 }  // namespace
 
-void LoadCapture(std::string_view capture) {
+namespace {
+
+void LoadRows(std::string_view capture, int wrapCols) {
   CellStyle style;
   uint8_t* cells = ScreenCells();
   const int cols = ScreenCols(), rows = ScreenRows();
@@ -281,7 +284,16 @@ void LoadCapture(std::string_view capture) {
           std::strncat(prev->Text, text.data(), text.size());
         continue;
       }
-      if (col + width > cols) break;
+      if (wrapCols > 0 && col + width > wrapCols) {
+        if (++row >= rows) break;
+        col = 0;
+        prev = nullptr;
+      }
+      if (col + width > cols) {
+        if (wrapCols == 0) break;
+        col += width;  // beyond this screen, but the row may still wrap further on
+        continue;
+      }
       uint8_t ch = NoCp437;
       if (width == 1 && !UnicodeToCp437(cp, ch)) ch = NoCp437;
       const uint8_t attr = AttrOf(style);
@@ -311,6 +323,51 @@ void LoadCapture(std::string_view capture) {
     }
     ++row;
   }
+}
+
+}  // namespace
+
+void LoadCapture(std::string_view capture) { LoadRows(capture, 0); }
+
+void LoadHandedScreen(std::string_view text, int wrapCols) { LoadRows(text, std::max(wrapCols, 0)); }
+
+namespace {
+
+// A decimal number of at most six digits; false for anything else.
+bool PipeNumber(std::string_view s, int& v) {
+  if (s.empty() || s.size() > 6) return false;
+  v = 0;
+  for (const char c : s) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  return true;
+}
+
+// Splits `s` at the first `sep` into `a` and `b`; false when there is none.
+bool SplitAt(std::string_view s, char sep, std::string_view& a, std::string_view& b) {
+  const size_t at = s.find(sep);
+  if (at == std::string_view::npos) return false;
+  a = s.substr(0, at);
+  b = s.substr(at + 1);
+  return true;
+}
+
+}  // namespace
+
+bool ParsePipeData(std::string_view text, PipeData& data) {
+  std::string_view scrolled, rest, cursor, size, x, y, lines, columns;
+  int by = 0;
+  if (!SplitAt(text, ':', scrolled, rest) || !SplitAt(rest, ':', cursor, size) ||
+      !SplitAt(cursor, ',', x, y) || !SplitAt(size, ',', lines, columns))
+    return false;
+  PipeData d;
+  if (!PipeNumber(scrolled, by) || !PipeNumber(x, d.Col) || !PipeNumber(y, d.Row) ||
+      !PipeNumber(lines, d.Lines) || !PipeNumber(columns, d.Columns))
+    return false;
+  d.Row += by;  // the screen shown is scrolled back by that many lines
+  data = d;
+  return true;
 }
 
 }  // namespace vel

@@ -106,12 +106,20 @@ std::string AttrSgr(uint8_t attr, bool mono);
 // ---------------------------------------------------------------------------------------------
 // terminal.cpp
 
+// What the caller knows of the screen at start: the cursor of a screen handed on standard input.
+struct HostStart {
+  bool HaveCursor = false;
+  uint8_t CursorCol = 0, CursorRow = 0;  // from 1
+};
+
 // Opens the controlling terminal, sizes the in-memory screen to it (at most 255 each way), fills
-// it with what the terminal shows (a tmux pane, the pane under a tmux popup, a Linux console, or
-// blanks), chooses the video mode and installs the terminal as the key source. The terminal is
-// taken over (raw mode, alternate screen) only when the first key is read. 0 when started;
-// otherwise nonzero with a one-line `error`.
-int StartHost(std::string& error);
+// it with what the terminal shows (a screen handed on standard input with its cursor, a tmux
+// pane, the pane under a tmux popup, a Linux console, or blanks), chooses the video mode and
+// installs the terminal as the key source. A cursor given or handed is taken as it is, without
+// asking the terminal. The terminal is taken over (raw mode, alternate screen) only when the
+// first key is read. 0 when started; otherwise nonzero with a one-line `error`.
+int StartHost(const HostStart& start, std::string& error);
+inline int StartHost(std::string& error) { return StartHost(HostStart{}, error); }
 // Gives the terminal back as it was found, once, then writes the console transcript at the
 // cursor. Safe to call when StartHost failed or the terminal was never taken over.
 void StopHost();
@@ -135,6 +143,19 @@ void StopTerminal();
 // Fills the in-memory screen from the text of `tmux capture-pane -p -e -N`: cells, colours and
 // the original form of each cell. Rows beyond the screen are ignored.
 void LoadCapture(std::string_view capture);
+// Fills the in-memory screen from a screen handed on standard input (UTF-8 text with SGR
+// colours, as `capture-pane -e` and kitty write it), as LoadCapture does; a line longer than
+// `wrapCols` columns (when not 0) goes on at the next row, as the terminal that had it showed it.
+// Bytes that are not UTF-8 read as a character without a code page 437 form.
+void LoadHandedScreen(std::string_view text, int wrapCols);
+
+// kitty's KITTY_PIPE_DATA, "scrolled_by:cursor_x,cursor_y:lines,columns": the cursor from 1 on
+// the visible screen (the scroll taken into account) and the screen's size.
+struct PipeData {
+  int Col = 0, Row = 0, Lines = 0, Columns = 0;
+};
+// False when `text` is not of that form.
+[[nodiscard]] bool ParsePipeData(std::string_view text, PipeData& data);
 // The PC colour (0..15) nearest to an RGB colour.
 uint8_t NearestPcColor(uint8_t r, uint8_t g, uint8_t b);
 

@@ -47,6 +47,11 @@ struct Host {
   // draws on it and gives it back drawn as it was, since leaving it would lose the program's
   // screen and entering it again does nothing.
   bool PaneAltScreen = false;
+  // The screen came on standard input: keys come from a terminal of vel's own (a popup, an
+  // overlay) on which every key sequence arrives whole.
+  bool HandedScreen = false;
+  // vel runs in a tmux popup over a pane: what it leaves on its terminal goes with the popup.
+  bool InPopup = false;
   KeyDecoder Decoder;
   std::string TypedAhead;  // bytes that came before the cursor report
   int EndKeys = 0;
@@ -100,5 +105,14 @@ void PendWrapAgain();
 // the source gave nothing, leaving the screen as it was.
 bool ReadTmuxPane();
 bool ReadConsole();
+// Reads the screen handed on standard input, at most MaxHandedBytes and for at most
+// HandedLimit, whichever ends first, and loads what came (LoadHandedScreen). False when nothing
+// came.
+bool ReadHandedScreen(int wrapCols);
+inline constexpr size_t MaxHandedBytes = size_t{4} << 20;  // 255x255 cells with their colours, with room
+inline constexpr Ms HandedLimit{2000};
+// Shows the shell's messages on the tmux client's status line until a key is pressed, so that
+// they outlast a popup.
+void TellTmux(std::string_view text);
 
 }  // namespace vel

@@ -141,6 +141,44 @@ bool ReadTmuxPane() {
   return true;
 }
 
+bool ReadHandedScreen(int wrapCols) {
+  std::string text;
+  char buf[65536];
+  const Ms until = Now() + HandedLimit;
+  while (text.size() < MaxHandedBytes) {
+    const Ms left = until - Now();
+    if (left.count() <= 0) break;
+    pollfd p{0, POLLIN, 0};
+    const int r = poll(&p, 1, static_cast<int>(left.count()));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    const ssize_t n = read(0, buf, std::min(sizeof buf, MaxHandedBytes - text.size()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buf, static_cast<size_t>(n));
+  }
+  if (text.empty()) return false;
+  LoadHandedScreen(text, wrapCols);
+  return true;
+}
+
+void TellTmux(std::string_view text) {
+  std::string line;  // one line, with the format's # doubled
+  for (const char c : text) {
+    if (c == '\r') continue;
+    if (c == '\n') {
+      line += "  ";
+    } else {
+      line += c;
+      if (c == '#') line += '#';
+    }
+  }
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  std::string ignored;
+  if (!line.empty()) [[maybe_unused]]
+    bool ok = RunCapture({"tmux", "display-message", "-d", "0", line}, ignored);
+}
+
 // A Linux virtual console's cells and cursor, from its /dev/vcsa device.
 // The terminal is found by its device number: H.Tty is /dev/tty, whose name tells nothing.
 bool ReadConsole() {

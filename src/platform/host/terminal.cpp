@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 
 #include "platform/host/host.h"
@@ -44,7 +45,30 @@ uint16_t EndKey() {
 
 }  // namespace
 
-int StartHost(std::string& error) {
+namespace {
+
+// Where a screen handed on standard input has its cursor (from 1) and how wide its rows were:
+// the caller's cursor, else kitty's pipe data. False when no cursor is known or no screen is
+// handed.
+bool HandedCursor(const HostStart& start, int& col, int& row, int& wrapCols) {
+  if (isatty(0)) return false;
+  if (start.HaveCursor) {
+    col = start.CursorCol;
+    row = start.CursorRow;
+    return true;
+  }
+  const char* pipe = std::getenv("KITTY_PIPE_DATA");
+  PipeData data;
+  if (pipe == nullptr || !ParsePipeData(pipe, data)) return false;
+  col = data.Col;
+  row = data.Row;
+  wrapCols = data.Columns;
+  return true;
+}
+
+}  // namespace
+
+int StartHost(const HostStart& start, std::string& error) {
   if (H.Started) return 0;
   H = Host{};
   ForgetRestoreString();
@@ -64,14 +88,36 @@ int StartHost(std::string& error) {
   const bool mono = EnvSet("NO_COLOR") || TerminalHasNoColours();
   H.TakeKeypad = EnvSet("TMUX");
   StartOutput({LocaleIsUtf8(), mono});
-  // Signals are ours before the cursor report, which turns echo off while it waits.
-  InstallSignals();
-  int repCol = 1, repRow = 1;
-  const bool reported = CursorReport(repCol, repRow);  // also waits for earlier output to land
-  const bool read = (EnvSet("TMUX") && ReadTmuxPane()) || ReadConsole();
-  if (!read && reported)
-    MoveCursor(static_cast<uint8_t>(std::clamp(repCol, 1, cols)),
-               static_cast<uint8_t>(std::clamp(repRow, 1, rows)));
+  int handCol = start.CursorCol, handRow = start.CursorRow, wrapCols = 0;
+  const bool handed = HandedCursor(start, handCol, handRow, wrapCols);
+  if ((handed || start.HaveCursor) && (handCol < 1 || handCol > cols || handRow < 1 || handRow > rows)) {
+    error = "the cursor " + std::to_string(handCol) + "," + std::to_string(handRow) + " lies outside the " +
+            std::to_string(cols) + "x" + std::to_string(rows) + " screen";
+    close(H.Tty);
+    H.Tty = -1;
+    TtyForSignals = -1;
+    return 1;
+  }
+  if (handed) {
+    // The screen and its cursor are known: no question to the terminal, no tmux client.
+    H.HandedScreen = true;
+    H.InPopup = EnvSet("TMUX") && !EnvSet("TMUX_PANE");
+    InstallSignals();
+    [[maybe_unused]] bool read = ReadHandedScreen(wrapCols);
+    MoveCursor(static_cast<uint8_t>(handCol), static_cast<uint8_t>(handRow));
+  } else {
+    // Signals are ours before the cursor report, which turns echo off while it waits.
+    InstallSignals();
+    int repCol = 1, repRow = 1;
+    const bool reported = CursorReport(repCol, repRow);  // also waits for earlier output to land
+    const bool tmux = EnvSet("TMUX") && ReadTmuxPane();
+    H.InPopup = tmux && !H.PaneIsOurs;
+    const bool read = tmux || ReadConsole();
+    if (!read && reported)
+      MoveCursor(static_cast<uint8_t>(std::clamp(repCol, 1, cols)),
+                 static_cast<uint8_t>(std::clamp(repRow, 1, rows)));
+    if (start.HaveCursor) MoveCursor(static_cast<uint8_t>(handCol), static_cast<uint8_t>(handRow));
+  }
   if (mono) SetVideoMode(7);
   SetKeySource(HostKey);
   H.Started = true;
@@ -100,6 +146,7 @@ void StopHost() {
     else
       text += AsciiFallback(ch);
   }
+  if (H.InPopup && !text.empty()) TellTmux(text);
   if (H.PaneInsert) text = "\x1b[4l" + text + "\x1b[4h";
   if (!text.empty()) [[maybe_unused]]
     bool ok = WriteAll(H.Tty, text);

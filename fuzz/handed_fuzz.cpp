@@ -1,0 +1,37 @@
+// Any screen handed on standard input through the reader of handed screens, on screens of any
+// size and with any wrap width, and any KITTY_PIPE_DATA through its parser. Nothing is read or
+// written outside the screen, a wide character's second cell always follows its first, and a
+// parsed cursor is never negative.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/host/host.h"
+
+using namespace vel;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 3 || size > (1 << 20)) return 0;
+  const auto cols = static_cast<uint8_t>(data[0] % 255 + 1), rows = static_cast<uint8_t>(data[1] % 255 + 1);
+  const int wrap = data[2] % 4 == 0 ? 0 : data[2];
+  const std::string_view text(reinterpret_cast<const char*>(data + 3), size - 3);
+
+  PipeData pipe;
+  const std::string_view firstLine = text.substr(0, text.find('\n'));
+  if (ParsePipeData(firstLine, pipe) && (pipe.Col < 0 || pipe.Row < 0 || pipe.Lines < 0 || pipe.Columns < 0))
+    __builtin_trap();
+
+  InitScreen(cols, rows);
+  StartOutput({data[2] % 2 == 0, false});
+  LoadHandedScreen(text, wrap);
+  for (int r = 1; r <= rows; ++r)
+    for (int c = 1; c <= cols; ++c) {
+      const OriginalCell* cell = Original(static_cast<uint8_t>(r), static_cast<uint8_t>(c));
+      if (cell == nullptr) __builtin_trap();
+      if (cell->Width == 0 &&
+          (c == 1 || Original(static_cast<uint8_t>(r), static_cast<uint8_t>(c - 1))->Width != 2))
+        __builtin_trap();
+      if (cell->Width == 2 && c == cols) __builtin_trap();
+    }
+  return 0;
+}

@@ -1,0 +1,72 @@
+// The command line: `vel`, `vel WORD`, `vel -- WORD`, `--cursor COL,ROW`, `--help`, `--version`.
+// Parsing only: what the forms mean is the shell's and the host's business.
+#include <cstring>
+#include <string_view>
+
+#include "app/app.h"
+
+namespace vel {
+
+namespace {
+
+// A positive decimal number of at most three digits, 1 to 255; 0 when it is not one.
+uint8_t Coordinate(std::string_view s) {
+  if (s.empty() || s.size() > 3) return 0;
+  unsigned v = 0;
+  for (const char c : s) {
+    if (c < '0' || c > '9') return 0;
+    v = v * 10 + static_cast<unsigned>(c - '0');
+  }
+  return v >= 1 && v <= 255 ? static_cast<uint8_t>(v) : 0;
+}
+
+bool ParseCursor(std::string_view value, CommandLine& line) {
+  const size_t comma = value.find(',');
+  if (comma == std::string_view::npos) return false;
+  line.CursorCol = Coordinate(value.substr(0, comma));
+  line.CursorRow = Coordinate(value.substr(comma + 1));
+  line.HaveCursor = line.CursorCol != 0 && line.CursorRow != 0;
+  return line.HaveCursor;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(int argc, const char* const* argv) {
+  CommandLine line;
+  bool words = false;  // after "--" every argument is a word
+  const auto fail = [&](std::string error) {
+    line.Error = std::move(error);
+    return line;
+  };
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (!words && arg == "--") {
+      words = true;
+    } else if (!words && arg == "--help") {
+      line.Help = true;
+    } else if (!words && arg == "--version") {
+      line.Version = true;
+    } else if (!words && (arg == "--cursor" || arg.starts_with("--cursor="))) {
+      std::string_view value;
+      if (arg.size() > 8) {
+        value = arg.substr(9);
+      } else if (i + 1 < argc) {
+        value = argv[++i];
+      } else {
+        return fail("--cursor needs COL,ROW");
+      }
+      if (!ParseCursor(value, line))
+        return fail("--cursor needs COL,ROW from 1 to 255, not '" + std::string(value) + "'");
+    } else if (!words && arg.size() > 1 && arg[0] == '-') {
+      return fail("unknown option '" + std::string(arg) + "'");
+    } else if (line.HaveWord) {
+      return fail("one word at most, not '" + line.Word + "' and '" + std::string(arg) + "'");
+    } else {
+      line.HaveWord = true;
+      line.Word = arg;
+    }
+  }
+  return line;
+}
+
+}  // namespace vel

@@ -1,0 +1,89 @@
+// The command line: the forms vel takes and the usage errors it refuses.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+
+namespace vel {
+namespace {
+
+CommandLine Parse(std::vector<const char*> args) {
+  args.insert(args.begin(), "vel");
+  return ParseCommandLine(static_cast<int>(args.size()), args.data());
+}
+
+TEST(CommandLine, WordsOptionsAndTheEndOfOptions) {
+  struct Case {
+    std::vector<const char*> args;
+    bool haveWord;
+    const char* word;
+    bool help;
+  } cases[] = {
+      {{}, false, "", false},
+      {{"printf"}, true, "printf", false},
+      {{"size_t"}, true, "size_t", false},
+      {{"--", "-n"}, true, "-n", false},          // a word that starts with '-'
+      {{"--", "--help"}, true, "--help", false},  // after -- nothing is an option
+      {{"-"}, true, "-", false},                  // a lone '-' is no option
+      {{""}, true, "", false},                    // an empty word: no topic for it
+      {{"--help", "x"}, true, "x", true},
+  };
+  for (const auto& c : cases) {
+    const CommandLine line = Parse(c.args);
+    const std::string what = c.args.empty() ? "(none)" : c.args[0];
+    EXPECT_EQ(line.Error, "") << what;
+    EXPECT_EQ(line.HaveWord, c.haveWord) << what;
+    EXPECT_EQ(line.Word, c.word) << what;
+    EXPECT_EQ(line.Help, c.help) << what;
+    EXPECT_FALSE(line.HaveCursor) << what;
+  }
+}
+
+TEST(CommandLine, TheCursorOfAHandedScreen) {
+  struct Case {
+    std::vector<const char*> args;
+    int col, row;  // 0: refused
+  } cases[] = {
+      {{"--cursor", "5,3"}, 5, 3},
+      {{"--cursor=1,1", "word"}, 1, 1},
+      {{"--cursor", "255,255"}, 255, 255},
+      {{"--cursor", "0,3"}, 0, 0},
+      {{"--cursor", "256,1"}, 0, 0},
+      {{"--cursor", "5"}, 0, 0},
+      {{"--cursor", "5,"}, 0, 0},
+      {{"--cursor", "-1,2"}, 0, 0},
+      {{"--cursor", "99999999999999999999,2"}, 0, 0},
+      {{"--cursor"}, 0, 0},
+  };
+  for (const auto& c : cases) {
+    const CommandLine line = Parse(c.args);
+    const std::string what = c.args.size() > 1 ? c.args[1] : c.args[0];
+    if (c.col == 0) {
+      EXPECT_NE(line.Error, "") << what;
+      continue;
+    }
+    EXPECT_EQ(line.Error, "") << what;
+    EXPECT_TRUE(line.HaveCursor) << what;
+    EXPECT_EQ(line.CursorCol, c.col) << what;
+    EXPECT_EQ(line.CursorRow, c.row) << what;
+  }
+}
+
+TEST(CommandLine, UnknownOptionsAndSecondWordsAreUsageErrors) {
+  struct Case {
+    std::vector<const char*> args;
+    const char* names;  // what the message quotes
+  } cases[] = {
+      {{"--bogus"}, "--bogus"},     {{"-x"}, "-x"},          {{"printf", "--bogus"}, "--bogus"},
+      {{"printf", "puts"}, "puts"}, {{"--", "a", "b"}, "b"},
+  };
+  for (const auto& c : cases) {
+    const CommandLine line = Parse(c.args);
+    EXPECT_NE(line.Error.find(c.names), std::string::npos) << line.Error;
+  }
+}
+
+}  // namespace
+}  // namespace vel

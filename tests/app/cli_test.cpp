@@ -1,0 +1,99 @@
+// The built vel's command line seen from outside: usage errors, --help and its output failing.
+// Needs the vel program in $VEL_BUILD_DIR; skips without it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int code = -1;
+  std::string out, err;
+};
+
+// Runs vel with `args`, its standard output to `stdoutPath` (a pipe when empty), no terminal.
+Outcome RunVel(const std::vector<std::string>& args, const std::string& stdoutPath = "") {
+  Outcome run;
+  const char* build = std::getenv("VEL_BUILD_DIR");
+  const std::string vel = (fs::path(build ? build : ".") / "vel").string();
+  int out[2], err[2];
+  if (pipe(out) != 0 || pipe(err) != 0) return run;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setsid();  // no controlling terminal: a form that starts the host fails, not hangs
+    const int null = open("/dev/null", O_RDONLY);
+    dup2(null, 0);
+    if (stdoutPath.empty()) {
+      dup2(out[1], 1);
+    } else {
+      const int fd = open(stdoutPath.c_str(), O_WRONLY);
+      dup2(fd, 1);
+    }
+    dup2(err[1], 2);
+    std::vector<char*> argv{const_cast<char*>(vel.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  close(err[1]);
+  char buf[4096];
+  for (auto [fd, text] : {std::pair{out[0], &run.out}, std::pair{err[0], &run.err}}) {
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0) text->append(buf, static_cast<size_t>(n));
+    close(fd);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+class Cli : public testing::Test {
+ protected:
+  void SetUp() override {
+    const char* build = std::getenv("VEL_BUILD_DIR");
+    if (build == nullptr || !fs::exists(fs::path(build) / "vel")) GTEST_SKIP() << "vel is not built";
+  }
+};
+
+TEST_F(Cli, UsageErrorsExit2WithTheUsageOnStandardError) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--bogus"},
+                                               {"printf", "puts"},
+                                               {"--", "a", "b"},
+                                               {"--cursor", "0,0"},
+                                               {"-x"}}) {
+    const Outcome run = RunVel(args);
+    EXPECT_EQ(run.code, 2) << args[0];
+    EXPECT_EQ(run.out, "") << args[0];
+    EXPECT_EQ(run.err.rfind("vel: ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find("Usage: vel"), std::string::npos) << run.err;
+  }
+}
+
+TEST_F(Cli, HelpNamesEveryFormAndFailsWhenItCannotBeWritten) {
+  const Outcome help = RunVel({"--help"});
+  EXPECT_EQ(help.code, 0);
+  EXPECT_EQ(help.err, "");
+  for (const char* form :
+       {"vel [--cursor COL,ROW] [WORD]", "-- WORD", "--cursor COL,ROW", "KITTY_PIPE_DATA", "--version"})
+    EXPECT_NE(help.out.find(form), std::string::npos) << form;
+
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  for (const char* option : {"--help", "--version"}) {
+    const Outcome full = RunVel({option}, "/dev/full");
+    EXPECT_EQ(full.code, 1) << option;
+    EXPECT_NE(full.err.find("vel: cannot write"), std::string::npos) << full.err;
+  }
+}
+
+}  // namespace

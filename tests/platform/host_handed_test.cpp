@@ -1,0 +1,104 @@
+// Screens handed on standard input: kitty's pipe data, and the reader that turns the handed text
+// into cells, bad input included.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/host/host.h"
+
+namespace vel {
+namespace {
+
+TEST(PipeData, KittysFormAndWhatIsNotIt) {
+  struct Case {
+    const char* text;
+    bool ok;
+    int col, row, lines, columns;
+  } cases[] = {
+      {"0:5,3:24,80", true, 5, 3, 24, 80},
+      {"2:1,1:50,132", true, 1, 3, 50, 132},  // scrolled back two lines: the cursor is lower
+      {"0:5,3:24", false, 0, 0, 0, 0},
+      {"0:5;3:24,80", false, 0, 0, 0, 0},
+      {"x:5,3:24,80", false, 0, 0, 0, 0},
+      {"0:5,3:24,80x", false, 0, 0, 0, 0},
+      {"0:-5,3:24,80", false, 0, 0, 0, 0},
+      {"0:9999999999,3:24,80", false, 0, 0, 0, 0},
+      {"", false, 0, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    PipeData d;
+    EXPECT_EQ(ParsePipeData(c.text, d), c.ok) << c.text;
+    if (!c.ok) continue;
+    EXPECT_EQ(d.Col, c.col) << c.text;
+    EXPECT_EQ(d.Row, c.row) << c.text;
+    EXPECT_EQ(d.Lines, c.lines) << c.text;
+    EXPECT_EQ(d.Columns, c.columns) << c.text;
+  }
+}
+
+// Row `row` of the in-memory screen as text.
+std::string Row(uint8_t row) {
+  std::string s;
+  for (uint8_t c = 1; c <= ScreenCols(); ++c) s += static_cast<char>(CellChar(row, c));
+  return s;
+}
+
+void Load(const std::string& text, int wrapCols, uint8_t cols = 10, uint8_t rows = 3) {
+  InitScreen(cols, rows);
+  StartOutput({true, false});
+  LoadHandedScreen(text, wrapCols);
+}
+
+TEST(HandedScreen, RowsColoursAndWrappedLines) {
+  struct Case {
+    const char* what;
+    std::string text;
+    int wrap;
+    const char* rows[3];
+  } cases[] = {
+      {"rows as given", "ab\ncd\n", 0, {"ab        ", "cd        ", "          "}},
+      {"colours dropped from the text",
+       "\x1b[1;31mred\x1b[0m x\n",
+       0,
+       {"red x     ", "          ", "          "}},
+      {"a long row cut at the screen", "0123456789ABC\nz", 0, {"0123456789", "z         ", "          "}},
+      {"a joined line wrapped at its width",
+       "0123456789ABC\nz",
+       10,
+       {"0123456789", "ABC       ", "z         "}},
+      {"wider than this screen: cut, wrapped at its own width",
+       "0123456789ABCDEF\nz",
+       12,
+       {"0123456789", "CDEF      ", "z         "}},
+      {"more rows than the screen", "1\n2\n3\n4\n5\n", 0, {"1         ", "2         ", "3         "}},
+      {"bytes that are not UTF-8",
+       "a\xff\xfe"
+       "b\xc3\n",
+       0,
+       {"a??b?     ", "          ", "          "}},
+      {"unknown and unended escapes",
+       "a\x1b[?25h\x1b]0;title\x07"
+       "b\x1b"
+       "P\n\x1b[1;2;3;4;5;6;7",
+       0,
+       {"ab        ", "          ", "          "}},
+  };
+  for (const auto& c : cases) {
+    Load(c.text, c.wrap);
+    for (uint8_t r = 1; r <= 3; ++r) EXPECT_EQ(Row(r), c.rows[r - 1]) << c.what << ", row " << int(r);
+  }
+  Load("\x1b[31mred\n", 0);
+  EXPECT_EQ(CellAttr(1, 1), 0x04);  // ANSI red is PC colour 4
+}
+
+TEST(HandedScreen, AnEndlessEscapeCostsOnePass) {
+  // A million parameters: read once, dropped, and the next row still lands.
+  std::string text = "\x1b[";
+  for (int i = 0; i < 1000000; ++i) text += "1;";
+  text += "m\nprintf\n";
+  Load(text, 0);
+  EXPECT_EQ(Row(2), "printf    ");
+}
+
+}  // namespace
+}  // namespace vel

@@ -192,3 +192,27 @@ void BM_HostFullRepaint(benchmark::State& state) {
 BENCHMARK(BM_HostFullRepaint);
 
 }  // namespace
+
+namespace {
+
+// A sequence that never ends (ESC [ and n digits) fed in reads of 256 bytes, as a terminal
+// would give it, with the keys asked for after each read: the work must grow with n, not n².
+void BM_KeyDecoderEndlessSequence(benchmark::State& state) {
+  const auto n = static_cast<size_t>(state.range(0));
+  const std::string bytes = "\x1b[" + std::string(n, '7') + "A\x1b[B";
+  for (auto _ : state) {
+    KeyDecoder d;
+    size_t keys = 0;
+    for (size_t at = 0; at < bytes.size(); at += 256) {
+      d.Feed(std::string_view(bytes).substr(at, 256), Ms(0));
+      while (d.Next(Ms(0))) ++keys;
+    }
+    if (keys != 1) state.SkipWithError("the sequence was not dropped whole");
+    benchmark::DoNotOptimize(keys);
+  }
+  state.SetComplexityN(static_cast<int64_t>(n));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_KeyDecoderEndlessSequence)->RangeMultiplier(10)->Range(1000, 1000000)->Complexity();
+
+}  // namespace

@@ -141,6 +141,67 @@ TEST(KeyDecoder, UnknownSequencesAreDroppedWhole) {
             (Keys{0x1E61, 0x3062}));
 }
 
+// A sequence longer than any key's is dropped whole, its final byte included, whether it comes
+// in one read or in many; what follows it is read as usual.
+TEST(KeyDecoder, OverLongSequencesAreDroppedWhole) {
+  const std::string digits(100000, '7');
+  struct {
+    std::string bytes;
+    Keys keys;
+  } cases[] = {
+      {"a\x1b[" + digits + "Ab", {0x1E61, 0x3062}},
+      {"\x1b[" + digits + ";" + digits + "~\x1b[A", {0x4800}},
+      {"\x1bO" + digits + "Pb", {0x3062}},
+      {"\x1b\x1b[" + digits + "~b", {0x3062}},
+      {"\x1b[" + digits + "\rb", {0x1C0D, 0x3062}},  // a control byte ends it and keeps its meaning
+      {"\x1b[" + std::string(MaxKeySequence, ';') + "Ab", {0x3062}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DecodeAll(c.bytes), c.keys) << c.bytes.substr(0, 8);
+    KeyDecoder d;
+    Keys keys;
+    for (size_t at = 0; at < c.bytes.size(); at += 61) {
+      d.Feed(std::string_view(c.bytes).substr(at, 61), Ms(0));
+      while (auto k = d.Next(Ms(0))) keys.push_back(*k);
+    }
+    while (auto k = d.Next(Ms(1000))) keys.push_back(*k);
+    EXPECT_EQ(keys, c.keys) << "in reads of 61: " << c.bytes.substr(0, 8);
+  }
+
+  // A long sequence that stalls is over: the key pressed after the wait is a key.
+  KeyDecoder d;
+  d.Feed("\x1b[" + digits, Ms(0));
+  EXPECT_FALSE(d.Next(Ms(1)));
+  d.Feed("q", Ms(500));
+  EXPECT_EQ(d.Next(Ms(500)), 0x1071);
+}
+
+// Where every key's sequence comes in one read, an ESC alone in a read is Esc at once; elsewhere
+// it waits for a rest that may still come.
+TEST(KeyDecoder, LoneEscInOneReadCountsAtOnceWhereSequencesComeWhole) {
+  struct {
+    bool whole;
+    std::vector<std::string> reads;
+    Keys now;  // the keys at the time of the last read
+  } cases[] = {
+      {true, {"\x1b"}, {0x011B}},
+      {true, {"\x1b[A"}, {0x4800}},
+      {true, {"\x1b", "\x1b[B"}, {0x011B, 0x5000}},
+      {true, {"\x1bx"}, {0x2D00}},
+      {true, {"x\x1b"}, {0x2D78}},  // an ESC that shares its read waits
+      {false, {"\x1b"}, {}},
+      {false, {"\x1b", "[A"}, {0x4800}},
+  };
+  for (const auto& c : cases) {
+    KeyDecoder d;
+    d.SetWholeSequences(c.whole);
+    Keys keys;
+    for (const std::string& r : c.reads) d.Feed(r, Ms(100));
+    while (auto k = d.Next(Ms(100))) keys.push_back(*k);
+    EXPECT_EQ(keys, c.now) << c.whole << " " << testing::PrintToString(c.reads);
+  }
+}
+
 TEST(KeyDecoder, SplitUtf8WaitsForItsRest) {
   KeyDecoder d;
   d.Feed(0xC3, Ms(0));

@@ -41,9 +41,14 @@ using Ms = std::chrono::milliseconds;
 // How long a partial escape sequence may wait for the rest; after that a lone ESC is Esc.
 inline constexpr Ms EscWait{20};
 
+// The longest escape sequence a key sends, ESC included, is far shorter than this; a longer one
+// is no key and is dropped whole, however long it runs.
+inline constexpr size_t MaxKeySequence = 32;
+
 // Turns terminal bytes into PC key codes. Pure: the caller feeds bytes with the time they came
 // and asks for keys with the time now. Covers the xterm, VT220, rxvt, Linux console and
 // tmux/screen families in both cursor-key modes. An unknown complete sequence is dropped whole.
+// Each byte is looked at a bounded number of times, so the work is linear in the input.
 class KeyDecoder {
  public:
   void Feed(uint8_t byte, Ms now);
@@ -51,12 +56,22 @@ class KeyDecoder {
   // The next key, or nothing when no complete key is buffered yet.
   std::optional<uint16_t> Next(Ms now);
   // True while bytes wait for the rest of a sequence; Deadline() is when they stop waiting.
-  bool Pending() const { return !Buf.empty(); }
+  bool Pending() const { return Start < Buf.size(); }
   Ms Deadline() const { return Last + EscWait; }
+  // Where the terminal writes each key's sequence in one piece (tmux does), an ESC that comes
+  // alone in one read is Esc at once, with no wait for a rest that will not come.
+  void SetWholeSequences(bool whole) { Whole = whole; }
 
  private:
-  std::string Buf;  // bytes not yet turned into keys
-  Ms Last{0};       // when the last byte came
+  std::string Buf;  // bytes not yet turned into keys start at Buf[Start]
+  size_t Start = 0;
+  size_t LoneEsc = SIZE_MAX;  // index in Buf of an ESC that came alone in one read
+  char Skipping = 0;          // '[' or 'O' while the rest of an over-long sequence is dropped
+  Ms Last{0};                 // when the last byte came
+  bool Whole = false;
+
+  void Drop(size_t n);
+  bool SkipOverLong();
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -252,79 +252,118 @@ size_t SequenceLength(std::string_view buf) {
 }  // namespace
 
 void KeyDecoder::Feed(uint8_t byte, Ms now) {
-  Buf += static_cast<char>(byte);
-  Last = now;
+  Feed(std::string_view(reinterpret_cast<const char*>(&byte), 1), now);
 }
 
 void KeyDecoder::Feed(std::string_view bytes, Ms now) {
   if (bytes.empty()) return;
+  if (now >= Last + EscWait) Skipping = 0;  // the sequence being dropped stalled: it is over
+  if (Start == Buf.size()) {
+    Buf.clear();
+    Start = 0;
+    LoneEsc = SIZE_MAX;
+  } else if (Start > 4096 && Start > Buf.size() / 2) {
+    Buf.erase(0, Start);
+    LoneEsc = LoneEsc != SIZE_MAX && LoneEsc >= Start ? LoneEsc - Start : SIZE_MAX;
+    Start = 0;
+  }
+  if (Whole && bytes.size() == 1 && bytes[0] == Esc) LoneEsc = Buf.size();
   Buf.append(bytes);
   Last = now;
 }
 
+void KeyDecoder::Drop(size_t n) { Start = std::min(Buf.size(), Start + n); }
+
+// Drops what is left of an over-long sequence: its parameter bytes and its final byte. A byte
+// that cannot belong to it ends the dropping and is kept. True while the sequence goes on.
+bool KeyDecoder::SkipOverLong() {
+  while (Skipping != 0 && Start < Buf.size()) {
+    const auto b = static_cast<uint8_t>(Buf[Start]);
+    const bool param = Skipping == '[' ? b >= 0x20 && b <= 0x3F : (b >= '0' && b <= '9') || b == ';';
+    const bool final = Skipping == '[' ? b >= 0x40 && b <= 0x7E : b >= 0x20 && b <= 0x7E;
+    if (param) {
+      ++Start;
+      continue;
+    }
+    if (final) ++Start;
+    Skipping = 0;
+  }
+  return Skipping != 0;
+}
+
 std::optional<uint16_t> KeyDecoder::Next(Ms now) {
   const bool waited = now >= Last + EscWait;
-  while (!Buf.empty()) {
-    const auto b0 = static_cast<uint8_t>(Buf[0]);
+  while (Start < Buf.size()) {
+    if (SkipOverLong()) return std::nullopt;
+    if (Start == Buf.size()) break;
+    const std::string_view rest = std::string_view(Buf).substr(Start);
+    const auto b0 = static_cast<uint8_t>(rest[0]);
     if (b0 == Esc) {
-      if (Buf.size() == 1) {
-        if (!waited) return std::nullopt;
-        Buf.clear();
+      if (rest.size() == 1 || Start == LoneEsc) {
+        if (!waited && Start != LoneEsc) return std::nullopt;
+        Drop(1);
         return 0x011B;
       }
-      size_t len = SequenceLength(Buf);
+      // Only the first bytes are looked at: a sequence not ended within them is too long.
+      const std::string_view head = rest.substr(0, MaxKeySequence);
+      size_t len = SequenceLength(head);
+      if (len == 0 && head.size() == MaxKeySequence) {
+        const char kind = head[1] == static_cast<char>(Esc) ? head[2] : head[1];
+        Skipping = kind == 'O' ? 'O' : '[';
+        Drop(MaxKeySequence);
+        continue;
+      }
       if (len == 0) {
         if (!waited) return std::nullopt;
-        if (static_cast<uint8_t>(Buf[1]) == Esc) {  // Esc, then a sequence that never ended
-          Buf.erase(0, 1);
+        if (static_cast<uint8_t>(rest[1]) == Esc) {  // Esc, then a sequence that never ended
+          Drop(1);
           return 0x011B;
         }
         // The rest never came. ESC [ and ESC O alone were Alt with the character.
-        const std::string_view rest(Buf);
         const uint16_t key = rest.size() == 2 ? AltKey(static_cast<uint8_t>(rest[1])) : 0;
-        Buf.clear();
+        Drop(rest.size());
         if (key != 0) return key;
         continue;
       }
       if (len == 1) {
-        Buf.erase(0, 1);
+        Drop(1);
         return 0x011B;
       }
       uint16_t key = 0;
-      const auto b1 = static_cast<uint8_t>(Buf[1]);
+      const auto b1 = static_cast<uint8_t>(rest[1]);
       if (len == 2 && b1 != '[' && b1 != 'O') {
         key = AltKey(b1);
       } else if (len > 2) {
-        key = Sequences().Find(std::string_view(Buf).substr(1, len - 1));
+        key = Sequences().Find(rest.substr(1, len - 1));
         if (key == 0 && b1 == Esc) {  // no Alt form known: Esc, then the key on its own
-          Buf.erase(0, 1);
+          Drop(1);
           return 0x011B;
         }
       }
-      Buf.erase(0, len);
+      Drop(len);
       if (key != 0) return key;
       continue;  // unknown: dropped whole
     }
     if (b0 < 0x20 || b0 == 0x7F) {
-      Buf.erase(0, 1);
+      Drop(1);
       return ControlByteKey(b0);
     }
     if (b0 < 0x80) {
-      Buf.erase(0, 1);
+      Drop(1);
       return AsciiKey(b0);
     }
     char32_t cp = 0;
-    const int len = DecodeUtf8(Buf, cp);
+    const int len = DecodeUtf8(rest.substr(0, 4), cp);
     if (len == 0) {
       if (!waited) return std::nullopt;
-      Buf.clear();  // a character cut short
+      Drop(rest.size());  // a character cut short
       continue;
     }
     if (len < 0) {
-      Buf.erase(0, 1);
+      Drop(1);
       continue;
     }
-    Buf.erase(0, static_cast<size_t>(len));
+    Drop(static_cast<size_t>(len));
     uint8_t ch = 0;
     if (UnicodeToCp437(cp, ch)) return ch;  // scan code 0, as from Alt and the keypad
   }

@@ -87,6 +87,8 @@ int StartHost(const HostStart& start, std::string& error) {
   InitScreen(static_cast<uint8_t>(cols), static_cast<uint8_t>(rows));
   const bool mono = EnvSet("NO_COLOR") || TerminalHasNoColours();
   H.TakeKeypad = EnvSet("TMUX");
+  // tmux writes each key's sequence to the pane in one piece, so a lone ESC is the Esc key.
+  H.Decoder.SetWholeSequences(EnvSet("TMUX"));
   StartOutput({LocaleIsUtf8(), mono});
   int handCol = start.CursorCol, handRow = start.CursorRow, wrapCols = 0;
   const bool handed = HandedCursor(start, handCol, handRow, wrapCols);

@@ -6,6 +6,7 @@
 
 #include "helpfile/helpfile.h"
 #include "platform/platform.h"
+#include "tests/seams/seams.h"
 #include "tools/helpwriter/helpwriter.h"
 #include "viewer/viewer.h"
 #include "window/window.h"

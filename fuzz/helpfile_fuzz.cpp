@@ -6,6 +6,7 @@
 
 #include "helpfile/helpfile.h"
 #include "platform/platform.h"
+#include "tests/seams/seams.h"
 
 using namespace vel;
 

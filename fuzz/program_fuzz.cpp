@@ -11,6 +11,7 @@
 #include "keys/keys.h"
 #include "pick/pick.h"
 #include "platform/platform.h"
+#include "tests/seams/seams.h"
 #include "viewer/viewer.h"
 #include "window/window.h"
 
@@ -84,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (OpenFileCount() != 0 || TopWindow != nullptr || WindowStack != nullptr) __builtin_trap();
   if (!(BoxChars == InitialBoxChars) || Pick.Columns != columns) __builtin_trap();
   if (TopicListOrder != nullptr || TopicListNames != nullptr) __builtin_trap();
-  if (std::memcmp(HelpKeys, DefaultHelpKeys, HelpKeysSize) != 0) __builtin_trap();
+  if (std::memcmp(HelpKeys, StartHelpKeys(), HelpKeysSize) != 0) __builtin_trap();
   if (ConsoleTranscript().empty() && std::memcmp(before.data(), ScreenCells(), before.size()) != 0)
     __builtin_trap();
   return 0;

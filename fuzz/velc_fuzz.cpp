@@ -11,6 +11,7 @@
 
 #include "helpfile/helpfile.h"
 #include "platform/platform.h"
+#include "tests/seams/seams.h"
 #include "tools/velc/velc.h"
 
 using namespace vel;

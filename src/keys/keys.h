@@ -13,8 +13,9 @@ namespace vel {
 // A key table: entries of (L, L-1 key bytes, command), then an end marker 0 and zero-filled
 // room. An extended key is stored as the two bytes 0 and its scan code, any other key as its
 // character code. No entry's key bytes are a proper prefix of another's; a disabled entry has
-// every key byte 255 and command 0.
-using KeyArray = uint8_t*;
+// every key byte 255 and command 0. Readers of a table take it as a KeyArray, through which its
+// bytes do not change; only a binding writes to a table.
+using KeyArray = const uint8_t*;
 
 inline constexpr uint16_t HelpKeysSize = 100;
 inline constexpr uint16_t PickKeysSize = 102;
@@ -31,13 +32,9 @@ struct StoredKeyTable {
 };
 extern StoredKeyTable<HelpKeysSize> StoredHelpKeys;
 extern StoredKeyTable<PickKeysSize> StoredPickKeys;
-extern const KeyArray HelpKeys;  // StoredHelpKeys.Keys
-extern const KeyArray PickKeys;  // StoredPickKeys.Keys
-
-// The default contents, for tests and for putting the tables back.
-extern const uint8_t DefaultHelpKeys[HelpKeysSize];
-extern const uint8_t DefaultPickKeys[PickKeysSize];
-void ResetKeyTables();
+// The two tables: fixed in place, their bytes writable for bindings.
+extern uint8_t* const HelpKeys;  // StoredHelpKeys.Keys
+extern uint8_t* const PickKeys;  // StoredPickKeys.Keys
 
 // ---------------------------------------------------------------------------------------------
 // read.cpp
@@ -46,20 +43,19 @@ enum MatchResult : uint8_t { NoMatch = 0, PartialMatch = 1, FullMatch = 2 };
 
 // Reads keys until they make a command: the bound command, 1 for a single printable key bound
 // to nothing, 0 for anything else. `lastKey` gets the code of the last key read.
-uint8_t ReadCommand(const KeyArray table, KeyReader reader, uint16_t& lastKey);
+uint8_t ReadCommand(KeyArray table, KeyReader reader, uint16_t& lastKey);
 // The first entry that agrees with the typed bytes decides. `position` gets the index of the
 // length byte of the last entry examined.
-MatchResult MatchKeys(const KeyArray table, const uint8_t* typed, uint8_t count, uint8_t& command,
+MatchResult MatchKeys(KeyArray table, const uint8_t* typed, uint8_t count, uint8_t& command,
                       uint16_t& position);
 // The byte a second key of a sequence stands for: letters upper-cased, then A.._ to 01h..1Fh.
 uint8_t ControlKey(uint8_t ch);
 
 // Binds one or two keys to a command (0 disables the binding). True when the table was changed.
-[[nodiscard]] bool AddKeyBinding(KeyArray table, uint16_t room, uint8_t command, uint8_t keyCount,
+[[nodiscard]] bool AddKeyBinding(uint8_t* table, uint16_t room, uint8_t command, uint8_t keyCount,
                                  uint16_t key1, uint16_t key2);
 [[nodiscard]] bool AddPickBinding(uint8_t command, uint8_t keyCount, uint16_t key1, uint16_t key2);
 // The keys of the first entry bound to `command`: keyCount 0 (keys untouched), 1 or 2.
-void FindCommandKeys(const KeyArray table, uint8_t command, uint8_t& keyCount, uint16_t& key1,
-                     uint16_t& key2);
+void FindCommandKeys(KeyArray table, uint8_t command, uint8_t& keyCount, uint16_t& key1, uint16_t& key2);
 
 }  // namespace vel

@@ -31,7 +31,7 @@ uint8_t ControlKey(uint8_t ch) {
   return ch;
 }
 
-MatchResult MatchKeys(const KeyArray table, const uint8_t* typed, uint8_t count, uint8_t& command,
+MatchResult MatchKeys(KeyArray table, const uint8_t* typed, uint8_t count, uint8_t& command,
                       uint16_t& position) {
   command = 0;
   position = 0;
@@ -47,7 +47,7 @@ MatchResult MatchKeys(const KeyArray table, const uint8_t* typed, uint8_t count,
   return NoMatch;
 }
 
-uint8_t ReadCommand(const KeyArray table, KeyReader reader, uint16_t& lastKey) {
+uint8_t ReadCommand(KeyArray table, KeyReader reader, uint16_t& lastKey) {
   uint8_t typed[MaxTyped];
   uint8_t count = 0;
   for (;;) {
@@ -77,7 +77,7 @@ uint8_t ReadCommand(const KeyArray table, KeyReader reader, uint16_t& lastKey) {
   }
 }
 
-bool AddKeyBinding(KeyArray table, uint16_t room, uint8_t command, uint8_t keyCount, uint16_t key1,
+bool AddKeyBinding(uint8_t* table, uint16_t room, uint8_t command, uint8_t keyCount, uint16_t key1,
                    uint16_t key2) {
   if (keyCount != 1 && keyCount != 2) return false;
   uint8_t bytes[4];
@@ -114,8 +114,7 @@ bool AddPickBinding(uint8_t command, uint8_t keyCount, uint16_t key1, uint16_t k
   return AddKeyBinding(PickKeys, PickKeysRoom, command, keyCount, key1, key2);
 }
 
-void FindCommandKeys(const KeyArray table, uint8_t command, uint8_t& keyCount, uint16_t& key1,
-                     uint16_t& key2) {
+void FindCommandKeys(KeyArray table, uint8_t command, uint8_t& keyCount, uint16_t& key1, uint16_t& key2) {
   keyCount = 0;
   uint16_t pos = 0;
   while (table[pos] != 0 && table[pos + table[pos]] != command)

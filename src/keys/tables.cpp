@@ -1,13 +1,14 @@
 // The two key tables of the program, each stored in writable data right behind its
 // identification text so that a patched copy of the program file changes its keys. Reading and
 // binding keys is left to read.cpp.
-#include <cstring>
-
 #include "keys/keys.h"
 
 namespace vel {
 
-// Entries are (L, L-1 key bytes, command); the end marker and the room behind it are zero.
+namespace {
+
+// The start contents, used only to initialise the stored tables: the program keeps no second
+// copy. Entries are (L, L-1 key bytes, command); the end marker and the room behind it are zero.
 constexpr uint8_t DefaultHelpKeys[HelpKeysSize] = {
     0x03, 0x00, 0x48, 0x02,  // Up
     0x03, 0x00, 0x50, 0x03,  // Down
@@ -61,8 +62,6 @@ constexpr uint8_t DefaultPickKeys[PickKeysSize] = {
     0x00,  // end marker, position 86
 };
 
-namespace {
-
 template <uint16_t Size>
 constexpr StoredKeyTable<Size> MakeStored(const char (&id)[17], const uint8_t (&keys)[Size]) {
   StoredKeyTable<Size> t{};
@@ -81,12 +80,7 @@ constexpr StoredKeyTable<Size> MakeStored(const char (&id)[17], const uint8_t (&
 [[gnu::used, gnu::retain]] StoredKeyTable<PickKeysSize> StoredPickKeys =
     MakeStored("tppick key array", DefaultPickKeys);
 
-const KeyArray HelpKeys = StoredHelpKeys.Keys;
-const KeyArray PickKeys = StoredPickKeys.Keys;
-
-void ResetKeyTables() {
-  std::memcpy(StoredHelpKeys.Keys, DefaultHelpKeys, HelpKeysSize);
-  std::memcpy(StoredPickKeys.Keys, DefaultPickKeys, PickKeysSize);
-}
+uint8_t* const HelpKeys = StoredHelpKeys.Keys;
+uint8_t* const PickKeys = StoredPickKeys.Keys;
 
 }  // namespace vel

@@ -1,5 +1,5 @@
 // The environment block in its DOS layout and the DOS version. On the host the block is built
-// once from the process environment and /proc/self/exe; tests may put a block of their own.
+// once from the process environment and /proc/self/exe; another block can be put in its place.
 #include <unistd.h>
 
 #include <climits>
@@ -18,9 +18,10 @@ namespace {
 std::vector<uint8_t> HostBlock;
 bool HostBuilt = false;
 
-std::vector<uint8_t> TestBlock;
-uint16_t TestVersion = 0;
-bool TestSet = false;
+// A block put in force in place of the host's; the caller keeps it.
+const uint8_t* GivenBlock = nullptr;
+size_t GivenSize = 0;
+uint16_t GivenVersion = 0;
 
 void Put(std::vector<uint8_t>& block, const void* bytes, size_t count) {
   const auto* p = static_cast<const uint8_t*>(bytes);
@@ -43,28 +44,26 @@ void BuildHostBlock() {
   HostBuilt = true;
 }
 
-const std::vector<uint8_t>& Block() {
-  if (TestSet) return TestBlock;
-  if (!HostBuilt) BuildHostBlock();
-  return HostBlock;
-}
-
 }  // namespace
 
-const uint8_t* EnvBlock() { return Block().data(); }
+const uint8_t* EnvBlock() {
+  if (GivenBlock) return GivenBlock;
+  if (!HostBuilt) BuildHostBlock();
+  return HostBlock.data();
+}
 
-size_t EnvBlockSize() { return Block().size(); }
+size_t EnvBlockSize() {
+  if (GivenBlock) return GivenSize;
+  if (!HostBuilt) BuildHostBlock();
+  return HostBlock.size();
+}
 
-uint16_t DosVersion() { return TestSet ? TestVersion : 0x0500; }
+uint16_t DosVersion() { return GivenBlock ? GivenVersion : 0x0500; }
 
-void SetEnvironment(const uint8_t* block, size_t size, uint16_t version) {
-  if (!block) {
-    TestSet = false;
-    return;
-  }
-  TestBlock.assign(block, block + size);
-  TestVersion = version;
-  TestSet = true;
+void UseEnvironment(const uint8_t* block, size_t size, uint16_t version) {
+  GivenBlock = block;
+  GivenSize = block ? size : 0;
+  GivenVersion = version;
 }
 
 }  // namespace vel

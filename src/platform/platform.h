@@ -262,13 +262,17 @@ struct FileVar {
 [[nodiscard]] uint16_t FileRead(FileVar& file, void* buffer, uint16_t count, uint16_t& got);
 uint16_t FileClose(FileVar& file);  // the file is closed afterwards whatever the result
 
-// An in-memory file system for tests: while in use, every name is looked up here instead of on
-// disk. A file can fail its open or its reads with a given code.
-void UseMemoryFiles(bool on);
-void AddMemoryFile(std::string_view path, const uint8_t* bytes, size_t size, uint16_t openError = 0,
-                   uint16_t readError = 0);
-void ClearMemoryFiles();
-int OpenFileCount();  // files open now, through either file system
+// The file system behind the four calls above. Each entry gets a file that is open (Open: one
+// to open, and the name as the file system gets it) and yields 0 or a DOS code. The host's files
+// are in force unless another is put there: tests put an in-memory one.
+struct FileSystem {
+  uint16_t (*Open)(FileVar& file, const char* name);
+  uint16_t (*Seek)(FileVar& file, uint32_t pos);
+  uint16_t (*Read)(FileVar& file, void* buffer, uint16_t count, uint16_t& got);
+  uint16_t (*Close)(FileVar& file);
+};
+void UseFileSystem(const FileSystem* files);  // nullptr: the host's files again
+int OpenFileCount();                          // files FileOpen opened and FileClose has not closed yet
 
 // ---------------------------------------------------------------------------------------------
 // Environment (environment.cpp)
@@ -280,7 +284,8 @@ const uint8_t* EnvBlock();
 size_t EnvBlockSize();
 // DOS version, major in the high byte: 0x0300 means 3.00. The host reports 5.00.
 uint16_t DosVersion();
-// For tests: replace the block and the version; SetEnvironment(nullptr, 0, 0) returns to the host's.
-void SetEnvironment(const uint8_t* block, size_t size, uint16_t version);
+// Puts a block and a version in place of the host's (tests show other systems this way); the
+// caller keeps the block while it is in force. A null block returns to the host's.
+void UseEnvironment(const uint8_t* block, size_t size, uint16_t version);
 
 }  // namespace vel

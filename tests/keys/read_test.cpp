@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "keys/keys.h"
+#include "tests/keys/listed_tables.h"
 #include "tests/support/support.h"
 
 namespace vel {
@@ -193,12 +194,12 @@ TEST_F(Keys, BindingAppendsDisablesAndReusesItsPlace) {
   EXPECT_EQ(Bytes(PickKeys, 86, 4), (std::vector<uint8_t>{0x03, 0x00, 0x3C, 0x0F}));
   EXPECT_EQ(Read(PickKeys, {Ch('x')}, last, consumed), 16);
   EXPECT_EQ(Read(PickKeys, {KeyF2}, last, consumed), 15);
-  EXPECT_EQ(Bytes(PickKeys, 0, 86), Bytes(const_cast<KeyArray>(DefaultPickKeys), 0, 86));
+  EXPECT_EQ(Bytes(PickKeys, 0, 86), Bytes(ListedPickKeys.data(), 0, 86));
 }
 
 TEST_F(Keys, RebindingChangesTheCommandInPlace) {
   ASSERT_TRUE(AddPickBinding(5, 2, KeyCtrlQ, KeyCtrlR));
-  std::vector<uint8_t> expected(DefaultPickKeys, DefaultPickKeys + PickKeysSize);
+  std::vector<uint8_t> expected = ListedPickKeys;
   expected[69] = 5;  // the command byte of Ctrl-Q, Ctrl-R
   EXPECT_EQ(Bytes(PickKeys, 0, PickKeysSize), expected);
   uint16_t last = 0;

@@ -1,3 +1,5 @@
+// The key tables as stored in the built program: each behind its identification text, with the
+// listed start contents, and as the running program starts with them.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,6 +9,8 @@
 #include <vector>
 
 #include "keys/keys.h"
+#include "tests/keys/listed_tables.h"
+#include "tests/seams/seams.h"
 
 namespace vel {
 namespace {
@@ -30,19 +34,21 @@ TEST(StoredKeys, TablesStandBehindTheirTextsInTheProgram) {
 
   struct {
     const char* id;
-    const uint8_t* defaults;
-    size_t size;
-  } tables[] = {{"tphelp key array", DefaultHelpKeys, HelpKeysSize},
-                {"tppick key array", DefaultPickKeys, PickKeysSize}};
+    const std::vector<uint8_t>& listed;
+  } tables[] = {{"tphelp key array", test::ListedHelpKeys}, {"tppick key array", test::ListedPickKeys}};
   for (const auto& t : tables) {
     const std::string text = std::string(1, '\x10') + t.id;
     const std::vector<size_t> found = FindAll(image, text);
     ASSERT_EQ(found.size(), 1u) << t.id;
     const size_t start = found[0] + text.size();
-    ASSERT_LE(start + t.size, image.size()) << t.id;
-    const std::string expected(reinterpret_cast<const char*>(t.defaults), t.size);
-    EXPECT_EQ(image.substr(start, t.size), expected) << t.id;
+    ASSERT_LE(start + t.listed.size(), image.size()) << t.id;
+    EXPECT_EQ(image.substr(start, t.listed.size()), std::string(t.listed.begin(), t.listed.end())) << t.id;
   }
+}
+
+TEST(StoredKeys, TheProgramStartsWithTheListedTables) {
+  EXPECT_EQ(std::vector<uint8_t>(StartHelpKeys(), StartHelpKeys() + HelpKeysSize), test::ListedHelpKeys);
+  EXPECT_EQ(std::vector<uint8_t>(StartPickKeys(), StartPickKeys() + PickKeysSize), test::ListedPickKeys);
 }
 
 }  // namespace

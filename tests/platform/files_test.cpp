@@ -1,5 +1,5 @@
 // The file layer: reads with short counts, DOS error codes from real files, the 79-character cut
-// of the Dos convention, and the in-memory file system.
+// of the Dos convention, and the tests' in-memory file system in its place.
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -208,8 +208,11 @@ TEST_F(Files, MemoryFiles) {
   EXPECT_EQ(opened, 20);
   EXPECT_EQ(code, TooManyOpenFiles);
   EXPECT_EQ(OpenFileCount(), open + 20);
-  ClearMemoryFiles();  // forgets the handles as well
+  ClearMemoryFiles();  // the files are gone: reads on them fail, closing them still works
+  EXPECT_EQ(FileRead(many[0], buf, 1, got), GeneralFailure);
+  for (int i = 0; i < opened; ++i) EXPECT_EQ(FileClose(many[i]), 0);
   EXPECT_EQ(OpenFileCount(), open);
+  EXPECT_EQ(FileOpen(f, "VEL.HLP"), FileNotFound);
 }
 
 }  // namespace

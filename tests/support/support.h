@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "tests/seams/seams.h"
 #include "tools/helpwriter/helpwriter.h"
 
 namespace vel::test {

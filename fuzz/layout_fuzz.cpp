@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   HelpFile help;
-  std::memcpy(help.Header.Magic, "TPH2", 4);
+  std::memcpy(help.Header.Magic, HelpMagic, sizeof HelpMagic);
   help.Header.WinWidth = data[0];
   help.WinLeft = 10;
   help.WinTop = top;

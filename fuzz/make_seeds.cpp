@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fuzz/inputs.h"
+#include "helpfile/helpfile.h"
 #include "tools/helpwriter/helpwriter.h"
 
 using namespace vel;
@@ -61,11 +62,11 @@ void Put32(Bytes& b, size_t at, uint32_t v) {
   Put16(b, at + 2, static_cast<uint16_t>(v >> 16));
 }
 uint16_t Get16(const Bytes& b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
-size_t TextIndexAt(const Bytes& b, uint16_t n) { return 28 + size_t{Get16(b, 4)} * b[10] + (n - 1u) * 6; }
+size_t TextIndexAt(const Bytes& b, uint16_t n) { return IndexEntryPos(HeaderFrom(b.data()), n); }
 
 // Topic n's name as stored.
 std::string NameOf(const Bytes& b, uint16_t n) {
-  const size_t at = 28 + (n - 1u) * size_t{b[10]};
+  const size_t at = NamePos(HeaderFrom(b.data()), n);
   return std::string(reinterpret_cast<const char*>(&b[at + 1]), b[at]);
 }
 
@@ -141,7 +142,7 @@ void MakeHelpFiles(const fs::path& bundled) {
   order.IndexOrder = {4, 0, 999, 2};
   Bytes orderFile = Build(order);
   AddHelp("order", orderFile);
-  Put16(orderFile, 8, 9);
+  Put16(orderFile, IndexCountAt, 9);
   AddHelp("indexcount", orderFile);
   HelpSource unlisted = Basic();
   unlisted.IndexOrder = {};
@@ -155,7 +156,7 @@ void MakeHelpFiles(const fs::path& bundled) {
   narrowNames.NameSize = 1;
   AddHelp("namesize1", Build(narrowNames));
   Bytes noNames = basic;
-  noNames[10] = 0;
+  noNames[NameSizeAt] = 0;
   AddHelp("namesize0", noNames);
 
   // Buffers too small: a text larger than the buffer, one that cannot unpack in place.
@@ -163,51 +164,52 @@ void MakeHelpFiles(const fs::path& bundled) {
   small.MaxTopicSize = 8;
   AddHelp("maxsize8", Build(small));
   Bytes zero = basic;
-  Put16(zero, 6, 0);
+  Put16(zero, MaxTopicSizeAt, 0);
   AddHelp("maxsize0", zero);
   Bytes tight = basic;
-  Put16(tight, 6, Get16(basic, TextIndexAt(basic, 1) + 4));
+  Put16(tight, MaxTopicSizeAt, Get16(basic, TextIndexAt(basic, 1) + TextLenAt));
   AddHelp("maxsize-stored", tight);
 
   // Stored texts cut short: no end byte, and an escape cut off by the end.
   Bytes cut = basic;
-  Put16(cut, TextIndexAt(cut, 1) + 4, 3);
+  Put16(cut, TextIndexAt(cut, 1) + TextLenAt, 3);
   AddHelp("cut", cut);
   HelpSource escapes = Source({{"esc", "\xb3\xba\xc4\xcd" + std::string("abcdefghijklmnop")}});
   escapes.CharTable = std::vector<uint8_t>(15, 'z');
   Bytes escFile = Build(escapes);
-  Put16(escFile, TextIndexAt(escFile, 1) + 4, 1);
+  Put16(escFile, TextIndexAt(escFile, 1) + TextLenAt, 1);
   AddHelp("escape-cut", escFile);
   Bytes noEnd = Build(escapes);
-  Put16(noEnd, TextIndexAt(noEnd, 1) + 4, static_cast<uint16_t>(Get16(noEnd, TextIndexAt(noEnd, 1) + 4) - 1));
+  Put16(noEnd, TextIndexAt(noEnd, 1) + TextLenAt,
+        static_cast<uint16_t>(Get16(noEnd, TextIndexAt(noEnd, 1) + TextLenAt) - 1));
   AddHelp("no-end", noEnd);
   // Six characters fill a buffer of six without an end byte: the end byte goes over the last.
   HelpSource full = Source({{"full", "zzzzzz"}});
   full.CharTable = std::vector<uint8_t>(15, 'z');
   Bytes fullFile = Build(full);
-  Put16(fullFile, TextIndexAt(fullFile, 1) + 4, 3);
-  Put16(fullFile, 6, 6);
+  Put16(fullFile, TextIndexAt(fullFile, 1) + TextLenAt, 3);
+  Put16(fullFile, MaxTopicSizeAt, 6);
   AddHelp("no-room", fullFile);
 
   // Positions and sizes that break the file: past its end, no text, a zero length, a name's
   // length byte beyond its entry, a name table beyond one block, too few bytes for the header.
   Bytes far = basic;
   Put32(far, TextIndexAt(far, 1), 0x7FFFFFF0);
-  Put32(far, TextIndexAt(far, 2), 0xFFFFFFFF);
-  Put16(far, TextIndexAt(far, 3) + 4, 0);
-  far[28] = 0xFF;
+  Put32(far, TextIndexAt(far, 2), NoText);
+  Put16(far, TextIndexAt(far, 3) + TextLenAt, 0);
+  far[NameTablePos()] = 0xFF;
   AddHelp("positions", far);
   Bytes huge = basic;
-  Put16(huge, 4, 300);
-  huge[10] = 255;
+  Put16(huge, TopicCountAt, 300);
+  huge[NameSizeAt] = 255;
   AddHelp("nametable-64k", huge);
   Bytes many = basic;
-  Put16(many, 4, 0xFFFF);
+  Put16(many, TopicCountAt, 0xFFFF);
   AddHelp("topiccount-ffff", many);
-  AddHelp("header-only", Bytes(basic.begin(), basic.begin() + 28));
-  AddHelp("header-short", Bytes(basic.begin(), basic.begin() + 27));
+  AddHelp("header-only", Bytes(basic.begin(), basic.begin() + HeaderSize));
+  AddHelp("header-short", Bytes(basic.begin(), basic.begin() + HeaderSize - 1));
   Bytes magic = basic;
-  magic[3] = '3';
+  magic[MagicAt + 3] = '3';
   AddHelp("bad-magic", magic);
   AddHelp("no-topics", Build(Source({})));
 
@@ -252,7 +254,8 @@ void MakeRuns() {
   for (const HelpSeed& seed : HelpSeeds) {
     if (std::find(runs.begin(), runs.end(), seed.Name) == runs.end()) continue;
     const Bytes& f = seed.File;
-    const bool named = f.size() >= 28 + 6 && Get16(f, 4) > 0 && f[10] > 1 && 28u + f[10] <= f.size();
+    const bool named = f.size() >= HeaderSize + IndexEntrySize && Get16(f, TopicCountAt) > 0 &&
+                       f[NameSizeAt] > 1 && NamePos(HeaderFrom(f.data()), 2) <= f.size();
     const std::string word = named ? NameOf(f, 1) : "word";
     // Help at the cursor: moves, pages, following, going back, the topic list inside help.
     AddRun(seed.Name + "-help", f, word, 5,
@@ -406,7 +409,7 @@ void MakeRoundTrips() {
   HelpSource q = Source({{"q", "qa"}});
   q.CharTable = filler.CharTable;
   Bytes escaped = Build(q);
-  escaped[12 + 14] = 'q';
+  escaped[CharTableAt + 14] = 'q';
   add("escaped", escaped);
   // Targets whose number bytes are an end byte, a page break and a line end.
   std::vector<writer::Topic> many;

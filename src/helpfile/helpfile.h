@@ -9,14 +9,26 @@
 namespace vel {
 
 // ---------------------------------------------------------------------------------------------
-// The file format (format.h lives here: the writer in tools/ uses the same records)
+// The file format (format.cpp): the one definition of it. The store reads files through it; the
+// writer and velc in tools/ build and take them apart with it.
 
+// The header: the file's first 28 bytes.
 inline constexpr uint16_t HeaderSize = 28;
-inline constexpr uint32_t NoText = 0xFFFFFFFF;  // TextPos of a topic without text
+inline constexpr uint8_t HelpMagic[4] = {'T', 'P', 'H', '2'};
+inline constexpr uint8_t CharTableSize = 16;
+// Where each field of the header lies; 16-bit fields are little-endian.
+enum : uint8_t {
+  MagicAt = 0,
+  TopicCountAt = 4,
+  MaxTopicSizeAt = 6,
+  IndexCountAt = 8,
+  NameSizeAt = 10,
+  WinWidthAt = 11,
+  CharTableAt = 12,
+};
 
-// The file's first 28 bytes, little-endian, kept as read except that OpenHelp clamps IndexCount
-// to TopicCount.
-#pragma pack(push, 1)
+// The header as a record. OpenHelp keeps it as read except that it clamps IndexCount to
+// TopicCount.
 struct HelpFileHeader {
   uint8_t Magic[4];  // "TPH2"
   uint16_t TopicCount;
@@ -24,29 +36,151 @@ struct HelpFileHeader {
   uint16_t IndexCount;
   uint8_t NameSize;
   uint8_t WinWidth;
-  uint8_t CharTable[16];  // entry 15 is never read: code 15 is the escape
+  uint8_t CharTable[CharTableSize];  // entry 15 is never read: code 15 is the escape
 };
+
+// A TextIndex entry: 32-bit TextPos, then 16-bit TextLen.
+inline constexpr uint8_t IndexEntrySize = 6;
+enum : uint8_t { TextPosAt = 0, TextLenAt = 4 };
+inline constexpr uint8_t OrderEntrySize = 2;    // an IndexOrder entry: a 16-bit topic number
+inline constexpr uint32_t NoText = 0xFFFFFFFF;  // TextPos of a topic without text
 struct TopicIndexEntry {
   uint32_t TextPos;
   uint16_t TextLen;
 };
-#pragma pack(pop)
-static_assert(sizeof(HelpFileHeader) == 28);
-static_assert(sizeof(TopicIndexEntry) == 6);
 
-// Text control bytes.
+// The limits every help file keeps: a NameTable read as one block, TextIndex offsets in 16 bits,
+// and room in a name entry for a length byte and a character.
+inline constexpr uint32_t MaxTableBytes = 0xFFFF;
+inline constexpr uint8_t MinNameSize = 2;
+
+// The magic compared as two 16-bit words, 5054h at offset 0 and 3248h at offset 2.
+bool HasMagic(const uint8_t* bytes);
+bool HasMagic(const HelpFileHeader& h);
+// The header from its 28 stored bytes, and the 28 bytes of a header.
+HelpFileHeader HeaderFrom(const uint8_t* bytes);
+void StoreHeader(const HelpFileHeader& h, uint8_t* bytes);
+// A TextIndex entry from its 6 stored bytes, and the 6 bytes of an entry.
+TopicIndexEntry IndexEntryFrom(const uint8_t* bytes);
+void StoreIndexEntry(const TopicIndexEntry& e, uint8_t* bytes);
+uint16_t Load16(const uint8_t* bytes);
+uint32_t Load32(const uint8_t* bytes);
+void Store16(uint16_t v, uint8_t* bytes);
+void Store32(uint32_t v, uint8_t* bytes);
+
+// Where the tables and their entries lie, for topic n from 1 and IndexOrder entry i from 1.
+// Computed in 32 bits, so that a header with large counts yields the true offset rather than a
+// wrapped one.
+uint32_t NameTablePos();
+uint32_t NamePos(const HelpFileHeader& h, uint16_t n);
+uint32_t TextIndexPos(const HelpFileHeader& h);
+uint32_t IndexEntryPos(const HelpFileHeader& h, uint16_t n);
+uint32_t IndexOrderPos(const HelpFileHeader& h);
+uint32_t OrderEntryPos(const HelpFileHeader& h, uint16_t i);
+uint32_t TablesEnd(const HelpFileHeader& h);  // where the topic texts may begin
+uint32_t NameTableSize(const HelpFileHeader& h);
+// The offset of the last TextIndex entry within its table (0 for no topics).
+uint32_t LastIndexOffset(const HelpFileHeader& h);
+
+// The unpacked text: control bytes. 1 to 3 switch a highlight on or back off; a cross-reference
+// start is followed by the target's 16-bit number, low byte first, which is never read as text.
 enum : uint8_t {
   EndByte = 0,
+  FirstSwitch = 1,
+  LastSwitch = 3,
   XrefStart = 4,
   XrefDelim = 5,
   PageBreak = 12,
   LineEnd = 13,
 };
+inline constexpr uint8_t XrefNumberSize = 2;
+// How far a reader of a text steps from a byte: past a cross-reference start's number.
+constexpr uint32_t TextStep(uint8_t b) { return b == XrefStart ? 1u + XrefNumberSize : 1u; }
+// True for the bytes that are not shown as characters.
+constexpr bool IsControlByte(uint8_t b) { return b <= XrefDelim || b == PageBreak || b == LineEnd; }
 
-// Offsets of the tables, computed in 32 bits.
-uint32_t NameTablePos();
-uint32_t TextIndexPos(const HelpFileHeader& h);
-uint32_t IndexOrderPos(const HelpFileHeader& h);
+// The stored text: 4-bit codes, each byte's low nibble first. Codes 0 to 14 stand for their
+// CharTable entry; the escape is followed by the low and then the high nibble of a literal byte.
+inline constexpr uint8_t EscapeCode = 15;
+
+// The code of `ch`: the first CharTable entry from 0 to 14 that holds it, or EscapeCode.
+uint8_t CodeOf(const uint8_t charTable[16], uint8_t ch);
+// The number of stored bytes for `len` unpacked bytes (end byte included).
+uint32_t PackedSize(const uint8_t charTable[16], const uint8_t* text, uint32_t len);
+// Packs `len` unpacked bytes into PackedSize bytes at `out`. When the codes end on a low nibble,
+// the high nibble of the last byte is filler: the code of the end byte when the table has one,
+// else 0 (never the escape).
+void PackText(const uint8_t charTable[16], const uint8_t* text, uint32_t len, uint8_t* out);
+
+// The codes of a stored text in the order the format takes them. A stored byte is fetched whole
+// before its first code is used.
+struct NibbleReader {
+  const uint8_t* Stored = nullptr;
+  uint32_t Len = 0;
+  uint32_t At = 0;       // the stored byte being taken
+  bool Pending = false;  // its high nibble is still to come
+  uint8_t Cur = 0;
+
+  bool More() const { return At < Len; }
+  uint32_t CodesLeft() const { return 2 * (Len - At) - (Pending ? 1u : 0u); }
+  uint32_t Fetched() const { return At + (Pending ? 1u : 0u); }  // stored bytes fetched so far
+  // The next code; only while More().
+  uint8_t Take() {
+    if (Pending) {
+      Pending = false;
+      ++At;
+      return static_cast<uint8_t>(Cur >> 4);
+    }
+    Cur = Stored[At];
+    Pending = true;
+    return static_cast<uint8_t>(Cur & 0x0F);
+  }
+};
+
+// The next unpacked byte; false when the stored bytes end inside an escape.
+[[nodiscard]] inline bool NextByte(NibbleReader& r, const uint8_t charTable[16], uint8_t& byte) {
+  const uint8_t c = r.Take();
+  if (c != EscapeCode) {
+    byte = charTable[c];
+    return true;
+  }
+  if (r.CodesLeft() < 2) return false;
+  const uint8_t lo = r.Take();
+  const uint8_t hi = r.Take();
+  byte = static_cast<uint8_t>(hi << 4 | lo);
+  return true;
+}
+
+// How an unpacking in place ends: well, at an escape cut off by the end of the stored bytes, at
+// a byte that would land past the buffer, or at one that would land on a stored byte not yet
+// fetched.
+enum class Unpack : uint8_t { Ok, EscapeCut, Overrun, Overtake };
+
+// The in-place rule. The `len` stored bytes lie at offset `base` of a buffer of `room` bytes and
+// unpack to its start (in the file's own case they end the buffer: base = room - len). Unpacked
+// byte j may be written, once `fetched` stored bytes have been taken, when it lies inside the
+// buffer and on no stored byte still waiting to be fetched.
+constexpr Unpack InPlaceCheck(uint32_t j, uint32_t room, uint64_t base, uint32_t len, uint32_t fetched) {
+  if (j >= room) return Unpack::Overrun;
+  if (j >= base + fetched && j < base + len) return Unpack::Overtake;
+  return Unpack::Ok;
+}
+// The smallest room in which unpacked byte j meets the rule once `fetched` of `len` stored bytes
+// have been taken (the stored bytes ending the buffer).
+constexpr uint64_t InPlaceRoom(uint32_t j, uint32_t len, uint32_t fetched) {
+  const uint64_t fits = uint64_t{j} + 1;
+  return fetched < len ? fits + (len - fetched) : fits;
+}
+
+// The bounds-checked reading mode: decodes `len` stored bytes as the store's unpacker does into
+// `out` (room for 2 x len bytes; nullptr keeps none), and reports instead of guarding. With `room` not 0 the
+// stored bytes are taken to end a buffer of `room` bytes, as in the store, and decoding stops at
+// the first fault of the in-place rule. `count` gets the number of bytes decoded up to the fault
+// (a filler byte included); `need`, when given, the smallest room that the bytes decoded need.
+Unpack DecodeText(const uint8_t charTable[16], const uint8_t* stored, uint32_t len, uint32_t room,
+                  uint8_t* out, uint32_t& count, uint64_t* need = nullptr);
+// The smallest buffer in which the stored text unpacks in place; 0 when an escape is cut off.
+uint32_t SmallestRoom(const uint8_t charTable[16], const uint8_t* stored, uint32_t len);
 
 // ---------------------------------------------------------------------------------------------
 // Opening, locating and closing (open.cpp)

@@ -21,7 +21,7 @@ PStr TopicName(HelpFile* help, uint16_t n) {
   if (n == 0 || n > help->Header.TopicCount) return PStr();
   uint8_t entry[255];
   const uint8_t size = help->Header.NameSize;
-  if (!ReadAt(help->File, NameTablePos() + uint32_t{n - 1u} * size, entry, size)) return PStr();
+  if (!ReadAt(help->File, NamePos(help->Header, n), entry, size)) return PStr();
   return PStr::FromStored(entry, size);  // guard: a length byte above NameSize - 1 reads only the entry
 }
 
@@ -29,15 +29,14 @@ bool LoadTopic(HelpFile* help, uint16_t n) {
   if (!help || !help->File.IsOpen() || !help->TextBuf) return false;
   const HelpFileHeader& h = help->Header;
   if (n == 0 || n > h.TopicCount) return false;
-  TopicIndexEntry entry;
-  if (!ReadAt(help->File, TextIndexPos(h) + uint32_t{n - 1u} * 6, &entry, sizeof entry)) {
-    return false;
-  }
+  uint8_t stored[IndexEntrySize];
+  if (!ReadAt(help->File, IndexEntryPos(h, n), stored, IndexEntrySize)) return false;
+  const TopicIndexEntry entry = IndexEntryFrom(stored);
   if (entry.TextPos == NoText || entry.TextLen > h.MaxTopicSize) return false;
   if (entry.TextLen == 0) return false;  // guard: a topic with text stores at least one byte
-  uint8_t* stored = help->TextBuf + (h.MaxTopicSize - entry.TextLen);
-  if (!ReadAt(help->File, entry.TextPos, stored, entry.TextLen)) return false;
-  UnpackText(h.CharTable, entry.TextLen, stored, help->TextBuf, h.MaxTopicSize);
+  uint8_t* text = help->TextBuf + (h.MaxTopicSize - entry.TextLen);
+  if (!ReadAt(help->File, entry.TextPos, text, entry.TextLen)) return false;
+  UnpackText(h.CharTable, entry.TextLen, text, help->TextBuf, h.MaxTopicSize);
   return true;
 }
 

@@ -3,7 +3,6 @@
 // file, the record and TextBuf, both held until CloseHelp. Nothing here writes to the screen;
 // failures are codes for the shell to report.
 #include <algorithm>
-#include <bit>
 #include <climits>
 #include <cstring>
 #include <new>
@@ -11,8 +10,6 @@
 #include "helpfile/helpfile.h"
 
 namespace vel {
-
-static_assert(std::endian::native == std::endian::little, "the header is read as stored");
 
 bool FrameHelpWindows = true;
 bool ShowPageMarks = true;
@@ -29,14 +26,6 @@ constexpr size_t DosEnvSearch = 32767;
 // bytes (DOS); on the host within the longest path the system takes.
 constexpr size_t DosProgramPathRoom = 100;
 constexpr size_t HostProgramPathRoom = PATH_MAX;
-
-bool HasMagic(const HelpFileHeader& h) {
-  uint16_t lo = 0;
-  uint16_t hi = 0;
-  std::memcpy(&lo, h.Magic, 2);
-  std::memcpy(&hi, h.Magic + 2, 2);
-  return lo == 0x5054 && hi == 0x3248;
-}
 
 // A directory and the name as one path. On the Dos convention false when it would not fit a
 // string (a cut path could name another file); the host takes paths of any length, and the
@@ -178,7 +167,8 @@ uint16_t OpenHelp(const PStr& name, uint8_t left, uint8_t top, uint8_t bottom, u
   record->File = file;
 
   uint16_t got = 0;
-  if (uint16_t err = FileRead(record->File, &record->Header, HeaderSize, got); err != 0) {
+  uint8_t stored[HeaderSize];
+  if (uint16_t err = FileRead(record->File, stored, HeaderSize, got); err != 0) {
     ReleaseRecord(record, true);
     return err;
   }
@@ -186,6 +176,7 @@ uint16_t OpenHelp(const PStr& name, uint8_t left, uint8_t top, uint8_t bottom, u
     ReleaseRecord(record, true);
     return HelpShortHeader;
   }
+  record->Header = HeaderFrom(stored);
   if (!HasMagic(record->Header)) {
     ReleaseRecord(record, true);
     return HelpBadMagic;
@@ -200,7 +191,7 @@ uint16_t OpenHelp(const PStr& name, uint8_t left, uint8_t top, uint8_t bottom, u
   if (h.IndexCount > h.TopicCount) h.IndexCount = h.TopicCount;
   // Guard: NameSize below 2 or WinWidth below 4 leaves no room for a column; the list is not offered.
   uint8_t cols = 0;
-  if (h.NameSize >= 2 && h.WinWidth >= 4) cols = static_cast<uint8_t>((h.WinWidth - 4) / (h.NameSize - 1));
+  if (h.NameSize >= MinNameSize && h.WinWidth >= 4) cols = static_cast<uint8_t>((h.WinWidth - 4) / (h.NameSize - 1));
   record->IndexCols = cols < colLimit ? cols : colLimit;
 
   record->WinTop = top;

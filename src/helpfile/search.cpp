@@ -21,8 +21,8 @@ uint16_t FindTopic(HelpFile* help, const PStr& word, NameMatcher matcher) {
   if (!matcher) matcher = NameEquals;
   if (!HelpOk(help) || word.Empty()) return 0;  // a word is never empty; an empty one matches nothing
   const HelpFileHeader& h = help->Header;
-  const uint32_t tableSize = uint32_t{h.TopicCount} * h.NameSize;
-  if (tableSize > 0xFFFF) return 0;  // guard: a name table beyond one block cannot be searched
+  const uint32_t tableSize = NameTableSize(h);
+  if (tableSize > MaxTableBytes) return 0;  // guard: a name table beyond one block cannot be searched
   uint8_t* block = nullptr;
   uint16_t taken = 0;
   uint16_t found = 0;

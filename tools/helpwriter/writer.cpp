@@ -8,48 +8,12 @@
 #include <set>
 #include <string_view>
 
-#include "platform/platform.h"
+#include "helpfile/helpfile.h"
 #include "tools/helpwriter/helpwriter.h"
 
 namespace vel::writer {
 
 namespace {
-
-constexpr uint8_t Escape = 15;
-constexpr uint32_t NoTextPos = 0xFFFFFFFF;
-constexpr size_t HeaderBytes = 28;
-
-// The code of `ch` in the table, or Escape when it has none.
-uint8_t CodeOf(const uint8_t charTable[16], uint8_t ch) {
-  for (uint8_t c = 0; c < Escape; ++c) {
-    if (charTable[c] == ch) return c;
-  }
-  return Escape;
-}
-
-// The nibble codes of a text, filler not included.
-std::vector<uint8_t> Codes(const uint8_t charTable[16], const std::string& text) {
-  std::vector<uint8_t> codes;
-  for (char ch : text) {
-    auto b = static_cast<uint8_t>(ch);
-    uint8_t c = CodeOf(charTable, b);
-    codes.push_back(c);
-    if (c == Escape) {
-      codes.push_back(static_cast<uint8_t>(b & 0x0F));
-      codes.push_back(static_cast<uint8_t>(b >> 4));
-    }
-  }
-  return codes;
-}
-
-void Put16(Bytes& out, uint16_t v) {
-  out.push_back(static_cast<uint8_t>(v & 0xFF));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void Put32(Bytes& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>((v >> (8 * i)) & 0xFF));
-}
 
 Bytes Fail(std::string* error, const std::string& message) {
   if (error) *error = message;
@@ -70,13 +34,14 @@ std::vector<uint16_t> SortedByName(const std::vector<Topic>& topics) {
 }  // namespace
 
 std::string Xref(uint16_t target, const std::string& text) {
+  uint8_t number[XrefNumberSize];
+  Store16(target, number);
   std::string out;
-  out += static_cast<char>(4);
-  out += static_cast<char>(target & 0xFF);
-  out += static_cast<char>(target >> 8);
-  out += static_cast<char>(5);
+  out += static_cast<char>(XrefStart);
+  out.append(reinterpret_cast<const char*>(number), XrefNumberSize);
+  out += static_cast<char>(XrefDelim);
   out += text;
-  out += static_cast<char>(5);
+  out += static_cast<char>(XrefDelim);
   return out;
 }
 
@@ -86,84 +51,60 @@ std::vector<uint8_t> BestCharTable(const std::vector<std::string>& texts) {
   for (const std::string& text : texts) {
     if (!seen.insert(text).second) continue;  // stored once, so counted once
     for (char ch : text) ++count[static_cast<uint8_t>(ch)];
-    ++count[0];  // the end byte
+    ++count[EndByte];
   }
   std::vector<uint8_t> bytes;
   for (int b = 0; b < 256; ++b) {
     if (count[b] > 0) bytes.push_back(static_cast<uint8_t>(b));
   }
   std::stable_sort(bytes.begin(), bytes.end(), [&](uint8_t a, uint8_t b) { return count[a] > count[b]; });
-  if (bytes.size() > 15) bytes.resize(15);
-  bytes.resize(16, 0);
+  if (bytes.size() > EscapeCode) bytes.resize(EscapeCode);
+  bytes.resize(CharTableSize, 0);
   return bytes;
 }
 
 Bytes PackText(const uint8_t charTable[16], const std::string& textWithEnd) {
-  std::vector<uint8_t> codes = Codes(charTable, textWithEnd);
-  if (codes.size() % 2 != 0) {
-    uint8_t filler = CodeOf(charTable, 0);
-    codes.push_back(filler == Escape ? 0 : filler);
-  }
-  Bytes out;
-  for (size_t i = 0; i < codes.size(); i += 2)
-    out.push_back(static_cast<uint8_t>(codes[i] | (codes[i + 1] << 4)));
+  const auto* text = reinterpret_cast<const uint8_t*>(textWithEnd.data());
+  const auto len = static_cast<uint32_t>(textWithEnd.size());
+  Bytes out(PackedSize(charTable, text, len));
+  vel::PackText(charTable, text, len, out.data());
   return out;
 }
 
-// Runs the reader's decoder over the packed text with the stored bytes at the end of a buffer of
-// size M: writing unpacked byte j is safe when j < M and it lands on a stored byte already
-// fetched, that is j - (M - len) < fetched. The smallest M for which every write is safe.
 uint32_t InPlaceSize(const uint8_t charTable[16], const std::string& textWithEnd) {
-  Bytes stored = PackText(charTable, textWithEnd);
-  const uint32_t len = static_cast<uint32_t>(stored.size());
-  uint32_t need = len;
-  uint32_t at = 0;       // stored byte being taken
-  bool pending = false;  // its high nibble is still to come
-  uint32_t written = 0;
-  auto take = [&]() {
-    uint8_t c = pending ? static_cast<uint8_t>(stored[at] >> 4) : static_cast<uint8_t>(stored[at] & 0x0F);
-    if (pending) ++at;
-    pending = !pending;
-    return c;
-  };
-  while (at < len) {
-    if (take() == Escape) {
-      take();
-      take();
-    }
-    uint32_t fetched = at + (pending ? 1 : 0);
-    need = std::max(need, written + 1);                  // the byte fits
-    need = std::max(need, written + len - fetched + 1);  // and lands on a fetched byte
-    ++written;
-  }
-  return need;
+  const Bytes stored = PackText(charTable, textWithEnd);
+  return SmallestRoom(charTable, stored.data(), static_cast<uint32_t>(stored.size()));
 }
 
 Bytes BuildHelpFile(const HelpSource& source, std::string* error) {
   const std::vector<Topic>& topics = source.Topics;
   if (topics.size() > 0xFFFF) return Fail(error, "more than 65535 topics");
-  const auto count = static_cast<uint16_t>(topics.size());
+  HelpFileHeader h = {};
+  std::copy(std::begin(HelpMagic), std::end(HelpMagic), h.Magic);
+  h.TopicCount = static_cast<uint16_t>(topics.size());
+  h.WinWidth = source.WinWidth;
 
   size_t longest = 0;
   for (const Topic& t : topics) longest = std::max(longest, t.Name.size());
-  size_t nameSize = source.NameSize != 0 ? source.NameSize : std::max<size_t>(longest + 1, 2);
+  size_t nameSize = source.NameSize != 0 ? source.NameSize : std::max<size_t>(longest + 1, MinNameSize);
   if (nameSize > 255) return Fail(error, "a topic name is longer than 254 characters");
   if (longest + 1 > nameSize) return Fail(error, "a topic name is too long for NameSize");
-  if (count > 0 && (count - 1) * 6 > 0xFFFF) return Fail(error, "the text index exceeds 16-bit offsets");
-  if (size_t{count} * nameSize > 0xFFFF) return Fail(error, "the name table exceeds 65535 bytes");
+  h.NameSize = static_cast<uint8_t>(nameSize);
+  if (LastIndexOffset(h) > MaxTableBytes) return Fail(error, "the text index exceeds 16-bit offsets");
+  if (NameTableSize(h) > MaxTableBytes) return Fail(error, "the name table exceeds 65535 bytes");
 
-  std::vector<uint8_t> table(16, 0);
   if (source.CharTable) {
-    if (source.CharTable->size() != 15 && source.CharTable->size() != 16) {
+    if (source.CharTable->size() != EscapeCode && source.CharTable->size() != CharTableSize) {
       return Fail(error, "a CharTable has 15 or 16 bytes");
     }
-    std::copy(source.CharTable->begin(), source.CharTable->end(), table.begin());
+    std::copy(source.CharTable->begin(), source.CharTable->end(), h.CharTable);
   } else {
     std::vector<std::string> texts;
     for (const Topic& t : topics) {
       if (t.HasText) texts.push_back(t.Text);
     }
-    table = BestCharTable(texts);
+    const std::vector<uint8_t> best = BestCharTable(texts);
+    std::copy(best.begin(), best.end(), h.CharTable);
   }
 
   // Topics with the same text share its stored bytes: the first of them stores the text, the
@@ -178,52 +119,48 @@ Bytes BuildHelpFile(const HelpSource& source, std::string* error) {
     owner[i] = it->second;
     if (!fresh) continue;
     std::string text = topics[i].Text + '\0';
-    packed[i] = PackText(table.data(), text);
+    packed[i] = PackText(h.CharTable, text);
     if (packed[i].size() > 0xFFFF) return Fail(error, "a stored text exceeds 65535 bytes");
-    maxSize = std::max(maxSize, InPlaceSize(table.data(), text));
+    maxSize = std::max(maxSize, InPlaceSize(h.CharTable, text));
   }
   if (source.MaxTopicSize) maxSize = *source.MaxTopicSize;
   if (maxSize > 0xFFFF) return Fail(error, "a topic needs a buffer beyond 65535 bytes");
+  h.MaxTopicSize = static_cast<uint16_t>(maxSize);
 
   std::vector<uint16_t> order = source.IndexOrder.empty() ? SortedByName(topics) : source.IndexOrder;
-  if (order.size() > count) return Fail(error, "IndexOrder is longer than the topic list");
-  const uint16_t indexCount = source.IndexCount.value_or(static_cast<uint16_t>(order.size()));
-  order.resize(count, 0);
+  if (order.size() > h.TopicCount) return Fail(error, "IndexOrder is longer than the topic list");
+  h.IndexCount = source.IndexCount.value_or(static_cast<uint16_t>(order.size()));
+  order.resize(h.TopicCount, 0);
 
-  Bytes out = {'T', 'P', 'H', '2'};
-  Put16(out, count);
-  Put16(out, static_cast<uint16_t>(maxSize));
-  Put16(out, indexCount);
-  out.push_back(static_cast<uint8_t>(nameSize));
-  out.push_back(source.WinWidth);
-  out.insert(out.end(), table.begin(), table.end());
-
-  for (const Topic& t : topics) {
-    size_t start = out.size();
-    out.push_back(static_cast<uint8_t>(t.Name.size()));
-    out.insert(out.end(), t.Name.begin(), t.Name.end());
-    out.resize(start + nameSize, 0);
+  Bytes out(TablesEnd(h), 0);
+  StoreHeader(h, out.data());
+  // Topic numbers run to 65535, so the loops count in 32 bits.
+  for (uint32_t n = 1; n <= h.TopicCount; ++n) {
+    const std::string& name = topics[n - 1].Name;
+    uint8_t* entry = out.data() + NamePos(h, static_cast<uint16_t>(n));
+    entry[0] = static_cast<uint8_t>(name.size());
+    std::copy(name.begin(), name.end(), entry + 1);
   }
 
-  uint64_t pos = HeaderBytes + uint64_t{count} * (nameSize + 6 + 2);
-  std::vector<uint32_t> textPos(topics.size(), NoTextPos);
-  for (size_t i = 0; i < topics.size(); ++i) {
-    if (!topics[i].HasText) {
-      Put32(out, NoTextPos);
-      Put16(out, 0);
-      continue;
+  uint64_t pos = out.size();
+  std::vector<uint32_t> textPos(topics.size(), NoText);
+  for (uint32_t n = 1; n <= h.TopicCount; ++n) {
+    const size_t i = n - 1;
+    TopicIndexEntry e = {NoText, 0};
+    if (topics[i].HasText) {
+      const size_t o = owner[i];
+      if (o == i) {
+        if (pos + packed[i].size() >= NoText) return Fail(error, "the file exceeds 4 GiB");
+        textPos[i] = static_cast<uint32_t>(pos);
+        pos += packed[i].size();
+      }
+      e = {textPos[o], static_cast<uint16_t>(packed[o].size())};
     }
-    const size_t o = owner[i];
-    if (o == i) {
-      if (pos + packed[i].size() >= NoTextPos) return Fail(error, "the file exceeds 4 GiB");
-      textPos[i] = static_cast<uint32_t>(pos);
-      pos += packed[i].size();
-    }
-    Put32(out, textPos[o]);
-    Put16(out, static_cast<uint16_t>(packed[o].size()));
+    StoreIndexEntry(e, out.data() + IndexEntryPos(h, static_cast<uint16_t>(n)));
   }
 
-  for (uint16_t n : order) Put16(out, n);
+  for (uint32_t i = 1; i <= h.TopicCount; ++i)
+    Store16(order[i - 1], out.data() + OrderEntryPos(h, static_cast<uint16_t>(i)));
   for (const Bytes& p : packed) out.insert(out.end(), p.begin(), p.end());
   return out;
 }

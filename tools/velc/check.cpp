@@ -11,13 +11,14 @@ std::string Num(uint64_t n) { return std::to_string(n); }
 
 void CheckTables(const std::string& file, const FileModel& m, Diags& diags) {
   const HelpFileHeader& h = m.Header;
-  if (h.NameSize < 2)
-    diags.Add(true, file, 0, 0, "NameSize is " + Num(h.NameSize) + "; it must be at least 2");
-  if (uint32_t{h.TopicCount} * h.NameSize > 0xFFFF)
+  if (h.NameSize < MinNameSize)
+    diags.Add(true, file, 0, 0,
+              "NameSize is " + Num(h.NameSize) + "; it must be at least " + Num(MinNameSize));
+  if (NameTableSize(h) > MaxTableBytes)
     diags.Add(
         true, file, 0, 0,
         "the name table (" + Num(h.TopicCount) + " x " + Num(h.NameSize) + " bytes) exceeds 65535 bytes");
-  if (h.TopicCount > 0 && (h.TopicCount - 1u) * 6u > 0xFFFF)
+  if (LastIndexOffset(h) > MaxTableBytes)
     diags.Add(true, file, 0, 0, "the text index of " + Num(h.TopicCount) + " topics exceeds 16-bit offsets");
   if (h.WinWidth < 4)
     diags.Add(true, file, 0, 0, "WinWidth is " + Num(h.WinWidth) + "; it must be at least 4");
@@ -45,18 +46,17 @@ bool ScanText(const std::string& file, uint32_t n, const FileTopic& t, uint16_t 
       return true;
     }
     if (b != XrefStart) continue;
-    if (p + 2 >= d.size()) {
+    if (p + XrefNumberSize >= d.size()) {
       diags.AddTopic(true, file, n,
                      "a cross-reference at text byte " + Num(p) + " is cut off by the text's end");
       return false;
     }
-    const uint16_t target =
-        static_cast<uint16_t>(static_cast<uint8_t>(d[p + 1]) | (static_cast<uint8_t>(d[p + 2]) << 8));
+    const uint16_t target = Load16(reinterpret_cast<const uint8_t*>(d.data()) + p + 1);
     if (target == 0 || target > count)
       diags.AddTopic(false, file, n,
                      "the cross-reference at text byte " + Num(p) + " leads to topic " + Num(target) +
                          ", which does not exist");
-    p += 2;
+    p += XrefNumberSize;
   }
   diags.AddTopic(true, file, n, "its text has no end byte");
   return false;

@@ -3,6 +3,7 @@
 // the unshown rest of IndexOrder) is pinned with directives; the result is compiled again and
 // compared, so a file that no source can reproduce is reported rather than silently changed.
 #include <algorithm>
+#include <iterator>
 #include <set>
 #include <unordered_map>
 
@@ -87,7 +88,7 @@ void BodyChar(uint8_t b, int next, int after, bool inXref, std::string& out) {
     out += "\\[";
   } else if (b == '{' && next >= '1' && next <= '3' && after == '}') {
     out += "\\{";
-  } else if (b <= 5 || b == PageBreak || b == LineEnd) {
+  } else if (IsControlByte(b)) {
     out += HexByte(b);
   } else {
     Glyph(b, out);
@@ -107,7 +108,7 @@ size_t XrefLength(const std::string& t, size_t p) {
 }
 
 std::string XrefSource(const std::string& t, size_t p, size_t len, const NameList& names) {
-  const uint32_t target = static_cast<uint8_t>(t[p + 1]) | (static_cast<uint8_t>(t[p + 2]) << 8);
+  const uint32_t target = Load16(reinterpret_cast<const uint8_t*>(t.data()) + p + 1);
   const std::string shown = t.substr(p + 4, len - 5);
   const bool plain = std::none_of(shown.begin(), shown.end(), [](char c) { return c >= 1 && c <= 3; });
   if (plain && target >= 1 && !LooksLikeNumber(shown) && names.Resolve(shown) == target)
@@ -181,7 +182,7 @@ std::string RecoverText(const HelpFileHeader& h, const FileTopic& t, bool& ok) {
   ok = false;
   // The text as the viewer reads it: up to the end byte, which a cross-reference's two number
   // bytes never are.
-  for (size_t p = 0; p < d.size(); p += static_cast<uint8_t>(d[p]) == XrefStart ? 3 : 1)
+  for (size_t p = 0; p < d.size(); p += TextStep(static_cast<uint8_t>(d[p])))
     if (d[p] == '\0') return d.substr(0, p);
   return d;
 }
@@ -257,14 +258,14 @@ std::string WriteSource(const std::string& file, const Model& m, const Pins& pin
 
 // Where offset `at` of a help file lies, for telling what a rebuild changes.
 std::string Region(const FileModel& f, size_t at) {
-  const size_t count = f.Topics.size();
-  const size_t names = HeaderSize, index = names + count * f.Header.NameSize, order = index + count * 6;
+  const HelpFileHeader& h = f.Header;
+  const size_t names = NameTablePos(), index = TextIndexPos(h), order = IndexOrderPos(h);
   if (at < HeaderSize) return "the header";
-  if (at < index && f.Header.NameSize > 0)
-    return "the name of topic " + std::to_string((at - names) / f.Header.NameSize + 1);
-  if (at < order) return "the text index entry of topic " + std::to_string((at - index) / 6 + 1);
-  if (at < order + count * 2) return "IndexOrder entry " + std::to_string((at - order) / 2 + 1);
-  for (size_t n = 1; n <= count; ++n) {
+  if (at < index && h.NameSize > 0)
+    return "the name of topic " + std::to_string((at - names) / h.NameSize + 1);
+  if (at < order) return "the text index entry of topic " + std::to_string((at - index) / IndexEntrySize + 1);
+  if (at < TablesEnd(h)) return "IndexOrder entry " + std::to_string((at - order) / OrderEntrySize + 1);
+  for (size_t n = 1; n <= f.Topics.size(); ++n) {
     const FileTopic& t = f.Topics[n - 1];
     if (t.HasText && at >= t.TextPos && at < uint64_t{t.TextPos} + t.TextLen)
       return "the text of topic " + std::to_string(n);
@@ -304,11 +305,12 @@ bool DecompileHelpFile(const std::string& file, const Bytes& bytes, std::string&
       diags.Add(false, file, 0, 0, "the source does not compile back (" + first + ")");
       return true;
     }
+    const HelpFileHeader built = HeaderFrom(again.data());
     Pins next = pins;
-    next.NameSize = pins.NameSize || again[10] != bytes[10];
-    next.CharTable =
-        pins.CharTable || !std::equal(bytes.begin() + 12, bytes.begin() + 28, again.begin() + 12);
-    next.MaxTopicSize = pins.MaxTopicSize || again[6] != bytes[6] || again[7] != bytes[7];
+    next.NameSize = pins.NameSize || built.NameSize != f.Header.NameSize;
+    next.CharTable = pins.CharTable || !std::equal(std::begin(built.CharTable), std::end(built.CharTable),
+                                                   std::begin(f.Header.CharTable));
+    next.MaxTopicSize = pins.MaxTopicSize || built.MaxTopicSize != f.Header.MaxTopicSize;
     if (next.NameSize == pins.NameSize && next.CharTable == pins.CharTable &&
         next.MaxTopicSize == pins.MaxTopicSize)
       break;

@@ -1,7 +1,8 @@
 // The bounds-checked reader of help files: the nibble decoder with the in-place rule of the
 // viewer's loader, and a help file taken apart into its header, names, index entries, order and
 // decoded texts. Judging the limits is left to check.cpp.
-#include <cstring>
+#include <algorithm>
+#include <iterator>
 
 #include "app/app.h"
 #include "tools/velc/velc.h"
@@ -9,120 +10,65 @@
 namespace vel::velc {
 namespace {
 
-uint16_t Le16(const Bytes& b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
-uint32_t Le32(const Bytes& b, size_t at) {
-  return static_cast<uint32_t>(b[at] | (b[at + 1] << 8) | (b[at + 2] << 16)) |
-         (static_cast<uint32_t>(b[at + 3]) << 24);
+// Decodes the whole text into `out`, or up to the first fault of the in-place rule in a buffer of
+// `room` bytes when `room` is not 0.
+Unpack Decode(const uint8_t table[16], const uint8_t* stored, size_t len, uint32_t room, std::string& out) {
+  out.assign(2 * len, '\0');
+  uint32_t count = 0;
+  const Unpack result = DecodeText(table, stored, static_cast<uint32_t>(len), room,
+                                   reinterpret_cast<uint8_t*>(out.data()), count);
+  out.resize(count);
+  return result;
 }
 
-// Decodes like the viewer's UnpackText. With `room` not 0, stops at the first write past the
-// buffer or onto an unfetched stored byte. `need`, when given, gets the smallest room that the
-// whole text needs.
-Unpack Decode(const uint8_t table[16], const uint8_t* stored, size_t len, uint32_t room, std::string& out,
-              uint64_t* need) {
-  out.clear();
-  if (need) *need = len;
-  if (room != 0 && room < len) return Unpack::Overrun;
-  const uint64_t base = room - (room != 0 ? len : 0);  // buffer offset of the first stored byte
-  size_t k = 0;                                        // index of the stored byte being taken
-  bool pending = false;                                // its high nibble is still to come
-  uint8_t cur = 0;
-  auto take = [&]() -> int {
-    if (pending) {
-      pending = false;
-      ++k;
-      return cur >> 4;
-    }
-    if (k >= len) return -1;
-    cur = stored[k];
-    pending = true;
-    return cur & 15;
-  };
-  while (k < len) {
-    int code = take();
-    uint8_t byte = 0;
-    if (code == 15) {
-      int lo = take();
-      int hi = take();
-      if (lo < 0 || hi < 0) return Unpack::EscapeCut;
-      byte = static_cast<uint8_t>(hi * 16 + lo);
-    } else {
-      byte = table[code];
-    }
-    const uint64_t d = out.size();
-    const size_t unfetched = pending ? k + 1 : k;  // the first stored byte not yet fetched
-    if (need) {
-      uint64_t n = d + 1;
-      if (unfetched < len) n = std::max<uint64_t>(n, d + len - unfetched + 1);
-      *need = std::max(*need, n);
-    }
-    if (room != 0) {
-      if (d >= room) return Unpack::Overrun;
-      if (unfetched < len && d >= base + unfetched) return Unpack::Overtake;
-    }
-    out += static_cast<char>(byte);
-  }
-  return Unpack::Ok;
-}
+std::string MagicText() { return std::string(std::begin(HelpMagic), std::end(HelpMagic)); }
 
 }  // namespace
 
 Unpack DecodeInPlace(const uint8_t charTable[16], const uint8_t* stored, size_t len, uint32_t room,
                      std::string& out) {
-  return Decode(charTable, stored, len, room, out, nullptr);
+  return Decode(charTable, stored, len, room, out);
 }
 
 uint32_t SmallestRoom(const uint8_t charTable[16], const uint8_t* stored, size_t len) {
-  std::string out;
-  uint64_t need = 0;
-  if (Decode(charTable, stored, len, 0, out, &need) != Unpack::Ok) return 0;
-  return need > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(need);
+  return vel::SmallestRoom(charTable, stored, static_cast<uint32_t>(len));
 }
 
 FileModel ReadHelpImage(const std::string& file, const Bytes& bytes, Diags& diags) {
   FileModel m;
   if (bytes.size() < HeaderSize) {
     diags.Add(true, file, 0, 0,
-              "the file has " + std::to_string(bytes.size()) + " bytes, fewer than the 28 of the header");
+              "the file has " + std::to_string(bytes.size()) + " bytes, fewer than the " +
+                  std::to_string(HeaderSize) + " of the header");
     return m;
   }
-  if (std::memcmp(bytes.data(), "TPH2", 4) != 0) {
-    diags.Add(true, file, 0, 0, "not a help file: it does not start with \"TPH2\"");
+  if (!HasMagic(bytes.data())) {
+    diags.Add(true, file, 0, 0, "not a help file: it does not start with \"" + MagicText() + "\"");
     return m;
   }
-  HelpFileHeader& h = m.Header;
-  std::memcpy(h.Magic, bytes.data(), 4);
-  h.TopicCount = Le16(bytes, 4);
-  h.MaxTopicSize = Le16(bytes, 6);
-  h.IndexCount = Le16(bytes, 8);
-  h.NameSize = bytes[10];
-  h.WinWidth = bytes[11];
-  std::memcpy(h.CharTable, bytes.data() + 12, 16);
-
-  const uint64_t count = h.TopicCount;
-  const uint64_t names = HeaderSize;
-  const uint64_t index = names + count * h.NameSize;
-  const uint64_t order = index + count * 6;
-  const uint64_t tablesEnd = order + count * 2;
+  const HelpFileHeader& h = m.Header = HeaderFrom(bytes.data());
+  const uint32_t count = h.TopicCount;
+  const uint32_t tablesEnd = TablesEnd(h);
   if (bytes.size() < tablesEnd) {
     diags.Add(true, file, 0, 0,
               "the tables of " + std::to_string(count) + " topics end at byte " + std::to_string(tablesEnd) +
                   ", past the end of the file (" + std::to_string(bytes.size()) + " bytes)");
     return m;
   }
-  m.NameFillers.assign(bytes.begin() + static_cast<long>(names), bytes.begin() + static_cast<long>(index));
+  m.NameFillers.assign(bytes.begin() + NameTablePos(), bytes.begin() + TextIndexPos(h));
   m.Topics.resize(count);
   for (uint32_t n = 1; n <= count; ++n) {
     FileTopic& t = m.Topics[n - 1];
+    const auto number = static_cast<uint16_t>(n);
     if (h.NameSize > 0) {
-      const size_t at = names + (n - 1) * h.NameSize;
-      t.NameLen = bytes[at];
+      const uint8_t* entry = bytes.data() + NamePos(h, number);
+      t.NameLen = entry[0];
       const size_t len = std::min<size_t>(t.NameLen, h.NameSize - 1u);
-      t.Name.assign(reinterpret_cast<const char*>(bytes.data() + at + 1), len);
+      t.Name.assign(reinterpret_cast<const char*>(entry + 1), len);
     }
-    const size_t at = index + (n - 1) * 6;
-    t.TextPos = Le32(bytes, at);
-    t.TextLen = Le16(bytes, at + 4);
+    const TopicIndexEntry e = IndexEntryFrom(bytes.data() + IndexEntryPos(h, number));
+    t.TextPos = e.TextPos;
+    t.TextLen = e.TextLen;
     t.HasText = t.TextPos != NoText;
     if (!t.HasText) continue;
     if (uint64_t{t.TextPos} + t.TextLen > bytes.size()) {
@@ -132,14 +78,15 @@ FileModel ReadHelpImage(const std::string& file, const Bytes& bytes, Diags& diag
       continue;
     }
     t.Stored.assign(bytes.begin() + t.TextPos, bytes.begin() + t.TextPos + t.TextLen);
-    if (Decode(h.CharTable, t.Stored.data(), t.Stored.size(), 0, t.Decoded, nullptr) == Unpack::EscapeCut) {
+    if (Decode(h.CharTable, t.Stored.data(), t.Stored.size(), 0, t.Decoded) == Unpack::EscapeCut) {
       diags.AddTopic(true, file, n, "its text ends in the middle of an escape");
       continue;
     }
     t.Readable = true;
   }
   m.Order.resize(count);
-  for (size_t i = 0; i < count; ++i) m.Order[i] = Le16(bytes, order + i * 2);
+  for (uint32_t i = 1; i <= count; ++i)
+    m.Order[i - 1] = Load16(bytes.data() + OrderEntryPos(h, static_cast<uint16_t>(i)));
   m.Readable = true;
   return m;
 }

@@ -1,7 +1,7 @@
 // The help compiler: help sources (.vhs, UTF-8) to help files, help files back to sources, and
 // the checker that reports every way a help file breaks the format's limits. Writing goes through
-// the help writer (tools/helpwriter); reading uses the bounds-checked reader here, independent
-// of the viewer's, so that malformed files can be described instead of merely guarded against.
+// the help writer (tools/helpwriter); reading takes a file apart with the format's bounds-checked
+// decoder, so that malformed files can be described instead of merely guarded against.
 #pragma once
 
 #include <cstdint>
@@ -71,12 +71,12 @@ void AppendUtf8(uint32_t cp, std::string& out);
 // ---------------------------------------------------------------------------------------------
 // Reading and checking help files (reader.cpp, check.cpp)
 
-enum class Unpack : uint8_t { Ok, EscapeCut, Overrun, Overtake };
+using vel::Unpack;
 
-// Decodes `len` stored bytes exactly as the viewer's unpacker does. With `room` not 0 the stored
-// bytes are taken to lie at the end of a buffer of `room` bytes and the unpacked bytes to be
-// written from its start: Overrun when a byte would land past the buffer, Overtake when it would
-// land on a stored byte not fetched yet. `out` gets the bytes decoded up to the fault.
+// Decodes `len` stored bytes with the format's bounds-checked decoder (DecodeText). With `room` not 0 the
+// stored bytes are taken to lie at the end of a buffer of `room` bytes and the unpacked bytes to be written
+// from its start: Overrun when a byte would land past the buffer, Overtake when it would land on a stored
+// byte not fetched yet. `out` gets the bytes decoded up to the fault.
 Unpack DecodeInPlace(const uint8_t charTable[16], const uint8_t* stored, size_t len, uint32_t room,
                      std::string& out);
 // The smallest `room` with which DecodeInPlace reports Ok, 0 when the escape is cut off.

@@ -97,6 +97,7 @@ class Tmux {
 
   int Run(std::vector<std::string> args, std::string* out = nullptr) const {
     args.insert(args.begin(), {"tmux", "-u", "-S", Socket, "-f", Dir + "/tmux.conf"});
+    args.insert(args.begin(), As.begin(), As.end());
     return RunProgram(args, out);
   }
 
@@ -170,6 +171,9 @@ class Tmux {
 
   std::string Dir;
   std::string Socket;
+  // A command that every tmux call runs through, such as setpriv for another user; that user
+  // must be able to write Dir.
+  std::vector<std::string> As;
 };
 
 }  // namespace vel::e2e

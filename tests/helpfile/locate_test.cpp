@@ -254,13 +254,28 @@ TEST_F(LocateDos, EnvironmentLimits) {
   Put("C:\\DOS\\VEL.HLP");
   Put("C:\\TOOLS\\VEL.HLP");
 
-  // The program's path must end within 100 bytes; otherwise only PATH is tried.
-  UseEnv(EnvBlockOf({"PATH=C:\\DOS"}, "C:\\TOOLS\\" + std::string(95, 'V')));
-  EXPECT_EQ(Located("VEL.HLP"), "C:\\DOS\\VEL.HLP");
-
-  // The end of the strings lies beyond the first 32767 bytes: nothing but the name is tried.
-  UseEnv(EnvBlockOf({"PATH=C:\\DOS", "JUNK=" + std::string(33000, 'j')}, "C:\\TOOLS\\VIEW.EXE"));
-  EXPECT_EQ(Located("VEL.HLP"), "");
+  // Each limit on both sides. The program's path must end within 100 bytes, so 99 characters
+  // are its most; otherwise only PATH is tried. The strings must end, their two zero bytes
+  // included, within the first 32767 bytes; otherwise nothing but the name is tried. With
+  // PATH=C:\DOS and JUNK= the pair's second byte is byte 19 + the junk's length.
+  const std::string tools = "C:\\TOOLS\\";
+  struct {
+    const char* what;
+    size_t programLen, junk;
+    std::string found;
+  } cases[] = {
+      {"program path of 99", 99, 0, "C:\\TOOLS\\VEL.HLP"},
+      {"program path of 100", 100, 0, "C:\\DOS\\VEL.HLP"},
+      {"strings end at byte 32767", 17, 32767 - 19, "C:\\TOOLS\\VEL.HLP"},
+      {"strings end at byte 32768", 17, 32768 - 19, ""},
+  };
+  for (const auto& c : cases) {
+    const std::string program = tools + std::string(c.programLen - tools.size(), 'V');
+    std::vector<std::string> vars = {"PATH=C:\\DOS"};
+    if (c.junk > 0) vars.push_back("JUNK=" + std::string(c.junk, 'j'));
+    UseEnv(EnvBlockOf(vars, program));
+    EXPECT_EQ(Located("VEL.HLP"), c.found) << c.what;
+  }
 
   // No pair of zero bytes at all.
   std::string bare = "PATH=C:\\DOS";

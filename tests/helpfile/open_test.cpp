@@ -23,23 +23,28 @@ TEST_F(Opening, ResultCodesLeaveNothingHeld) {
     const char* what;
     writer::Bytes bytes;
     bool present;
+    uint16_t openError;
     uint16_t readError;
     uint32_t failAlloc;
     uint16_t code;
   } cases[] = {
-      {"missing", good, false, 0, 0, HelpNotFound},
-      {"27 bytes", cut, true, 0, 0, HelpShortHeader},
-      {"28 bytes, right magic", header, true, 0, 0, 0},
-      {"wrong magic", magic, true, 0, 0, HelpBadMagic},
-      {"no heap for the record", good, true, 0, 1, HelpNoHeap},
-      {"no heap for TextBuf", good, true, 0, 2, HelpNoHeap},
-      {"header read refused", good, true, AccessDenied, 0, AccessDenied},
-      {"header read error", good, true, GeneralFailure, 0, GeneralFailure},
+      {"missing", good, false, 0, 0, 0, HelpNotFound},
+      // Opening is part of finding: a file the system refuses to open is passed over like a
+      // missing one, and nothing is taken for it.
+      {"open refused", good, true, AccessDenied, 0, 0, HelpNotFound},
+      {"open refused, too many open", good, true, TooManyOpenFiles, 0, 0, HelpNotFound},
+      {"27 bytes", cut, true, 0, 0, 0, HelpShortHeader},
+      {"28 bytes, right magic", header, true, 0, 0, 0, 0},
+      {"wrong magic", magic, true, 0, 0, 0, HelpBadMagic},
+      {"no heap for the record", good, true, 0, 0, 1, HelpNoHeap},
+      {"no heap for TextBuf", good, true, 0, 0, 2, HelpNoHeap},
+      {"header read refused", good, true, 0, AccessDenied, 0, AccessDenied},
+      {"header read error", good, true, 0, GeneralFailure, 0, GeneralFailure},
   };
   for (auto& c : cases) {
     ClearMemoryFiles();
     UseMemoryFiles(true);
-    if (c.present) AddMemoryFile("VEL.HLP", c.bytes.data(), c.bytes.size(), 0, c.readError);
+    if (c.present) AddMemoryFile("VEL.HLP", c.bytes.data(), c.bytes.size(), c.openError, c.readError);
     uint32_t before = GetHeapStats().Blocks;
     FailAllocAt(c.failAlloc);
     HelpFile stale;

@@ -1,3 +1,5 @@
+// ReadCommand, MatchKeys and ControlKey on the stored tables and on tables of the test's own,
+// and binding, rebinding and looking up keys at run time.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -44,7 +46,16 @@ TEST_F(Keys, ReadCommandTurnsSequencesIntoCommands) {
   static uint8_t mixed[] = {0x04, 0x11, 0x00, 0x48, 0x0E,  // Ctrl-Q, Up -> 14
                             0x04, 0x00, 0x3B, 0x12, 0x0F,  // F1, Ctrl-R -> 15
                             0x00};
+  // Entries longer than a sequence can be, against the invariants: six key bytes are the most
+  // that are read, and a key that would need more yields 0 at once.
+  static uint8_t overlong[] = {0x07, 0x00, 0x3B, 0x00, 0x3B, 0x00, 0x3B, 0x21,              // F1 F1 F1
+                               0x08, 'a',  0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x22,        // a ^B .. ^G
+                               0x09, 0x00, 0x3C, 0x00, 0x3C, 0x00, 0x3C, 0x00, 0x3C, 0x23,  // F2 x4
+                               0x00};
   const Case cases[] = {
+      {"six bytes", overlong, {KeyF1, KeyF1, KeyF1}, 0x21, 3},
+      {"a seventh byte", overlong, {Ch('a'), 0x0002, 0x0003, 0x0004, 0x0005, 0x0006, 0x0007}, 0, 7},
+      {"an extended key past six", overlong, {KeyF2, KeyF2, KeyF2, KeyF2}, 0, 4},
       {"^Q Up", mixed, {KeyCtrlQ, KeyUp}, 14, 2},
       {"F1 r", mixed, {KeyF1, Ch('r')}, 15, 2},
       {"F1 F1", mixed, {KeyF1, KeyF1}, 0, 2},

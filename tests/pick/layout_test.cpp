@@ -1,3 +1,5 @@
+// The pick list's layout: columns and rows fitted to the window, what cannot be shown refused,
+// the view kept around the selection, and items filled column by column.
 #include <gtest/gtest.h>
 
 #include "pick/pick.h"

@@ -1,3 +1,5 @@
+// The pick list's command loop: moves in lists that fit and lists that scroll, the scroll marks,
+// the ending commands, what it puts back; and PickItem's window of its own.
 #include <gtest/gtest.h>
 
 #include <string>

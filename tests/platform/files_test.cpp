@@ -104,10 +104,13 @@ TEST_F(Files, DosConventionCutsTo79) {
   std::string name(79 - dir.Path().size() - 1, 'n');
   std::string path = dir.Write(name, {1});
   ASSERT_EQ(path.size(), 79u);
+  // 79 characters reach the file system whole, an 80th is cut.
   SetPathConvention(PathStyle::Dos);
-  EXPECT_EQ(OpenCode(path + "tail"), 0);
+  EXPECT_EQ(OpenCode(path), 0);
+  EXPECT_EQ(OpenCode(path + "x"), 0);
+  EXPECT_EQ(OpenCode(path.substr(0, 78) + "x"), FileNotFound);
   SetPathConvention(PathStyle::Host);
-  EXPECT_EQ(OpenCode(path + "tail"), FileNotFound);
+  EXPECT_EQ(OpenCode(path + "x"), FileNotFound);
   EXPECT_EQ(OpenCode(path), 0);
 }
 

@@ -241,6 +241,49 @@ TEST_F(HostOutput, AsciiFramesWithoutUtf8AndClippingToASmallerTerminal) {
 }
 
 }  // namespace
+// The cursor's scan lines become a terminal cursor shape: the PC's thin underline an underline,
+// a cursor of half the cell or more a block. The shape is sent before the cursor is shown, and
+// again only when it changes; a hidden cursor is hidden and gets no shape.
+TEST(HostCursor, ShapeFollowsTheScanLines) {
+  struct {
+    uint8_t top, bottom;
+    const char* shape;
+  } cases[] = {
+      {6, 7, "\x1b[4 q"},                        // the colour modes' underline
+      {11, 12, "\x1b[4 q"},                      // the monochrome card's underline
+      {0, 7, "\x1b[2 q"},                        // a full block
+      {0, 13, "\x1b[2 q"},  {4, 7, "\x1b[2 q"},  // the lower half
+  };
+  for (const auto& c : cases) {
+    InitScreen(80, 25);
+    StartOutput({true, false});
+    SetCursorShape(c.top, c.bottom);
+    MoveCursor(10, 5);
+    std::string out;
+    RenderFrame(out);
+    const size_t shape = out.find(c.shape), shown = out.find("\x1b[?25h");
+    EXPECT_NE(shape, std::string::npos) << int{c.top} << ".." << int{c.bottom};
+    EXPECT_LT(shape, shown) << int{c.top} << ".." << int{c.bottom};
+    EXPECT_EQ(out.find(" q", shape + 4), std::string::npos) << "one shape per frame";
+
+    MoveCursor(11, 5);  // the same shape elsewhere: moved, not shaped again
+    std::string moved;
+    RenderFrame(moved);
+    EXPECT_FALSE(moved.empty());
+    EXPECT_EQ(moved.find(" q"), std::string::npos);
+
+    HideCursor();
+    std::string hidden;
+    RenderFrame(hidden);
+    EXPECT_EQ(hidden, "\x1b[?25l");
+  }
+  // A changed shape is sent again.
+  SetCursorShape(6, 7);
+  std::string reshaped;
+  RenderFrame(reshaped);
+  EXPECT_NE(reshaped.find("\x1b[4 q"), std::string::npos);
+}
+
 TEST(HostConsole, OnlyLinuxVirtualConsolesHaveAScreenToRead) {
   const struct {
     unsigned Major, Minor, Console;

@@ -1,3 +1,5 @@
+// The topic index: its window fitted to the names, the help file's title, colours and frame, the
+// topic chosen through the order table, items that stay inside the tables, and failures.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,5 @@
+// Framed windows: frame and header, shadows, nesting and what each gives back, refused and
+// failed windows, stored colours and the cursor a window closes with.
 #include "window/window.h"
 
 #include <gtest/gtest.h>

@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iostream>
 #include <new>
 #include <ostream>
 #include <stdexcept>
 
+#include "tools/velc/man.h"
 #include "tools/velc/velc.h"
 
 namespace vel::velc {
@@ -19,6 +21,7 @@ constexpr const char* Usage =
     "usage: velc SOURCE... -o FILE           compile help sources into a help file\n"
     "       velc --decompile FILE [-o SOURCE]  turn a help file back into source\n"
     "       velc --check FILE | SOURCE...      check a help file, or compile sources to nowhere\n"
+    "       velc --man SECTIONS|PAGE|DIR... -o FILE  a help file from man pages (velc --man --help)\n"
     "       velc --help | --version\n";
 
 // The largest help file there can be: a text of 65535 bytes at the last position an index entry
@@ -143,6 +146,8 @@ int FileError(std::ostream& err, const std::string& path, const std::string& wha
 }
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (std::find(args.begin(), args.end(), "--man") != args.end())
+    return RunManImport(args, out, err, &err == &std::cerr && isatty(STDERR_FILENO));
   std::vector<std::string> inputs;
   std::string output, mode;
   bool hasOutput = false;

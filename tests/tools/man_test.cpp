@@ -1,0 +1,465 @@
+// velc --man: the formatter's output read back into highlighted lines, references to other
+// pages, the plan that turns pages into topics (names, shared texts, continued parts, NameSize),
+// and the whole import with the real mandoc on pages written here.
+#include "tools/velc/man.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "tests/support/support.h"
+
+namespace vel {
+namespace {
+
+namespace fs = std::filesystem;
+using velc::Bytes;
+using velc::Diags;
+using velc::ManLine;
+using velc::ManPage;
+
+std::string Joined(const std::vector<velc::Diag>& list) {
+  std::string s;
+  for (const auto& x : list) s += velc::FormatDiag(x) + "\n";
+  return s;
+}
+std::string Joined(const Diags& d) { return Joined(d.List); }
+
+std::string Bold(const std::string& s) {
+  std::string out;
+  for (char c : s) out += std::string{c, '\b', c};
+  return out;
+}
+
+std::string Under(const std::string& s) {
+  std::string out;
+  for (char c : s) out += std::string{'_', '\b', c};
+  return out;
+}
+
+TEST(ManText, OverstrikesHeaderFooterNamesAndLookAlikes) {
+  const std::string rendered =
+      "foo(3)        Library Functions Manual        foo(3)\n"
+      "\n" +
+      Bold("NAME") +
+      "\n"
+      "   foo, bar_baz, foo - do things\n"
+      "\n\n\n" +
+      Bold("DESCRIPTION") + "\n   " + Under("x") + " is " + Bold("bold") +
+      "\xE2\x80\x90\xE2\x80\x94\xC2\xB1\xE2\x80\xA6   \n"
+      "\n"
+      "Linux man-pages 6.03      2023-01-26        foo(3)\n";
+  std::vector<ManLine> lines;
+  std::vector<std::string> names;
+  ASSERT_TRUE(velc::ParseRendered(rendered, 60, lines, names));
+  EXPECT_EQ(names, (std::vector<std::string>{"foo", "bar_baz"}));
+  std::vector<std::string> texts;
+  for (const ManLine& l : lines) texts.push_back(l.Text);
+  // Header and footer gone, three blank lines kept as one, the trailing blanks dropped.
+  EXPECT_EQ(texts, (std::vector<std::string>{"NAME", "   foo, bar_baz, foo - do things", "", "DESCRIPTION",
+                                             "   x is bold---\xF1..."}));
+  EXPECT_EQ(lines[0].Attr, std::string(4, '\1'));
+  EXPECT_EQ(lines[4].Attr, std::string("\0\0\0\2\0\0\0\0\1\1\1\1\0\0\0\0\0\0\0", 19));
+
+  std::vector<ManLine> none;
+  EXPECT_FALSE(velc::ParseRendered("()   ()\n\n   ()\n", 60, none, names));
+  EXPECT_FALSE(velc::ParseRendered("", 60, none, names));
+}
+
+TEST(ManText, WideLinesWrapWithinTheColumnsAndKeepEveryCharacter) {
+  const std::string words =
+      "    int snprintf(char str[restrict .size], size_t size, const char *restrict format, ...);";
+  const std::string solid = "  " + std::string(130, 'x');
+  for (const std::string& wide : {words, solid}) {
+    const std::string rendered = "h(1)  h(1)\n\n" + wide + "\n\nfoot\n";
+    std::vector<ManLine> lines;
+    std::vector<std::string> names;
+    ASSERT_TRUE(velc::ParseRendered(rendered, 40, lines, names));
+    ASSERT_GT(lines.size(), 1u) << wide;
+    std::string kept;
+    for (const ManLine& l : lines) {
+      EXPECT_LE(l.Text.size(), 40u) << l.Text;
+      EXPECT_EQ(l.Text.size(), l.Attr.size());
+      for (char c : l.Text)
+        if (c != ' ') kept += c;
+    }
+    std::string want;
+    for (char c : wide)
+      if (c != ' ') want += c;
+    EXPECT_EQ(kept, want);
+    EXPECT_EQ(lines[1].Text.find_first_not_of(' '), wide.find_first_not_of(' ') + 2);  // indented further
+  }
+}
+
+TEST(ManText, ReferencesToOtherPages) {
+  struct Case {
+    std::string Line;
+    std::vector<std::string> Refs;  // name(section) at its column
+  };
+  const Case cases[] = {
+      {"see strcpy(3), bar_baz(3type) and printf.h(3head).",
+       {"4 strcpy 3", "15 bar_baz 3type", "34 printf.h 3head"}},
+      {"f(x) and (3) and g(0) and h(3 and --exit(2)", {"36 exit 2"}},
+      {"memcpy(3)memmove(3)", {"0 memcpy 3", "9 memmove 3"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> got;
+    for (const velc::PageRef& r : velc::FindPageRefs(c.Line)) {
+      got.push_back(std::to_string(r.Col) + " " + r.Name + " " + r.Section);
+      EXPECT_EQ(c.Line.substr(r.Col, r.Len), r.Name + "(" + r.Section + ")");
+    }
+    EXPECT_EQ(got, c.Refs) << c.Line;
+  }
+}
+
+ManLine Plain(const std::string& text) { return {text, std::string(text.size(), '\0')}; }
+
+ManPage Page(const std::string& path, const std::string& section, std::vector<std::string> files,
+             std::vector<std::string> names, std::vector<std::string> lines) {
+  ManPage p;
+  p.Path = path;
+  p.Section = section;
+  p.Files = std::move(files);
+  p.Names = std::move(names);
+  for (const std::string& l : lines) p.Lines.push_back(Plain(l));
+  return p;
+}
+
+struct Built {
+  Bytes File;
+  velc::FileModel Model;
+  std::vector<velc::Diag> D;  // the import's report
+  // The topic of a name, 0 when none has it.
+  uint16_t Topic(const std::string& name) const {
+    for (size_t i = 0; i < Model.Topics.size(); ++i)
+      if (Model.Topics[i].Name == name) return static_cast<uint16_t>(i + 1);
+    return 0;
+  }
+  const velc::FileTopic& Of(const std::string& name) const { return Model.Topics.at(Topic(name) - 1); }
+};
+
+Built Build(const std::vector<ManPage>& pages, uint8_t width = 64) {
+  Built b;
+  writer::HelpSource src;
+  EXPECT_TRUE(velc::BuildManHelp(pages, width, src, b.D));
+  std::string why;
+  b.File = writer::BuildHelpFile(src, &why);
+  EXPECT_FALSE(b.File.empty()) << why;
+  Diags read;
+  b.Model = velc::ReadHelpImage("m.hlp", b.File, read);
+  EXPECT_EQ(read.List.size(), 0u) << Joined(read);
+  return b;
+}
+
+// The file passes the checker, and decompiling it gives a source that compiles to its bytes.
+void ExpectCheckedAndRoundTrips(const Bytes& file) {
+  Diags check;
+  EXPECT_TRUE(velc::CheckHelpFile("m.hlp", file, check)) << Joined(check);
+  std::string source;
+  Diags d;
+  ASSERT_TRUE(velc::DecompileHelpFile("m.hlp", file, source, d)) << Joined(d);
+  EXPECT_EQ(d.List.size(), 0u) << Joined(d);
+  Bytes again;
+  Diags c;
+  ASSERT_TRUE(velc::CompileSources({{"m.vhs", source}}, again, c)) << Joined(c);
+  EXPECT_EQ(again, file);
+}
+
+// The cross-references of a decoded text: target and shown text.
+std::vector<std::pair<uint16_t, std::string>> Xrefs(const std::string& t) {
+  std::vector<std::pair<uint16_t, std::string>> out;
+  for (size_t p = 0; p + 3 < t.size(); ++p) {
+    if (t[p] != XrefStart) continue;
+    const auto target =
+        static_cast<uint16_t>(static_cast<uint8_t>(t[p + 1]) | static_cast<uint8_t>(t[p + 2]) << 8);
+    const size_t end = t.find(static_cast<char>(XrefDelim), p + 4);
+    out.emplace_back(target, t.substr(p + 4, end - p - 4));
+    p = end;
+  }
+  return out;
+}
+
+// A decoded text up to its end byte, as the layout reads it: a cross-reference's number bytes
+// are never the end.
+std::string UpToEnd(const std::string& t) {
+  for (size_t p = 0; p < t.size(); p += t[p] == XrefStart ? 3 : 1)
+    if (t[p] == '\0') return t.substr(0, p);
+  return t;
+}
+
+TEST(ManPlan, EveryNameFindsItsPageWhoseTextIsStoredOnce) {
+  const std::vector<ManPage> pages = {
+      Page("man2/readdir.2", "2", {"readdir"}, {"readdir"}, {"the system call"}),
+      Page("man3/stpncpy.3", "3", {"stpncpy", "strncpy"}, {"stpncpy", "strncpy"}, {"copy with truncation"}),
+      Page("man3/string.3", "3", {"string"}, {"string", "memcpy", "stpncpy", "strlen"}, {"all of them"}),
+      Page("man3/memcpy.3", "3", {"memcpy"}, {"memcpy"}, {"copy memory"}),
+      Page("man3/readdir.3", "3", {"readdir"}, {"readdir"}, {"the library call"}),
+  };
+  Built b = Build(pages);
+  ASSERT_TRUE(b.Model.Readable);
+  EXPECT_EQ(b.D.size(), 0u) << Joined(b.D);
+  struct Want {
+    std::string Name, Text;
+  };
+  const Want wants[] = {
+      {"stpncpy", "copy with truncation"},
+      {"strncpy", "copy with truncation"},
+      {"string", "all of them"},
+      {"strlen", "all of them"},
+      {"memcpy", "copy memory"},  // its own page, not the list of
+                                  // string.3
+      {"readdir", "the system call"},
+      {"readdir(3)", "the library call"},
+  };
+  for (const Want& w : wants) {
+    ASSERT_NE(b.Topic(w.Name), 0) << w.Name;
+    EXPECT_EQ(b.Of(w.Name).Decoded.substr(0, w.Text.size()), w.Text) << w.Name;
+  }
+  EXPECT_EQ(b.Model.Topics.size(), 7u);
+  EXPECT_EQ(b.Of("stpncpy").TextPos, b.Of("strncpy").TextPos);
+  EXPECT_EQ(b.Of("string").TextPos, b.Of("strlen").TextPos);
+  EXPECT_NE(b.Of("string").TextPos, b.Of("memcpy").TextPos);
+  // The topic list holds every name, in name order.
+  std::vector<std::string> listed;
+  for (size_t i = 0; i < b.Model.Header.IndexCount; ++i)
+    listed.push_back(b.Model.Topics[b.Model.Order[i] - 1].Name);
+  EXPECT_EQ(listed, (std::vector<std::string>{"memcpy", "readdir", "readdir(3)", "stpncpy", "string",
+                                              "strlen", "strncpy"}));
+  ExpectCheckedAndRoundTrips(b.File);
+}
+
+TEST(ManPlan, ReferencesLeadToPagesInTheFileAndHighlightsStaySeparate) {
+  std::vector<ManPage> pages = {
+      Page("man3/a.3", "3", {"a"}, {"a"}, {"see strcpy(3), printf(1), a(3) and gone(3)", "ctime(3type)"}),
+      Page("man3/strcpy.3", "3", {"strcpy"}, {"strcpy"}, {"x"}),
+      Page("man3/printf.3", "3", {"printf"}, {"printf"}, {"x"}),
+      Page("man3/tm.3type", "3type", {"tm"}, {"tm", "ctime"}, {"x"}),
+  };
+  // "see" bold, "strcpy(3)" bold too, a blank between two underlined words underlined with them.
+  pages[0].Lines[0].Attr.replace(0, 13, std::string(13, '\1'));
+  pages[0].Lines.push_back({"one two", std::string("\2\2\2\0\2\2\2", 7)});
+  Built b = Build(pages);
+  const std::string& text = b.Of("a").Decoded;
+  const auto refs = Xrefs(text);
+  ASSERT_EQ(refs.size(), 2u) << text;  // printf(1) is no page of the file, a(3) the page itself
+  EXPECT_EQ(refs[0], (std::pair<uint16_t, std::string>{b.Topic("strcpy"), "strcpy(3)"}));
+  EXPECT_EQ(refs[1], (std::pair<uint16_t, std::string>{b.Topic("ctime"), "ctime(3type)"}));
+  // The highlight ends before the cross-reference, which has the cross-reference colour.
+  EXPECT_EQ(text.substr(0, 6), "\1see \1");
+  EXPECT_NE(text.find("\2one two\2\r"), std::string::npos);
+  ExpectCheckedAndRoundTrips(b.File);
+}
+
+TEST(ManPlan, LongPagesContinueInTopicsThatFitTheSmallestWindow) {
+  std::vector<std::string> lines;
+  // The first lines hold so many references that they end parts sooner than the lines do.
+  size_t written = 0;
+  for (int i = 0; i < 400; ++i) {
+    const int n = i < 100 ? 2 : i % 10 == 0 ? 1 : 0;
+    std::string line = i % 7 == 3 ? "" : "line " + std::to_string(i);
+    for (int k = 0; k < n && !line.empty(); ++k, ++written) line += " b(3)";
+    lines.push_back(line);
+  }
+  std::vector<ManPage> pages = {Page("man3/a.3", "3", {"a"}, {"a", "alias"}, lines),
+                                Page("man3/b.3", "3", {"b"}, {"b"}, {"b"})};
+  Built b = Build(pages);
+  // Follow the parts from the page's own topic: the last line of each is its way on.
+  std::string all;
+  size_t seen = 0;
+  uint16_t n = b.Topic("a");
+  std::vector<std::string> names;
+  for (int guard = 0; n != 0 && guard < 50; ++guard) {
+    const std::string& t = b.Model.Topics[n - 1].Decoded;
+    names.push_back(b.Model.Topics[n - 1].Name);
+    const auto refs = Xrefs(t);
+    EXPECT_LE(refs.size(), 50u);
+    for (const auto& r : refs) seen += r.first == b.Topic("b") ? 1 : 0;
+    EXPECT_LE(std::count(t.begin(), t.end(), '\r'), 6 * 19) << names.back();  // 19 pages of 6 rows
+    n = 0;
+    std::string body = UpToEnd(t);
+    if (!refs.empty() && refs.back().second.rfind("continued: ", 0) == 0) {
+      n = refs.back().first;
+      EXPECT_EQ(refs.back().second, "continued: " + b.Model.Topics[n - 1].Name);
+      body.resize(body.size() - (4 + refs.back().second.size() + 1 + 1));  // its line
+    }
+    all += body;
+  }
+  ASSERT_GE(names.size(), 4u);
+  EXPECT_EQ(names[0], "a");
+  for (size_t k = 1; k < names.size(); ++k) EXPECT_EQ(names[k], "a, " + std::to_string(k + 1));
+  EXPECT_EQ(b.Model.Topics.size(), 2 + names.size());  // a, alias, b and the continued parts
+  // Nothing is lost: every line comes back in order (the blank lines that would open a part
+  // dropped), each reference to b a cross-reference to it.
+  std::string want;
+  for (const std::string& l : lines) want += l + "\r";
+  std::string got;
+  for (size_t p = 0; p < all.size(); ++p) {
+    if (all[p] == '\x04') {
+      p += 3;
+      continue;
+    }
+    if (all[p] != '\x05') got += all[p];
+  }
+  std::string wantNoGaps = want, gotNoGaps = got;
+  for (std::string* s : {&wantNoGaps, &gotNoGaps})
+    for (size_t at; (at = s->find("\r\r")) != std::string::npos;) s->erase(at, 1);
+  EXPECT_EQ(gotNoGaps, wantNoGaps);
+  EXPECT_EQ(seen, written);
+  EXPECT_EQ(b.Of("alias").TextPos, b.Of("a").TextPos);
+  // The parts are reached through their predecessors, not listed.
+  EXPECT_EQ(b.Model.Header.IndexCount, 3u);
+  ExpectCheckedAndRoundTrips(b.File);
+}
+
+TEST(ManPlan, NameSizeKeepsEveryPageAndTheMostNames) {
+  // At NameSize 12 every name but the long one fits; the page whose only name is long keeps a
+  // topic under that name cut short, and both long names are reported.
+  std::vector<ManPage> pages;
+  for (int i = 0; i < 2000; ++i) {
+    const std::string name = "page" + std::to_string(10000 + i);  // 9 characters
+    pages.push_back(
+        Page("man3/" + name + ".3", "3", {name}, {name, name + "_a"}, {"text " + std::to_string(i)}));
+  }
+  pages.push_back(Page("man3/long.3", "3", {"a_name_much_too_long_to_keep"}, {}, {"the long one"}));
+  pages[7].Names.push_back("another_long_name_of_a_page");
+  Built b = Build(pages);
+  ASSERT_TRUE(b.Model.Readable);
+  EXPECT_EQ(b.Model.Header.NameSize, 12);
+  EXPECT_EQ(b.Model.Topics.size(), 4001u);
+  EXPECT_NE(b.Topic("a_name_m..."), 0);
+  ASSERT_EQ(b.D.size(), 2u) << Joined(b.D);
+  EXPECT_EQ(velc::FormatDiag(b.D[0]),
+            "man3/page10007.3: warning: left out the name \"another_long_name_of_a_page\": it has 27 "
+            "characters, and NameSize 12 holds 11");
+  EXPECT_EQ(velc::FormatDiag(b.D[1]),
+            "man3/long.3: warning: left out the name \"a_name_much_too_long_to_keep\": it has 28 characters, "
+            "and NameSize 12 holds 11; the page's topic is named \"a_name_m...\"");
+
+  // More pages than the name table can hold at the one NameSize that keeps their names: the
+  // latest are left out, each said.
+  pages.clear();
+  for (int i = 0; i < 11000; ++i)
+    pages.push_back(Page("p" + std::to_string(i), "3", {"n" + std::to_string(10000 + i)}, {}, {"t"}));
+  Built many = Build(pages);
+  EXPECT_EQ(many.Model.Header.NameSize, 7);
+  EXPECT_EQ(many.Model.Topics.size(), 65535u / 7);
+  EXPECT_EQ(many.D.size(), 11000u - 65535u / 7);
+  EXPECT_EQ(
+      velc::FormatDiag(many.D.back()),
+      "p10999: warning: left out the page (1 topics): the name table has room for 9362 topics at NameSize 7");
+  EXPECT_EQ(many.Topic("n19362"), 0);
+  EXPECT_NE(many.Topic("n19361"), 0);
+  Diags check;
+  EXPECT_TRUE(velc::CheckHelpFile("many.hlp", many.File, check)) << Joined(check);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The import itself, with mandoc.
+
+bool HaveMandoc() { return std::system("command -v mandoc >/dev/null 2>&1") == 0; }
+
+class ManImport : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveMandoc()) GTEST_SKIP() << "mandoc is not installed";
+    char tmpl[] = "/tmp/vel-man-XXXXXX";
+    Dir = mkdtemp(tmpl);
+    fs::create_directories(Dir + "/man3");
+    fs::create_directories(Dir + "/man7");
+  }
+  void TearDown() override {
+    if (!Dir.empty()) fs::remove_all(Dir);
+  }
+  void Write(const std::string& rel, const std::string& text) const {
+    std::ofstream(Dir + "/" + rel) << text;
+  }
+  int Velc(const std::vector<std::string>& args) {
+    std::ostringstream out, err;
+    const int rc = velc::RunVelc(args, out, err);
+    Err = err.str();
+    return rc;
+  }
+  Bytes Read(const std::string& path) const {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), {});
+  }
+  std::string Dir, Err;
+};
+
+const char* AlphaPage =
+    ".TH ALPHA 3 2024-01-01 test\n"
+    ".SH NAME\n"
+    "alpha, alpha_r \\- the first letter\n"
+    ".SH DESCRIPTION\n"
+    ".B alpha\n"
+    "comes before\n"
+    ".IR beta (3).\n"
+    ".SH SEE ALSO\n"
+    ".BR beta (3),\n"
+    ".BR queue (7)\n";
+
+TEST_F(ManImport, PagesLinksAndBrokenPagesFromAFolder) {
+  Write("man3/alpha.3", AlphaPage);
+  Write("man3/beta.3", ".TH BETA 3\n.SH NAME\nbeta \\- the second\n.SH DESCRIPTION\nSee\n.BR alpha (3).\n");
+  Write("man3/alias.3", ".so man3/alpha.3\n");  // read from the top of the tree, as man reads it
+  fs::create_symlink("alpha.3", Dir + "/man3/gamma.3");
+  Write("man3/broken.3.gz", "\x1f\x8b\x08\x00 not gzip at all");
+  Write("man3/notes.txt", "not a page");
+  const std::string out = Dir + "/VEL.HLP";
+  ASSERT_EQ(Velc({"--man", Dir, "-o", out}), 0) << Err;
+  EXPECT_NE(Err.find(Dir + "/man3/broken.3.gz: warning: cannot render it (mandoc: "), std::string::npos)
+      << Err;
+  EXPECT_EQ(Err.find("notes"), std::string::npos) << Err;
+  const Bytes file = Read(out);
+  Diags d;
+  const velc::FileModel m = velc::ReadHelpImage(out, file, d);
+  ASSERT_TRUE(m.Readable);
+  std::map<std::string, uint32_t> pos;
+  for (const velc::FileTopic& t : m.Topics) pos[t.Name] = t.TextPos;
+  EXPECT_EQ(pos.size(), 5u);  // alias, alpha, alpha_r, beta, gamma
+  EXPECT_EQ(pos["alpha"], pos["alpha_r"]);
+  EXPECT_EQ(pos["alpha"], pos["gamma"]);
+  EXPECT_EQ(pos["alpha"], pos["alias"]);
+  EXPECT_NE(pos["alpha"], pos["beta"]);
+  ASSERT_TRUE(pos.count("alpha"));
+  const std::string& alpha = m.Topics[0].Name == "alias" ? m.Topics[0].Decoded : m.Topics[1].Decoded;
+  const auto refs = Xrefs(alpha);
+  ASSERT_EQ(refs.size(), 2u) << alpha;  // beta twice; queue(7) is no page of the file
+  for (const auto& r : refs) EXPECT_EQ(m.Topics[r.first - 1].Name, "beta");
+  EXPECT_NE(alpha.find("\1alpha\1"), std::string::npos);  // bold
+  ExpectCheckedAndRoundTrips(file);
+}
+
+TEST_F(ManImport, SectionsFromTheManualPathAndAMissingFormatter) {
+  Write("man3/alpha.3", AlphaPage);
+  Write("man7/queue.7", ".TH QUEUE 7\n.SH NAME\nqueue \\- lists\n");
+  const char* oldPath = std::getenv("PATH");
+  const std::string path = oldPath ? oldPath : "";
+  setenv("MANPATH", Dir.c_str(), 1);
+  ASSERT_EQ(Velc({"--man", "3,7", "-o", Dir + "/VEL.HLP"}), 0) << Err;
+  Diags d;
+  const velc::FileModel m = velc::ReadHelpImage("x", Read(Dir + "/VEL.HLP"), d);
+  std::vector<std::string> names;
+  for (const velc::FileTopic& t : m.Topics) names.push_back(t.Name);
+  EXPECT_EQ(names, (std::vector<std::string>{"alpha", "alpha_r", "queue"}));
+  EXPECT_EQ(Xrefs(m.Topics[0].Decoded).size(), 1u);  // queue(7) now
+
+  setenv("PATH", Dir.c_str(), 1);
+  EXPECT_EQ(Velc({"--man", "3", "-o", Dir + "/other.hlp"}), 1);
+  setenv("PATH", path.c_str(), 1);
+  unsetenv("MANPATH");
+  EXPECT_NE(Err.find("install the package \"mandoc\""), std::string::npos) << Err;
+  EXPECT_FALSE(fs::exists(Dir + "/other.hlp"));
+
+  EXPECT_EQ(Velc({"--man", "3"}), 2);
+  EXPECT_EQ(Velc({"--man", "-o", "x"}), 2);
+  EXPECT_EQ(Velc({"--man", "3", "--width", "5", "-o", "x"}), 2);
+}
+
+}  // namespace
+}  // namespace vel

@@ -1,0 +1,444 @@
+// velc --man: finds man pages the way man does (MANPATH, else the manpath program), renders each
+// with mandoc in a process of its own, on every core at once, and writes the help file that
+// man_plan.cpp makes of them. No shell is involved: file names reach the formatter as arguments.
+#include "tools/velc/man.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <ostream>
+#include <set>
+#include <thread>
+
+extern char** environ;
+
+namespace vel::velc {
+namespace {
+
+constexpr const char* Formatter = "mandoc";
+constexpr const char* ManUsage =
+    "usage: velc --man [--width N] SECTIONS|PAGE|DIR... -o FILE\n"
+    "  SECTIONS  sections to take from the manual path, such as 2,3 (MANPATH, else manpath)\n"
+    "  PAGE      a man page file, compressed or not; DIR: the pages in it and in its man* folders\n"
+    "  --width N the help window's width, 20 to 255 (default 64); pages are set 4 narrower\n";
+
+struct Found {
+  std::string Path, Real, Root, Name, Section;
+};
+
+bool IsSectionList(const std::string& a) {
+  if (a.empty() || a.find('/') != std::string::npos) return false;
+  size_t i = 0;
+  while (i < a.size()) {
+    if (a[i] < '1' || a[i] > '9') return false;
+    for (++i; i < a.size() && a[i] != ','; ++i)
+      if (!((a[i] >= 'a' && a[i] <= 'z') || (a[i] >= '0' && a[i] <= '9'))) return false;
+    if (i < a.size() && ++i == a.size()) return false;  // a trailing comma
+  }
+  return true;
+}
+
+std::vector<std::string> Split(const std::string& s, char sep) {
+  std::vector<std::string> out;
+  size_t from = 0;
+  for (;;) {
+    const size_t at = s.find(sep, from);
+    out.push_back(s.substr(from, at == std::string::npos ? std::string::npos : at - from));
+    if (at == std::string::npos) return out;
+    from = at + 1;
+  }
+}
+
+// A program on PATH, or empty.
+std::string OnPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  for (const std::string& dir : Split(path ? path : "", ':')) {
+    const std::string full = (dir.empty() ? "." : dir) + "/" + program;
+    struct stat st {};
+    if (stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(full.c_str(), X_OK) == 0) return full;
+  }
+  return "";
+}
+
+struct Run {
+  int Status = -1;  // the exit status, -1 when it could not be started or was killed
+  std::string Out, Err;
+};
+
+// Runs a program with its arguments (no shell), in `dir` when given, and collects what it writes.
+Run RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& dir) {
+  Run r;
+  int out[2], err[2];
+  if (pipe2(out, O_CLOEXEC) != 0) return r;
+  if (pipe2(err, O_CLOEXEC) != 0) {
+    close(out[0]);
+    close(out[1]);
+    return r;
+  }
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+  posix_spawn_file_actions_adddup2(&fa, err[1], 2);
+  if (!dir.empty()) posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  close(out[1]);
+  close(err[1]);
+  if (spawned != 0) {
+    close(out[0]);
+    close(err[0]);
+    r.Err = std::strerror(spawned);
+    return r;
+  }
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  std::string* into[2] = {&r.Out, &r.Err};
+  int open = 2;
+  char buf[65536];
+  while (open > 0) {
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      const ssize_t got = read(fds[i].fd, buf, sizeof buf);
+      if (got > 0) {
+        into[i]->append(buf, static_cast<size_t>(got));
+      } else if (got == 0 || errno != EINTR) {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      }
+    }
+  }
+  for (pollfd& f : fds)
+    if (f.fd >= 0) close(f.fd);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+// The manual path: MANPATH, whose empty entries stand for the system's path as manpath gives
+// it, else manpath's own answer, else the usual directories.
+std::vector<std::string> ManPath() {
+  auto system = []() {
+    const std::string manpath = OnPath("manpath");
+    if (!manpath.empty()) {
+      // Asked with MANPATH unset, so that it answers with the path it works out itself.
+      const char* saved = std::getenv("MANPATH");
+      const std::string keep = saved ? saved : "";
+      if (saved) unsetenv("MANPATH");
+      Run r = RunProgram(manpath, {"-q"}, "");
+      if (saved) setenv("MANPATH", keep.c_str(), 1);
+      while (!r.Out.empty() && (r.Out.back() == '\n' || r.Out.back() == ' ')) r.Out.pop_back();
+      if (r.Status == 0 && !r.Out.empty()) return Split(r.Out, ':');
+    }
+    return std::vector<std::string>{"/usr/local/share/man", "/usr/share/man"};
+  };
+  const char* env = std::getenv("MANPATH");
+  if (!env || !*env) return system();
+  std::vector<std::string> out;
+  for (const std::string& dir : Split(env, ':')) {
+    if (!dir.empty()) {
+      out.push_back(dir);
+      continue;
+    }
+    for (const std::string& d : system()) out.push_back(d);
+  }
+  return out;
+}
+
+// "printf.3.gz": name printf, section 3. False for names that are no man page's.
+bool PageName(const std::string& file, std::string& name, std::string& section) {
+  std::string base = file;
+  for (const char* z : {".gz", ".bz2", ".xz", ".lzma", ".Z", ".zst"}) {
+    const size_t n = std::strlen(z);
+    if (base.size() > n && base.compare(base.size() - n, n, z) == 0) {
+      base.resize(base.size() - n);
+      break;
+    }
+  }
+  const size_t dot = base.rfind('.');
+  if (dot == std::string::npos || dot == 0 || dot + 1 == base.size()) return false;
+  section = base.substr(dot + 1);
+  name = base.substr(0, dot);
+  return (section[0] >= '1' && section[0] <= '9') || section == "n" || section == "l";
+}
+
+std::string DirOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string BaseOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string Absolute(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  char cwd[PATH_MAX];
+  return getcwd(cwd, sizeof cwd) ? std::string(cwd) + "/" + path : path;
+}
+
+// A page file: its .so requests are read from the top of its manual tree (the folder above
+// man3/), as man does.
+bool AddFile(const std::string& path, std::vector<Found>& out) {
+  Found f;
+  if (!PageName(BaseOf(path), f.Name, f.Section)) return false;
+  char real[PATH_MAX];
+  if (!realpath(path.c_str(), real)) return false;
+  f.Path = path;
+  f.Real = real;
+  const std::string dir = DirOf(Absolute(path));
+  f.Root = BaseOf(dir).rfind("man", 0) == 0 ? DirOf(dir) : dir;
+  out.push_back(std::move(f));
+  return true;
+}
+
+std::vector<std::string> Entries(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.') names.push_back(e->d_name);
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool IsDir(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsFile(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The pages of one section in one manual tree: man3/ holds section 3 and its kinds (3type, 3pm).
+void AddSection(const std::string& tree, const std::string& section, std::vector<Found>& out) {
+  const std::string dir = tree + "/man" + section.substr(0, 1);
+  for (const std::string& e : Entries(dir)) {
+    std::string name, sec;
+    const std::string path = dir + "/" + e;
+    if (PageName(e, name, sec) && sec.compare(0, section.size(), section) == 0 && IsFile(path))
+      AddFile(path, out);
+  }
+}
+
+// A folder named on the command line: its page files, and those of its man* folders.
+void AddDir(const std::string& dir, std::vector<Found>& out) {
+  for (const std::string& e : Entries(dir)) {
+    const std::string path = dir + "/" + e;
+    if (IsDir(path)) {
+      if (e.rfind("man", 0) == 0) AddDir(path, out);
+    } else if (IsFile(path)) {
+      AddFile(path, out);
+    }
+  }
+}
+
+struct Rendered {
+  bool Ok = false;
+  std::string Why;
+  ManPage Page;
+};
+
+// Renders one page at `cols` columns and reads it into lines.
+void Render(const std::string& mandoc, const Found& f, unsigned cols, Rendered& r) {
+  const std::string width = "width=" + std::to_string(cols) + ",indent=3";
+  Run run = RunProgram(mandoc, {"-T", "utf8", "-O", width, "--", f.Real}, f.Root);
+  if (run.Status != 0) {
+    std::string why = run.Err.substr(0, run.Err.find('\n'));
+    const std::string prefix = "mandoc: " + f.Real + ": ";
+    if (why.rfind(prefix, 0) == 0) why = why.substr(prefix.size());
+    r.Why = why.empty() ? "mandoc ended with status " + std::to_string(run.Status) : "mandoc: " + why;
+    return;
+  }
+  if (!ParseRendered(run.Out, cols, r.Page.Lines, r.Page.Names)) {
+    r.Why = "it renders to no text";
+    return;
+  }
+  r.Ok = true;
+}
+
+int Fail(std::ostream& err, const std::string& what) {
+  err << "velc: " << what << "\n" << ManUsage;
+  return 2;
+}
+
+}  // namespace
+
+int RunManImport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool progress) {
+  std::vector<std::string> sections, paths;
+  std::string output;
+  unsigned width = 64;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--man") continue;
+    if (a == "--help" || a == "-h") {
+      out << ManUsage;
+      return 0;
+    }
+    if (a == "-o" || a == "--width") {
+      if (i + 1 == args.size()) return Fail(err, a + " needs a value");
+      const std::string& v = args[++i];
+      if (a == "-o") {
+        if (!output.empty()) return Fail(err, "-o given twice");
+        output = v;
+        continue;
+      }
+      char* end = nullptr;
+      const long w = std::strtol(v.c_str(), &end, 10);
+      if (*end != '\0' || w < 20 || w > 255) return Fail(err, "--width takes a number from 20 to 255");
+      width = static_cast<unsigned>(w);
+    } else if (a.size() > 1 && a[0] == '-') {
+      return Fail(err, "unknown option " + a);
+    } else if (IsSectionList(a)) {
+      for (const std::string& s : Split(a, ',')) sections.push_back(s);
+    } else {
+      paths.push_back(a);
+    }
+  }
+  if (output.empty()) return Fail(err, "no output file (-o FILE)");
+  if (sections.empty() && paths.empty())
+    return Fail(err, "no man pages named: give sections such as 2,3, pages or folders");
+
+  const std::string mandoc = OnPath(Formatter);
+  if (mandoc.empty()) {
+    err << "velc: error: the man page formatter mandoc is not installed; install the package "
+           "\"mandoc\" (apt-get install mandoc)\n";
+    return 1;
+  }
+
+  std::vector<Found> found;
+  std::vector<Diag> diags;  // every one is shown: the report of what was left out is exact
+  auto warn = [&](const std::string& file, const std::string& text) {
+    diags.push_back(Diag{false, file, 0, 0, 0, text});
+  };
+  if (!sections.empty()) {
+    const std::vector<std::string> trees = ManPath();
+    for (const std::string& s : sections)
+      for (const std::string& tree : trees) AddSection(tree, s, found);
+  }
+  for (const std::string& p : paths) {
+    if (IsDir(p))
+      AddDir(p, found);
+    else if (!IsFile(p))
+      warn(p, "no such man page file or folder; skipped");
+    else if (!AddFile(p, found))
+      warn(p, "not a man page's file name (NAME.SECTION, maybe compressed); skipped");
+  }
+
+  // One page for each file behind the names: links are further names of the page they lead to.
+  std::vector<size_t> unique;
+  std::map<std::string, size_t> byReal;
+  std::vector<std::vector<std::string>> files;
+  for (size_t i = 0; i < found.size(); ++i) {
+    auto [it, fresh] = byReal.emplace(found[i].Real, unique.size());
+    if (fresh) {
+      unique.push_back(i);
+      files.emplace_back();
+    }
+    std::vector<std::string>& names = files[it->second];
+    // The page's own name is that of the file it is; it goes first.
+    const bool own = BaseOf(found[i].Real) == BaseOf(found[i].Path);
+    if (std::find(names.begin(), names.end(), found[i].Name) == names.end())
+      names.insert(own ? names.begin() : names.end(), found[i].Name);
+  }
+  if (unique.empty()) {
+    for (const Diag& d : diags) err << FormatDiag(d) << "\n";
+    err << "velc: error: no man pages found\n";
+    return 1;
+  }
+
+  const unsigned cols = width - 4;
+  std::vector<Rendered> rendered(unique.size());
+  std::atomic<size_t> next{0}, done{0};
+  std::mutex shown;
+  const size_t all = unique.size();
+  auto work = [&]() {
+    for (size_t i; (i = next++) < all;) {
+      Render(mandoc, found[unique[i]], cols, rendered[i]);
+      const size_t d = ++done;
+      if (progress && (d % 16 == 0 || d == all)) {
+        std::lock_guard<std::mutex> lock(shown);
+        err << "\rvelc: rendering man pages: " << d << " of " << all << std::flush;
+      }
+    }
+  };
+  const unsigned threads = std::max(1u, std::min<unsigned>(std::thread::hardware_concurrency(), 64));
+  std::vector<std::thread> pool;
+  for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
+  work();
+  for (std::thread& t : pool) t.join();
+  if (progress) err << "\n";
+
+  std::vector<ManPage> pages;
+  for (size_t i = 0; i < unique.size(); ++i) {
+    const Found& f = found[unique[i]];
+    if (!rendered[i].Ok) {
+      warn(f.Path, "cannot render it (" + rendered[i].Why + "); skipped");
+      continue;
+    }
+    ManPage page = std::move(rendered[i].Page);
+    page.Path = f.Path;
+    page.Section = f.Section;
+    page.Files = files[i];
+    pages.push_back(std::move(page));
+  }
+  writer::HelpSource source;
+  ManSummary summary;
+  const bool built =
+      !pages.empty() && BuildManHelp(pages, static_cast<uint8_t>(width), source, diags, &summary);
+  Bytes bytes;
+  std::string why;
+  if (built) bytes = writer::BuildHelpFile(source, &why);
+  for (const Diag& d : diags) err << FormatDiag(d) << "\n";
+  if (!built || bytes.empty()) {
+    err << "velc: error: " << (why.empty() ? "no man page could be imported" : why) << "\n";
+    return 1;
+  }
+  std::ofstream file(output, std::ios::binary | std::ios::trunc);
+  if (file)
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!file) {
+    err << output << ": error: cannot write it: " << std::strerror(errno) << "\n";
+    return 1;
+  }
+  if (progress)
+    err << "velc: " << output << ": " << summary.Pages << " pages, " << summary.Names << " names, "
+        << summary.Topics << " topics, NameSize " << summary.NameSize << ", " << bytes.size() << " bytes"
+        << (summary.LeftOutPages + summary.LeftOutNames > 0
+                ? "; left out " + std::to_string(summary.LeftOutPages) + " pages and " +
+                      std::to_string(summary.LeftOutNames) + " names (see above)"
+                : std::string())
+        << "\n";
+  return 0;
+}
+
+}  // namespace vel::velc

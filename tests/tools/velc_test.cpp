@@ -24,10 +24,11 @@ namespace {
 using velc::Bytes;
 using velc::Diags;
 
-// True when one message starts with `where` and holds `message`.
+// True when one message starts with `where` and holds `message` (which may end in "\n" to stand at
+// the message's end).
 bool Has(const Diags& d, const std::string& where, const std::string& message) {
   for (const auto& x : d.List) {
-    const std::string line = velc::FormatDiag(x);
+    const std::string line = velc::FormatDiag(x) + "\n";
     if (line.rfind(where, 0) == 0 && line.find(message) != std::string::npos) return true;
   }
   return false;
@@ -459,8 +460,21 @@ TEST(Velc, SourceErrorsCarryTheirPosition) {
       {"@topic A\n\xC3\xA9 [[Caf\xC3\xA9]]\n", "t.vhs:2:3: error", "target \"Caf\xC3\xA9\""},
       {"@order \xC3\xA9t\xC3\xA9\n@topic A\n", "t.vhs:1:8: error", "topic \"\xC3\xA9t\xC3\xA9\""},
       {"@topic A\n@topic a\n", "t.vhs:2:1: warning", "same name as topic 1"},
-      {"", "t.vhs: warning", "no @topic"},
-      {"\xEF\xBB\xBF@width 40\n@# a comment\n", "t.vhs: warning", "no @topic"},
+      // A source without topics is a mistake, unless it says that it is meant.
+      {"", "t.vhs: error", "no @topic"},
+      {"\xEF\xBB\xBF@width 40\n@# a comment\n", "t.vhs: error", "no @topic"},
+      {"@notopics\n@topic A\n", "t.vhs: error", "@notopics in a source with topics"},
+      {"@topic A\n@notopics\n", "t.vhs:2:1: error", "before the first @topic"},
+      {"@topic A\nbad \\xZZ\n", "t.vhs:2:5: error", "a hex escape \\xHH needs two hex digits"},
+      {"@topic A\n[[A|\\x4]]\n", "t.vhs:2:5: error", "a hex escape \\xHH needs two hex digits"},
+      {"@topic \\xG0\n", "t.vhs:1:8: error", "a hex escape \\xHH needs two hex digits"},
+      // The nearest name ignoring case, within an edit or two of the target, is offered.
+      {"@topic Keys\n@topic Index\nsee [[kyes]]\n", "t.vhs:3:5: error",
+       "unknown cross-reference target \"kyes\"; did you mean \"Keys\"?"},
+      {"@topic keys\n[[KEYZ]]\n", "t.vhs:2:1: error", "\"KEYZ\"; did you mean \"keys\"?"},
+      {"@topic Keys\n@topic Kes\n[[Kews]]\n", "t.vhs:3:1: error", "did you mean \"Keys\"?"},
+      {"@order Indx\n@topic Index\n", "t.vhs:1:8: error", "unknown topic \"Indx\"; did you mean \"Index\"?"},
+      {"@topic Keys\n[[Zebra]]\n", "t.vhs:2:1: error", "target \"Zebra\"\n"},
   };
   for (const Case& c : cases) {
     Diags d;
@@ -489,11 +503,15 @@ TEST(Velc, SizeLimitsOfTheFormatAreErrors) {
   // A topic of 70000 bytes stored.
   std::string huge = "@topic Big\n";
   for (int i = 0; i < 1000; ++i) huge += std::string(69, static_cast<char>('A' + i % 26)) + "\n";
-  const std::string cases[][2] = {{many, "exceeds 65535 bytes"}, {huge, "must stay within 65535"}};
+  // Its lines are all wider than the window too, but the one error says all there is to say.
+  const std::string cases[][2] = {
+      {many, "exceeds 65535 bytes"},
+      {huge, "t.vhs:1:1: error: the topic is 70001 bytes unpacked; it must stay within 65535"}};
   for (const auto& c : cases) {
     Diags d;
     EXPECT_TRUE(Compile(c[0], d).empty());
     EXPECT_NE(Joined(d).find(c[1]), std::string::npos) << Joined(d).substr(0, 400);
+    EXPECT_EQ(d.List.size(), 1u) << Joined(d).substr(0, 400);
   }
 }
 
@@ -517,6 +535,13 @@ TEST(Velc, WarnsWhatTheViewerWouldDrop) {
       {"@topic H\n{1}see [[H]] here{1}\n", "t.vhs:2:8: warning", "cross-reference inside a highlight"},
       {"@width 10\n@topic W\n123456\n1234567\n", "t.vhs:4:7: warning", "wider than the 6 text columns"},
       {"@topic X\n[[X|a {1}b{1}]]\n", "t.vhs:2:7: warning", "inside a cross-reference"},
+      // Every wide line of a topic in one message; a highlight that stays on to the end.
+      {"@width 10\n@topic W\n1234567\n1234567\nok\n12345678\n", "t.vhs:3:7: warning",
+       "wider than the 6 text columns of the window; the rest of it is cut off (and 2 more lines of this "
+       "topic)\n"},
+      {"@topic U\nx {2}on and\non\n", "t.vhs:2:3: warning",
+       "the highlight {2} switched on here is never switched off; the rest of the topic shows in it"},
+      {"@topic U\n{1}a{1} {3}b{3}{1}c\n", "t.vhs:2:16: warning", "the highlight {1} switched on here"},
   };
   for (const Case& c : cases) {
     Diags d;
@@ -608,8 +633,8 @@ Bytes Of(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 TEST(Velc, CommandLine) {
   test::TempDir dir;
-  const std::string bad = dir.Write("bad.vhs", Of("@topic A\n[[B]]\n"));
-  const std::string good = dir.Write("good.vhs", Of("@topic A\nhi\n"));
+  const std::string bad = dir.Write("bad.vhs", Of("@topic D\n[[Nowhere]]\n"));
+  const std::string good = dir.Write("good.vhs", Of("@topic A\nhi\n@topic B\n[[A]]\n@topic C\nc\n"));
   const std::string wide = dir.Write("wide.vhs", Of("@width 8\n@topic A\n12345\n"));
   const std::string hlp = dir.Path() + "/out.hlp";
   const std::string fifo = dir.Path() + "/fifo";
@@ -663,7 +688,8 @@ TEST(Velc, CommandLine) {
   std::ostringstream out, err;
   EXPECT_EQ(velc::RunVelc({"--decompile", tail}, out, err), 0);
   EXPECT_NE(err.str().find("4 bytes after its last text"), std::string::npos) << err.str();
-  EXPECT_NE(out.str().find("@topic A\nhi\n"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("@topic A\nhi\n\n@topic B\n[[A]]\n\n@topic C\nc\n"), std::string::npos)
+      << out.str();
 }
 
 // The program itself, with its standard output on a full device: every output is flushed and

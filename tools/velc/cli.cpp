@@ -89,9 +89,10 @@ bool ReadHelp(Input& in, std::string& out, uint64_t& rest, std::string& why) {
   if (out.size() == HeaderSize && IsHelpFile(out)) {
     const uint64_t count = Le(out, 4, 2), nameSize = static_cast<uint8_t>(out[10]);
     const uint64_t index = HeaderSize + count * nameSize;
-    need = index + count * 8;
-    if (!in.ReadTo(out, need, why)) return false;
-    for (uint64_t n = 0; n < count && out.size() == need; ++n) {
+    const uint64_t tablesEnd = index + count * 8;
+    need = tablesEnd;
+    if (!in.ReadTo(out, tablesEnd, why)) return false;
+    for (uint64_t n = 0; n < count && out.size() == tablesEnd; ++n) {
       const uint64_t pos = Le(out, index + n * 6, 4), len = Le(out, index + n * 6 + 4, 2);
       if (pos != NoText) need = std::max(need, pos + len);
     }

@@ -1,9 +1,15 @@
 // velc's compiler: help sources (UTF-8, one topic after another) to help file bytes. Parsing,
 // name resolution and the checks an author needs live here; packing and laying out the file are
 // the help writer's.
+//
+// One pass reads the file-level directives of every source, a second the topics. Each body line
+// becomes text bytes as it is read and each topic is laid out as soon as it ends, so what is held
+// is the unpacked texts and the cross-references to names not seen yet (resolved once every name
+// is known through hash maps), not the lines or a position per byte of every topic.
 #include <algorithm>
 #include <unordered_map>
 
+#include "platform/host/host.h"
 #include "tools/velc/velc.h"
 
 namespace vel::velc {
@@ -22,10 +28,9 @@ struct Chars {
   Pos At(size_t i) const { return {First.File, First.Line, First.Col + static_cast<uint32_t>(i)}; }
 };
 
-struct BodyLine {
-  Chars Text;
-  bool Page = false;
-};
+// No topic may unpack to more than 65535 bytes; a text is kept up to this size and only counted
+// beyond it.
+constexpr size_t TextCap = 0x10000;
 
 struct TopicSrc {
   std::string Name;
@@ -33,9 +38,18 @@ struct TopicSrc {
   bool Unlisted = false;
   bool NoText = false;
   bool HasBody = false;  // a non-blank body line has been seen
-  std::vector<BodyLine> Body;
-  std::string Text;        // the unpacked text without its end byte
-  std::vector<Pos> Where;  // where each byte of Text came from
+  std::string Text;      // the unpacked text without its end byte, up to TextCap bytes
+  size_t Size = 0;       // its length, also past TextCap
+  // Where each \x04 written as an escape stands: offset in Text and source position.
+  std::vector<std::pair<uint32_t, Pos>> RawStarts;
+};
+
+// A cross-reference to a name that no earlier topic has exactly: resolved once all are read.
+struct LateRef {
+  uint32_t Topic;  // index in topics_
+  uint32_t At;     // offset of the number's low byte in the text
+  uint32_t Name;   // index in lateNames_
+  Pos P;
 };
 
 struct OrderRef {
@@ -99,30 +113,55 @@ class Compiler {
     diags_.Add(error, sources_[p.File].Name, p.Line, p.Col, text);
   }
 
-  void ReadFile(uint32_t file);
+  // The file-level directives of a source (`head`), or its topics from the first @topic on.
+  void ReadFile(uint32_t file, bool head);
   bool DecodeLine(const std::string& raw, Pos first, Chars& out);
   void Directive(const Chars& line, bool& fileHead);
   bool Number(const Chars& c, size_t from, uint32_t lo, uint32_t hi, uint32_t& value, const char* what);
   size_t Escape(const Chars& c, size_t i, size_t end, uint8_t& byte);
+  void BadEscape(const Chars& c, size_t i, size_t end) {
+    if (i + 1 < end && c.Cp[i + 1] == 'x')
+      Error(c.At(i), "a hex escape \\xHH needs two hex digits");
+    else
+      Error(c.At(i), "unknown escape; write \\\\ for a backslash");
+  }
   bool Byte(const Chars& c, size_t i, bool inText, uint8_t& byte);
   bool Name(const Chars& c, size_t from, size_t end, std::string& out);
   bool TopicNumber(const Chars& c, size_t from, size_t end, uint32_t& n);
   uint16_t Resolve(const std::string& name) const;
+  std::string Nearest(const std::string& name) const;
 
-  void BuildText(TopicSrc& t);
+  void BodyLine(const Chars& c);
+  void EndTopic();
   bool Inline(const Chars& c, size_t from, size_t end, bool inXref, TopicSrc& t, bool* noLineEnd);
   size_t Xref(const Chars& c, size_t at, size_t end, TopicSrc& t);
   void Put(TopicSrc& t, uint8_t byte, const Pos& p) {
+    if (t.Size++ >= TextCap) return;
     t.Text += static_cast<char>(byte);
-    t.Where.push_back(p);
+    where_.push_back(p);
   }
+  void PutBlanks(TopicSrc& t) {
+    for (const uint32_t line : blanks_) Put(t, LineEnd, {t.At.File, line, 1});
+    blanks_.clear();
+  }
+  void ResolveLate();
   bool MakeOrder(std::vector<uint16_t>& order, uint16_t& count);
 
   const std::vector<SourceFile>& sources_;
   Diags& diags_;
   std::vector<TopicSrc> topics_;
-  // The first topic of each name, and of each name in upper case: filled once all are read.
+  // The first topic of each name, and of each name in upper case (filled once all are read).
   std::unordered_map<std::string, uint16_t> exact_, upper_;
+  std::vector<LateRef> late_;
+  std::vector<std::pair<Pos, uint32_t>> lateNumbers_;
+  std::vector<std::string> lateNames_;
+  std::unordered_map<std::string, uint32_t> lateIds_;
+  // The topic being read: where each byte of its text came from, and the lines of the blank
+  // lines not yet followed by text (dropped at its end).
+  std::vector<Pos> where_;
+  std::vector<uint32_t> blanks_;
+  std::vector<size_t> bodyStart_, bodyLine_;  // per source: offset and number of its first @topic line
+  bool notopics_ = false;
   int width_ = -1, nameSize_ = -1, maxTopicSize_ = -1;
   Pos widthAt_, nameSizeAt_;
   std::vector<uint8_t> charTable_;
@@ -136,47 +175,42 @@ bool Compiler::DecodeLine(const std::string& raw, Pos first, Chars& out) {
   out.First = first;
   bool ok = true;
   for (size_t i = 0; i < raw.size();) {
-    const auto b = static_cast<uint8_t>(raw[i]);
-    uint32_t cp = b;
-    size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-    bool good = n != 0 && i + n <= raw.size();
-    if (good && n > 1) {
-      cp = b & (0x7F >> n);
-      for (size_t k = 1; k < n; ++k) {
-        const auto c = static_cast<uint8_t>(raw[i + k]);
-        if ((c & 0xC0) != 0x80) good = false;
-        cp = (cp << 6) | (c & 0x3F);
-      }
-      const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-      if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) good = false;
-    }
-    if (!good) {
+    char32_t cp = 0;
+    const int n = DecodeUtf8(std::string_view(raw).substr(i), cp);
+    if (n <= 0) {
       Error(out.At(out.Cp.size()), "invalid UTF-8");
       ok = false;
       out.Cp.push_back(0xFFFD);
       ++i;
       continue;
     }
-    out.Cp.push_back(cp);
-    i += n;
+    out.Cp.push_back(static_cast<uint32_t>(cp));
+    i += static_cast<size_t>(n);
   }
   return ok;
 }
 
-void Compiler::ReadFile(uint32_t file) {
+void Compiler::ReadFile(uint32_t file, bool head) {
   const std::string& text = sources_[file].Text;
-  size_t start = 0;
-  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) start = 3;
-  bool fileHead = true;
+  size_t start = head ? 0 : bodyStart_[file];
+  if (head && text.compare(0, 3, "\xEF\xBB\xBF") == 0) start = 3;
+  bool fileHead = head;
   bool strayText = false;
-  for (uint32_t line = 1; start < text.size(); ++line) {
+  std::string raw;
+  for (uint32_t line = head ? 1 : static_cast<uint32_t>(bodyLine_[file]); start < text.size(); ++line) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
-    std::string raw = text.substr(start, end - start);
+    const size_t lineStart = start;
+    raw.assign(text, start, end - start);
     start = end + 1;
     if (!raw.empty() && raw.back() == '\r') raw.pop_back();
     // Blanks at the end of a line are invisible in an editor and in the window: drop them.
     while (!raw.empty() && raw.back() == ' ') raw.pop_back();
+    if (head && raw.compare(0, 6, "@topic") == 0 && (raw.size() == 6 || raw[6] == ' ')) {
+      bodyStart_[file] = lineStart;
+      bodyLine_[file] = line;
+      return;
+    }
     Chars c;
     if (!DecodeLine(raw, {file, line, 1}, c)) continue;
     if (!c.Cp.empty() && c.Cp[0] == '@' && !(c.Cp.size() > 1 && c.Cp[1] == '@')) {
@@ -193,14 +227,42 @@ void Compiler::ReadFile(uint32_t file) {
       strayText = strayText || !IsBlank(c);
       continue;
     }
-    TopicSrc& t = topics_.back();
-    if (t.NoText) {
-      if (!IsBlank(c)) Error(c.First, "a @notext topic has no text");
-      continue;
-    }
-    t.HasBody = t.HasBody || !IsBlank(c);
-    t.Body.push_back({c, false});
+    BodyLine(c);
   }
+  if (head) bodyStart_[file] = text.size();
+  if (!head) EndTopic();
+}
+
+void Compiler::BodyLine(const Chars& c) {
+  TopicSrc& t = topics_.back();
+  if (t.NoText) {
+    if (!IsBlank(c)) Error(c.First, "a @notext topic has no text");
+    return;
+  }
+  if (IsBlank(c)) {  // kept back: blank lines at the end of a topic are dropped
+    blanks_.push_back(c.First.Line);
+    return;
+  }
+  t.HasBody = true;
+  PutBlanks(t);
+  bool noLineEnd = false;
+  Inline(c, 0, c.Cp.size(), false, t, &noLineEnd);
+  if (!noLineEnd) Put(t, LineEnd, c.At(c.Cp.size()));
+}
+
+// The end of the topic being read: its layout is checked while the source position of every
+// byte is at hand.
+void Compiler::EndTopic() {
+  blanks_.clear();
+  if (topics_.empty()) return;
+  TopicSrc& t = topics_.back();
+  if (!t.NoText && t.Size < TextCap) {
+    where_.push_back(t.At);  // the end byte
+    const uint8_t width = static_cast<uint8_t>(width_ >= 0 ? width_ : 64);
+    for (const TextIssue& i : LayoutIssues(t.Text + '\0', width)) Warn(where_[i.Offset], i.Text);
+  }
+  where_.clear();
+  t.Text.shrink_to_fit();  // what it grew by while the topic was read
 }
 
 bool Compiler::Number(const Chars& c, size_t from, uint32_t lo, uint32_t hi, uint32_t& value,
@@ -253,6 +315,9 @@ void Compiler::Directive(const Chars& c, bool& fileHead) {
     while (end > arg && c.Cp[end - 1] == ' ') --end;
     if (!Name(c, arg, end, t.Name)) t.Name.clear();
     if (arg == end) Warn(c.First, "the topic has an empty name");
+    EndTopic();
+    // Past 10923 topics the count is an error; the numbers stay within 16 bits.
+    exact_.emplace(t.Name, static_cast<uint16_t>(std::min<size_t>(topics_.size() + 1, 0xFFFF)));
     topics_.push_back(std::move(t));
     fileHead = false;
   } else if (name == "unlisted" || name == "notext") {
@@ -269,8 +334,10 @@ void Compiler::Directive(const Chars& c, bool& fileHead) {
       Error(c.First, "a @notext topic has no text");
       return;
     }
-    topics_.back().HasBody = true;
-    topics_.back().Body.push_back({c, true});
+    TopicSrc& t = topics_.back();
+    t.HasBody = true;
+    PutBlanks(t);
+    Put(t, PageBreak, c.First);
   } else if (name == "width" || name == "namesize" || name == "maxtopicsize") {
     if (!atHead()) return;
     const bool w = name == "width", m = name == "maxtopicsize";
@@ -281,6 +348,8 @@ void Compiler::Directive(const Chars& c, bool& fileHead) {
     slot = static_cast<int>(v);
     if (w) widthAt_ = c.First;
     if (name == "namesize") nameSizeAt_ = c.First;
+  } else if (name == "notopics") {
+    if (atHead() && none()) notopics_ = true;
   } else if (name == "order") {
     if (!atHead()) return;
     if (noArg) {
@@ -324,8 +393,8 @@ void Compiler::Directive(const Chars& c, bool& fileHead) {
   } else {
     std::string lower = name;
     for (char& ch : lower) ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch + ('a' - 'A') : ch);
-    const char* known[] = {"topic",    "unlisted", "notext",    "page",      "width",
-                           "namesize", "order",    "ordertail", "chartable", "maxtopicsize"};
+    const char* known[] = {"topic", "unlisted",  "notext",    "page",         "width",   "namesize",
+                           "order", "ordertail", "chartable", "maxtopicsize", "notopics"};
     const bool caseOnly =
         lower != name && std::find(std::begin(known), std::end(known), lower) != std::end(known);
     Error(c.First,
@@ -379,7 +448,7 @@ bool Compiler::Name(const Chars& c, size_t from, size_t end, std::string& out) {
     if (c.Cp[i] == '\\') {
       size_t n = Escape(c, i, end, b);
       if (n == 0) {
-        Error(c.At(i), "unknown escape; write \\\\ for a backslash");
+        BadEscape(c, i, end);
         ok = false;
         ++i;
         continue;
@@ -416,11 +485,72 @@ uint16_t Compiler::Resolve(const std::string& name) const {
   return 0;
 }
 
+// The edit distance of a and b when it is at most k, else k + 1: the cells within k of the
+// diagonal, given up on as soon as a whole row is past k.
+size_t Distance(const std::string& a, const std::string& b, size_t k) {
+  const size_t la = a.size(), lb = b.size(), far = k + 1;
+  if ((la > lb ? la - lb : lb - la) > k) return far;
+  std::vector<size_t> prev(lb + 1, far), cur(lb + 1, far);
+  for (size_t j = 0; j <= std::min(lb, k); ++j) prev[j] = j;
+  for (size_t i = 1; i <= la; ++i) {
+    const size_t from = i > k ? i - k : 0, to = std::min(lb, i + k);
+    if (from > 0) cur[from - 1] = far;
+    if (from == 0) cur[0] = i;
+    size_t least = from == 0 ? i : far;
+    for (size_t j = std::max<size_t>(from, 1); j <= to; ++j) {
+      const size_t sub = prev[j - 1] + (a[i - 1] != b[j - 1] ? 1 : 0);
+      cur[j] = std::min({prev[j] + 1, cur[j - 1] + 1, sub, far});
+      least = std::min(least, cur[j]);
+    }
+    if (to < lb) cur[to + 1] = far;
+    if (least > k) return far;
+    std::swap(prev, cur);
+  }
+  return prev[lb];
+}
+
+// "; did you mean "NAME"?" for the topic whose name is nearest to `name` ignoring case (the first
+// of the nearest), when one is within an edit or two; empty otherwise.
+std::string Compiler::Nearest(const std::string& name) const {
+  const std::string key = UpperKey(name);
+  const size_t k = key.size() <= 3 ? 1 : 2;
+  size_t best = k + 1;
+  const TopicSrc* found = nullptr;
+  for (const TopicSrc& t : topics_) {
+    const size_t d = Distance(key, UpperKey(t.Name), best - 1);
+    if (d < best) best = d, found = &t;
+    if (best == 1) break;  // nothing nearer is left: equal names resolve
+  }
+  return found ? "; did you mean \"" + Utf8(found->Name) + "\"?" : "";
+}
+
+void Compiler::ResolveLate() {
+  for (const auto& [p, n] : lateNumbers_)
+    if (n > topics_.size())
+      Warn(p, "cross-reference to topic number " + std::to_string(n) + ", which does not exist");
+  size_t suggested = 0;  // each suggestion scans every name: a few are enough
+  for (const LateRef& r : late_) {
+    const std::string& name = lateNames_[r.Name];
+    const uint16_t n = Resolve(name);
+    if (n == 0) {
+      const bool suggest = diags_.Room() && suggested++ < 20;
+      Error(r.P, "unknown cross-reference target \"" + Utf8(name) + "\"" + (suggest ? Nearest(name) : ""));
+      continue;
+    }
+    std::string& text = topics_[r.Topic].Text;
+    if (r.At + 1 < text.size()) {
+      text[r.At] = static_cast<char>(n & 0xFF);
+      text[r.At + 1] = static_cast<char>(n >> 8);
+    }
+  }
+}
+
 size_t Compiler::Xref(const Chars& c, size_t at, size_t end, TopicSrc& t) {
   size_t close = end, bar = end;
   for (size_t j = at + 2; j < end;) {
     if (c.Cp[j] == '\\') {
-      j += (j + 1 < end && c.Cp[j + 1] == 'x') ? 4 : 2;
+      uint8_t b = 0;
+      j += std::max<size_t>(Escape(c, j, end, b), 2);
       continue;
     }
     if (c.Cp[j] == ']' && j + 1 < end && c.Cp[j + 1] == ']') {
@@ -443,14 +573,22 @@ size_t Compiler::Xref(const Chars& c, size_t at, size_t end, TopicSrc& t) {
       Error(p, "a topic number above 65535");
       return close + 2;
     }
-    if (n == 0 || n > topics_.size())
-      Warn(p, "cross-reference to topic number " + std::to_string(n) + ", which does not exist");
+    if (n == 0)
+      Warn(p, "cross-reference to topic number 0, which does not exist");
+    else if (n > topics_.size())
+      lateNumbers_.push_back({p, n});  // a later topic may have it
   } else {
     if (!Name(c, at + 2, targetEnd, target)) return close + 2;
-    n = Resolve(target);
-    if (n == 0) {
-      Error(p, "unknown cross-reference target \"" + Utf8(target) + "\"");
-      return close + 2;
+    // The first topic of exactly this name, when it is an earlier one, is the target for good;
+    // any other name waits until every topic is known.
+    if (auto it = exact_.find(target); it != exact_.end()) {
+      n = it->second;
+    } else {
+      auto [id, fresh] = lateIds_.emplace(target, static_cast<uint32_t>(lateNames_.size()));
+      if (fresh) lateNames_.push_back(target);
+      const size_t low = t.Size + 1;
+      late_.push_back({static_cast<uint32_t>(topics_.size() - 1),
+                       static_cast<uint32_t>(std::min<size_t>(low, TextCap)), id->second, p});
     }
   }
   Put(t, XrefStart, p);
@@ -487,11 +625,12 @@ bool Compiler::Inline(const Chars& c, size_t from, size_t end, bool inXref, Topi
       }
       size_t n = Escape(c, i, end, b);
       if (n == 0) {
-        Error(c.At(i), "unknown escape; write \\\\ for a backslash");
+        BadEscape(c, i, end);
         ok = false;
         ++i;
         continue;
       }
+      if (b == XrefStart) t.RawStarts.push_back({static_cast<uint32_t>(t.Text.size()), c.At(i)});
       Put(t, b, c.At(i));
       i += n;
     } else if (cp == '[' && i + 1 < end && c.Cp[i + 1] == '[') {
@@ -512,19 +651,6 @@ bool Compiler::Inline(const Chars& c, size_t from, size_t end, bool inXref, Topi
     }
   }
   return ok;
-}
-
-void Compiler::BuildText(TopicSrc& t) {
-  while (!t.Body.empty() && !t.Body.back().Page && IsBlank(t.Body.back().Text)) t.Body.pop_back();
-  for (const BodyLine& line : t.Body) {
-    if (line.Page) {
-      Put(t, PageBreak, line.Text.First);
-      continue;
-    }
-    bool noLineEnd = false;
-    Inline(line.Text, 0, line.Text.Cp.size(), false, t, &noLineEnd);
-    if (!noLineEnd) Put(t, LineEnd, line.Text.At(line.Text.Cp.size()));
-  }
 }
 
 bool Compiler::MakeOrder(std::vector<uint16_t>& order, uint16_t& count) {
@@ -548,7 +674,8 @@ bool Compiler::MakeOrder(std::vector<uint16_t>& order, uint16_t& count) {
     } else if (Name(r.Name, 0, r.Name.Cp.size(), name)) {
       n = Resolve(name);
       if (n == 0) {
-        Error(r.Name.First, "@order names an unknown topic \"" + Utf8(name) + "\"");
+        Error(r.Name.First,
+              "@order names an unknown topic \"" + Utf8(name) + "\"" + (diags_.Room() ? Nearest(name) : ""));
         ok = false;
       }
     } else {
@@ -572,12 +699,18 @@ bool Compiler::MakeOrder(std::vector<uint16_t>& order, uint16_t& count) {
 }
 
 bool Compiler::Run(Bytes& out, writer::HelpSource* meant) {
-  for (uint32_t f = 0; f < sources_.size(); ++f) ReadFile(f);
+  bodyStart_.assign(sources_.size(), 0);
+  bodyLine_.assign(sources_.size(), 1);
+  for (uint32_t f = 0; f < sources_.size(); ++f) ReadFile(f, true);
+  for (uint32_t f = 0; f < sources_.size(); ++f) ReadFile(f, false);
   if (diags_.Errors() > 0) return false;
 
   const size_t count = topics_.size();
-  if (count == 0 && !sources_.empty())
-    diags_.Add(false, sources_[0].Name, 0, 0, "no @topic: the help file has no topics");
+  // A help file without topics finds nothing: an empty source is a mistake unless it says so.
+  if (count == 0 && !notopics_)
+    diags_.Add(true, sources_.empty() ? "velc" : sources_[0].Name, 0, 0,
+               "no @topic: the help file would have no topics (write @notopics if that is meant)");
+  if (count != 0 && notopics_) diags_.Add(true, sources_[0].Name, 0, 0, "@notopics in a source with topics");
   size_t longest = 0;
   for (size_t i = 0; i < count; ++i) {
     const TopicSrc& t = topics_[i];
@@ -585,7 +718,6 @@ bool Compiler::Run(Bytes& out, writer::HelpSource* meant) {
     if (t.Name.size() > 255) Error(t.At, "the name is longer than 255 characters");
     // Past 10923 topics the count is an error below; the numbers stay within 16 bits.
     const auto n = static_cast<uint16_t>(std::min<size_t>(i + 1, 0xFFFF));
-    exact_.emplace(t.Name, n);
     auto [it, fresh] = upper_.emplace(UpperKey(t.Name), n);
     if (!fresh)
       Warn(t.At, "topic " + std::to_string(i + 1) + " has the same name as topic " +
@@ -607,39 +739,53 @@ bool Compiler::Run(Bytes& out, writer::HelpSource* meant) {
                                                   ") exceeds 65535 bytes");
   if (diags_.Errors() > 0) return false;
 
-  const uint8_t width = static_cast<uint8_t>(width_ >= 0 ? width_ : 64);
-  std::vector<std::string> texts;
-  for (TopicSrc& t : topics_) {
-    if (t.NoText) continue;
-    BuildText(t);
-    t.Where.push_back(t.At);  // the end byte
-    for (const TextIssue& i : LayoutIssues(t.Text + '\0', width)) Warn(t.Where[i.Offset], i.Text);
-    texts.push_back(t.Text);
-  }
+  ResolveLate();
   std::vector<uint16_t> order;
   uint16_t indexCount = 0;
   if (!MakeOrder(order, indexCount) || diags_.Errors() > 0) return false;
 
   writer::HelpSource src;
-  src.WinWidth = width;
+  src.WinWidth = static_cast<uint8_t>(width_ >= 0 ? width_ : 64);
   src.NameSize = static_cast<uint8_t>(nameSize);
-  src.CharTable = charTable_.empty() ? writer::BestCharTable(texts) : charTable_;
+  if (charTable_.empty()) {
+    std::vector<std::string> texts;
+    for (TopicSrc& t : topics_)
+      if (!t.NoText) texts.push_back(std::move(t.Text));
+    src.CharTable = writer::BestCharTable(texts);
+    auto next = texts.begin();
+    for (TopicSrc& t : topics_)
+      if (!t.NoText) t.Text = std::move(*next++);
+  } else {
+    src.CharTable = charTable_;
+  }
+  const uint8_t* table = src.CharTable->data();
   uint32_t need = 0;
-  for (const TopicSrc& t : topics_) {
-    src.Topics.push_back({t.Name, t.Text, !t.NoText});
-    if (t.NoText) continue;
-    const std::string withEnd = t.Text + '\0';
+  std::string withEnd, decoded;
+  for (TopicSrc& t : topics_) {
+    if (t.NoText) {
+      src.Topics.push_back({std::move(t.Name), "", false});
+      continue;
+    }
+    if (t.Size >= TextCap) {
+      Error(t.At,
+            "the topic is " + std::to_string(t.Size + 1) + " bytes unpacked; it must stay within 65535");
+      continue;
+    }
+    withEnd.assign(t.Text).push_back('\0');
     const size_t unpacked = withEnd.size() + (withEnd.size() % 2);  // the filler comes with an odd code count
-    const Bytes packed = writer::PackText(src.CharTable->data(), withEnd);
+    const Bytes packed = writer::PackText(table, withEnd);
     const size_t stored = packed.size();
-    const uint32_t room = writer::InPlaceSize(src.CharTable->data(), withEnd);
-    std::string decoded;
-    DecodeInPlace(src.CharTable->data(), packed.data(), packed.size(), 0, decoded);
+    const uint32_t room = writer::InPlaceSize(table, withEnd);
+    DecodeInPlace(table, packed.data(), packed.size(), 0, decoded);
     const size_t start = StartOverEnd(decoded, t.Text.size());
-    if (start < t.Text.size())
-      Error(t.Where[start],
+    if (start < t.Text.size()) {
+      Pos at = t.At;
+      for (const auto& [offset, p] : t.RawStarts)
+        if (offset == start) at = p;
+      Error(at,
             "this cross-reference start (\\x04) takes the text's end byte as its topic number; "
             "give it two bytes of a number");
+    }
     if (stored > 0xFFFF || unpacked > 0xFFFF)
       Error(t.At, "the topic is " + std::to_string(stored) + " bytes stored and " + std::to_string(unpacked) +
                       " unpacked; each must stay within 65535");
@@ -649,6 +795,7 @@ bool Compiler::Run(Bytes& out, writer::HelpSource* meant) {
     else if (maxTopicSize_ >= 0 && room > static_cast<uint32_t>(maxTopicSize_))
       Error(t.At, "the topic needs a buffer of " + std::to_string(room) + " bytes, more than @maxtopicsize");
     need = std::max(need, room);
+    src.Topics.push_back({std::move(t.Name), std::move(t.Text), true});
   }
   if (diags_.Errors() > 0) return false;
   src.MaxTopicSize = static_cast<uint16_t>(maxTopicSize_ >= 0 ? static_cast<uint32_t>(maxTopicSize_) : need);

@@ -237,6 +237,7 @@ std::string WriteSource(const std::string& file, const Model& m, const Pins& pin
     for (uint8_t b : h.CharTable) s += " " + HexByte(b).substr(2);
     s += "\n";
   }
+  if (m.File->Topics.empty()) s += "@notopics\n";
   for (const std::string& o : m.Order) s += "@order " + o + "\n";
   for (size_t i = 0; i < m.Tail.size(); i += 16) {
     s += "@ordertail";

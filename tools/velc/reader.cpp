@@ -107,11 +107,13 @@ std::vector<TextIssue> LayoutIssues(const std::string& text, uint8_t winWidth) {
   struct Level {
     uint8_t Color;
     uint8_t Kind;  // what opened it: 1, 2, 3, or 5 for a cross-reference
+    size_t At;     // where
   };
   std::vector<Level> levels;
-  bool deepSaid = false, mixSaid = false, wide = false, done = false;
-  bool xrefSaid = false;  // the current cross-reference has had its highlight warning
-  int xref = 0;           // 1: after a cross-reference start, 2: inside its shown text
+  bool deepSaid = false, mixSaid = false, wide = false, done = false, cut = false;
+  size_t wideAt = 0, wideLines = 0;  // the first wide line's message, and how many there are
+  bool xrefSaid = false;             // the current cross-reference has had its highlight warning
+  int xref = 0;                      // 1: after a cross-reference start, 2: inside its shown text
   auto endPage = [&](size_t at) {
     if (pages + 1 < PageSlots) {
       ++pages;
@@ -120,7 +122,7 @@ std::vector<TextIssue> LayoutIssues(const std::string& text, uint8_t winWidth) {
       return;
     }
     issues.push_back({s, "the text has more than 19 pages; from here on it is not shown"});
-    done = true;
+    done = cut = true;
   };
   auto toggle = [&](uint8_t kind) {
     if (!levels.empty() && levels.back().Color == codeColor[kind]) {
@@ -143,7 +145,7 @@ std::vector<TextIssue> LayoutIssues(const std::string& text, uint8_t winWidth) {
                                  "} opened: the viewer shows the three highlights in one colour"});
       }
     } else if (levels.size() < MaxDepth) {
-      levels.push_back({codeColor[kind], kind});
+      levels.push_back({codeColor[kind], kind, p});
     } else if (!deepSaid) {
       issues.push_back({p, "more than 6 colour levels are open; this switch is ignored"});
       deepSaid = true;
@@ -196,14 +198,29 @@ std::vector<TextIssue> LayoutIssues(const std::string& text, uint8_t winWidth) {
         break;
       default:
         if (col > rightCol && !wide) {
-          issues.push_back({p, "the line is wider than the " +
-                                   std::to_string(winWidth >= 4 ? winWidth - 4 : 0) +
-                                   " text columns of the window; the rest of it is cut off"});
+          if (wideLines++ == 0) {
+            wideAt = issues.size();
+            issues.push_back({p, "the line is wider than the " +
+                                     std::to_string(winWidth >= 4 ? winWidth - 4 : 0) +
+                                     " text columns of the window; the rest of it is cut off"});
+          }
           wide = true;
         }
         ++col;
         break;
     }
+  }
+  // One message for all the wide lines of a text.
+  if (wideLines > 1)
+    issues[wideAt].Text += " (and " + std::to_string(wideLines - 1) + " more line" +
+                           (wideLines > 2 ? "s" : "") + " of this topic)";
+  // A highlight left on colours the rest of the topic, up to its end.
+  for (const Level& l : levels) {
+    if (cut || l.Kind == XrefDelim) continue;
+    issues.push_back(
+        {l.At, "the highlight {" + std::to_string(l.Kind) +
+                   "} switched on here is never switched off; the rest of the topic shows in it"});
+    break;
   }
   return issues;
 }

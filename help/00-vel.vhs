@@ -37,6 +37,7 @@ The C library reference in this help file:
   [[string.h]]     strings and blocks of memory
   [[stdlib.h]]     memory, numbers, sorting, the program
   [[ctype.h]]      classifying and converting characters
+  [[int]]          the language's integer types and limits
 
 @topic Keys
 Keys of the help window

@@ -3,7 +3,7 @@
 @topic ctype.h
 #include <ctype.h>: classifying and converting characters
 
-Each is function takes a character and returns non-zero
+Each is... function takes a character and returns non-zero
 (not always 1) when it belongs to the class, 0 otherwise.
 
 Which characters each test accepts, in the "C" locale:
@@ -142,7 +142,8 @@ Pitfalls: a letter is either upper or lower case only in the
 "C" locale; other locales may have letters that are neither.
 Pass an unsigned char value or EOF.
 
-Example  if (islower((unsigned char)c)) c = toupper(c);
+Example  if (islower((unsigned char)c))
+           c = toupper((unsigned char)c);
 
 See also: [[isupper]], [[tolower]], [[toupper]], [[isalpha]],
 [[ctype.h]]

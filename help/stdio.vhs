@@ -3,36 +3,45 @@
 @topic stdio.h
 #include <stdio.h>: input, output and files
 
-Streams are reached through FILE pointers; stdin, stdout and
-stderr are open when the program starts.
+Streams are reached through FILE pointers; [[stdin]],
+[[stdout]] and [[stderr]] are open when the program starts.
 
 Formatted output
   [[printf]]    [[fprintf]]   [[sprintf]]   [[snprintf]]
+  [[vprintf]] and its kin vfprintf, vsprintf, vsnprintf
 Formatted input
   [[scanf]]     [[fscanf]]    [[sscanf]]
+  [[vscanf]] and its kin vfscanf, vsscanf
 Characters and lines
   [[fgetc]]     [[getc]]      [[getchar]]   [[ungetc]]
   [[fputc]]     [[putc]]      [[putchar]]
-  [[fgets]]     [[fputs]]     [[puts]]
+  [[fgets]]     [[fputs]]     [[puts]]      (gets: removed)
 Files and blocks
-  [[fopen]]     [[fclose]]    [[fread]]     [[fwrite]]
-  [[fseek]]     [[ftell]]     [[rewind]]    [[fflush]]
-  [[setvbuf]]   [[tmpfile]]   [[remove]]    [[rename]]
+  [[fopen]]     [[freopen]]   [[fclose]]    [[fflush]]
+  [[fread]]     [[fwrite]]    [[setvbuf]]   [[setbuf]]
+  [[fseek]]     [[ftell]]     [[rewind]]
+  [[fgetpos]]   [[fsetpos]]
+  [[tmpfile]]   [[tmpnam]]    [[remove]]    [[rename]]
 Errors
   [[feof]]      [[ferror]]    [[clearerr]]  [[perror]]
+  [[errno]]
 @page
 Types and values
   [[FILE]]      the type of a stream
+  fpos_t        a file position, for fgetpos
+  size_t        the type of sizes and counts
   [[EOF]]       the negative int that marks end of file
-  NULL          a null pointer ([[NULL]])
-  SEEK_SET, SEEK_CUR, SEEK_END   the origins of [[fseek]]
-  BUFSIZ        a good size for [[setvbuf]] buffers
-  _IOFBF, _IOLBF, _IONBF         buffering modes
+  NULL          a null pointer
+  stdin, stdout, stderr   the three standard streams
+  [[SEEK_SET]], SEEK_CUR, SEEK_END  the origins of fseek
+  BUFSIZ        the size of setbuf buffers
+  _IOFBF, _IOLBF, _IONBF  buffering modes of setvbuf
+  FILENAME_MAX, L_tmpnam, TMP_MAX  sizes for file names
 
-Output to a stream is buffered: it reaches the file or the
-terminal when the buffer is full, at a newline (for a
-terminal), on [[fflush]], on [[fclose]] or when the program
-ends through [[exit]].
+Output to a stream is buffered (stderr's is not fully): it
+reaches the file or the terminal when the buffer is full, at
+a newline (for a terminal), on fflush, on fclose or when the
+program ends through exit.
 
 See also: [[string.h]], [[stdlib.h]], [[ctype.h]]
 
@@ -73,15 +82,122 @@ Use [[feof]] and [[ferror]] to tell end of file from error.
 
 See also: [[getchar]], [[fgetc]], [[stdio.h]]
 
+@topic stdin
+stdin  (a macro of <stdio.h>, of type FILE *)
+
+The standard input stream, open when the program starts:
+what the user types, or the file or pipe the input was
+redirected from. [[getchar]], [[scanf]] and [[gets]] read
+from it.
+
+It is fully buffered exactly when it is known not to be an
+interactive device; input from a terminal usually arrives a
+line at a time, after Enter.
+
+Pitfalls: fflush(stdin) is undefined: to skip the rest of a
+line, read up to the newline. At end of file [[feof]] stays
+set until [[clearerr]].
+
+Example  while (fgets(line, sizeof line, stdin)) count++;
+
+See also: [[stdout]], [[stderr]], [[freopen]], [[stdio.h]]
+
+@topic stdout
+stdout  (a macro of <stdio.h>, of type FILE *)
+
+The standard output stream, open when the program starts:
+the terminal, or the file or pipe the output was redirected
+to. [[printf]], [[puts]] and [[putchar]] write to it.
+
+It is fully buffered exactly when it is known not to be an
+interactive device; on a terminal it is usually line
+buffered, so text appears at each newline.
+
+Pitfalls: a prompt without a newline needs fflush(stdout)
+before the program waits for input. Output is lost when the
+program ends through [[abort]] or a crash.
+
+Example  printf("Name: "); fflush(stdout);
+
+See also: [[stdin]], [[stderr]], [[setvbuf]], [[stdio.h]]
+
+@topic stderr
+stderr  (a macro of <stdio.h>, of type FILE *)
+
+The standard error stream, open when the program starts,
+for diagnostics. It is never fully buffered, so a message
+appears at once (usually it is not buffered at all).
+
+Pitfalls: write error messages here, not to [[stdout]]:
+they then reach the user even when the output goes to a
+file or a pipe. [[perror]] writes to stderr.
+
+Example  fprintf(stderr, "%s: no such file\\n", path);
+
+See also: [[stdout]], [[stdin]], [[perror]], [[fprintf]],
+[[stdio.h]]
+
+@topic SEEK_SET
+SEEK_SET  SEEK_CUR  SEEK_END  (macros of <stdio.h>)
+
+The values of the whence argument of [[fseek]], which say
+where offset counts from:
+  SEEK_SET   the start of the file
+  SEEK_CUR   the current position
+  SEEK_END   the end of the file
+
+Pitfalls: a binary stream need not support SEEK_END
+meaningfully, and on a text stream only SEEK_SET with 0 or
+a value from [[ftell]] is portable. The three are distinct
+int constants; do not count on their values.
+
+Example  fseek(fp, -4L, SEEK_END);   /* the last 4 bytes */
+
+See also: [[fseek]], [[ftell]], [[rewind]], [[stdio.h]]
+
+@topic BUFSIZ
+BUFSIZ  (a macro of <stdio.h>)
+
+An int constant, at least 256: the size of the buffer that
+[[setbuf]] expects, and a reasonable size for buffers of
+[[setvbuf]], [[fread]] and [[fgets]].
+
+Pitfalls: it is the library's choice, not the best size for
+every file; it says nothing about the longest line.
+
+Example  static char buf\[BUFSIZ\]; setbuf(fp, buf);
+
+See also: [[setbuf]], [[setvbuf]], [[stdio.h]]
+
+@topic errno
+errno  (a macro of <errno.h>: a modifiable int)
+
+Holds the number of the last error that a library function
+reported through it: a positive value such as EDOM (a
+math argument out of domain), ERANGE (a result out of
+range) or EILSEQ (an invalid multibyte sequence). It is 0
+when the program starts; no library function sets it to 0.
+[[perror]] and [[strerror]] turn it into a message.
+
+Pitfalls: a function sets errno only when its description
+says so, and only on failure: test the function's result
+first, and set errno to 0 before a call such as [[strtol]]
+whose result alone cannot tell. Save it before calling
+anything else, which may change it.
+
+Example  errno = 0; v = strtol(s, &end, 10);
+
+See also: [[perror]], [[strerror]], [[stdio.h]]
+
 @topic printf
-int printf(const char *format, ...);
+int printf(const char * restrict format, ...);
 
 Writes text to stdout. Ordinary characters of format are
 copied; each conversion, a % followed by a letter, is
 replaced by the next argument, formatted.
 
 Returns the number of characters written, or a negative
-value on an output error.
+value on an output or encoding error.
 
 Conversions
   %d %i   int in decimal        %u      unsigned int
@@ -91,7 +207,7 @@ Conversions
   %g %G   %f or %e, by size     %p      a pointer
   %%      a percent sign        %a      double, in hex
 
-Example  printf("%-10s %5.2f\\n", name, price);
+Example  printf("%-10s %5.2f\\n", item, price);
 @page
 Between % and the letter, in this order:
   flags      -  left-justify      +  always a sign
@@ -99,8 +215,10 @@ Between % and the letter, in this order:
              (blank) a blank where a + sign would go
   width      the least number of characters; * takes it
              from an int argument
-  .precision digits after the point for %f and %e, the
-             most characters printed for %s
+  .precision the least number of digits for %d %i %o %u %x
+             %X; digits after the point for %f %e %a;
+             significant digits for %g; the most
+             characters printed for %s
   length     hh h l ll z j t for integers (ll: long long,
              z: size_t), L for long double
 
@@ -114,17 +232,19 @@ See also: [[fprintf]], [[sprintf]], [[snprintf]], [[puts]],
 [[scanf]], [[stdio.h]]
 
 @topic fprintf
-int fprintf(FILE *stream, const char *format, ...);
+int fprintf(FILE * restrict stream,
+            const char * restrict format, ...);
 
 Writes formatted text to stream, exactly as [[printf]] does
 to stdout; printf(...) is fprintf(stdout, ...).
 
 Returns the number of characters written, or a negative
-value on an output error.
+value on an output or encoding error.
 
 Pitfalls: the stream comes first, unlike [[fputs]]. Error
-messages belong on stderr, which is not buffered, so they
-appear at once and are kept apart from normal output.
+messages belong on [[stderr]], which is never fully
+buffered, so they appear at once and are kept apart from
+normal output.
 
 Example  fprintf(stderr, "cannot open %s\\n", path);
 
@@ -132,7 +252,8 @@ See also: [[printf]], [[sprintf]], [[fputs]], [[perror]],
 [[stdio.h]]
 
 @topic sprintf
-int sprintf(char *s, const char *format, ...);
+int sprintf(char * restrict s,
+            const char * restrict format, ...);
 
 Formats like [[printf]], but stores the text in the array s
 and ends it with a null character.
@@ -151,7 +272,8 @@ See also: [[snprintf]], [[printf]], [[sscanf]], [[strcpy]],
 [[stdio.h]]
 
 @topic snprintf
-int snprintf(char *s, size_t n, const char *format, ...);
+int snprintf(char * restrict s, size_t n,
+             const char * restrict format, ...);
 
 Formats like [[printf]] into the array s, but writes at most
 n characters, the null character included: the text is cut
@@ -171,7 +293,7 @@ Example  snprintf(buf, sizeof buf, "%s/%s", dir, file);
 See also: [[sprintf]], [[printf]], [[strncpy]], [[stdio.h]]
 
 @topic scanf
-int scanf(const char *format, ...);
+int scanf(const char * restrict format, ...);
 
 Reads text from stdin and converts it as format says,
 storing each value through the next argument, which must be
@@ -209,7 +331,8 @@ See also: [[fscanf]], [[sscanf]], [[fgets]], [[printf]],
 [[stdio.h]]
 
 @topic fscanf
-int fscanf(FILE *stream, const char *format, ...);
+int fscanf(FILE * restrict stream,
+           const char * restrict format, ...);
 
 Reads formatted input from stream, exactly as [[scanf]] does
 from stdin.
@@ -222,13 +345,14 @@ every %s a width, and remember that unmatched input stays in
 the stream. To find out why it stopped, use [[feof]] and
 [[ferror]].
 
-Example  while (fscanf(fp, "%63s %d", key, &v) == 2) n++;
+Example  while (fscanf(fp, "%63s %d", word, &v) == 2) n++;
 
 See also: [[scanf]], [[sscanf]], [[fgets]], [[fprintf]],
 [[stdio.h]]
 
 @topic sscanf
-int sscanf(const char *s, const char *format, ...);
+int sscanf(const char * restrict s,
+           const char * restrict format, ...);
 
 Reads formatted input from the string s, as [[scanf]] does
 from stdin. The end of the string counts as the end of
@@ -242,13 +366,144 @@ call starts again at its beginning (use %n to learn how far
 it got). Numbers out of range are undefined behaviour; use
 [[strtol]] when that matters.
 
-Example  if (sscanf(line, "%d:%d", &h, &m) == 2) set(h, m);
+Example  if (sscanf(line, "%d:%d", &h, &m) == 2) wake(h, m);
 
 See also: [[scanf]], [[fscanf]], [[fgets]], [[strtol]],
 [[sprintf]], [[stdio.h]]
 
+@topic vprintf
+int vprintf(const char * restrict format, va_list arg);
+
+Does what [[printf]] does, but takes the arguments from arg,
+a variable argument list of <stdarg.h> that the caller has
+started with va_start. The vprintf family lets a function
+with a ... parameter of its own hand its arguments on.
+
+Returns what printf returns: the number of characters
+written, or a negative value on an output or encoding
+error.
+
+Pitfalls: vprintf does not call va_end; the caller must,
+and arg may not be used again before that (va_copy makes a
+second list). The format of a wrapper still has to match its
+arguments, which the compiler can only check when told.
+@page
+Example
+  void note(const char *fmt, ...)
+  \{ va_list args; va_start(args, fmt);
+    vprintf(fmt, args); va_end(args); \}
+
+See also: [[vfprintf]], [[vsprintf]], [[vsnprintf]],
+[[vscanf]], [[printf]], [[stdio.h]]
+
+@topic vfprintf
+int vfprintf(FILE * restrict stream,
+             const char * restrict format, va_list arg);
+
+Does what [[fprintf]] does, with the arguments taken from
+the variable argument list arg (see [[vprintf]]).
+
+Returns the number of characters written, or a negative
+value on an output or encoding error.
+
+Pitfalls: the caller starts arg with va_start and ends it
+with va_end; after the call arg may only be ended.
+
+Example  vfprintf(stderr, fmt, args);
+
+See also: [[vprintf]], [[fprintf]], [[stdio.h]]
+
+@topic vsprintf
+int vsprintf(char * restrict s,
+             const char * restrict format, va_list arg);
+
+Does what [[sprintf]] does, with the arguments taken from
+the variable argument list arg (see [[vprintf]]).
+
+Returns the number of characters stored, without the null
+character, or a negative value on an error.
+
+Pitfalls: like sprintf it cannot know the size of s and can
+overrun it: use [[vsnprintf]].
+
+Example  vsprintf(msg, fmt, args);
+
+See also: [[vsnprintf]], [[sprintf]], [[vprintf]],
+[[stdio.h]]
+
+@topic vsnprintf
+int vsnprintf(char * restrict s, size_t n,
+              const char * restrict format, va_list arg);
+
+Does what [[snprintf]] does, with the arguments taken from
+the variable argument list arg (see [[vprintf]]): at most
+n characters are stored, the null character included.
+
+Returns the length the whole text would have had, without
+the null, or a negative value on an error; a result of n or
+more means the text was cut.
+
+Pitfalls: to measure first and then format, call it twice
+with two lists (va_copy), since the first call uses arg up.
+
+Example  vsnprintf(msg, sizeof msg, fmt, args);
+
+See also: [[vsprintf]], [[snprintf]], [[vprintf]],
+[[stdio.h]]
+
+@topic vscanf
+int vscanf(const char * restrict format, va_list arg);
+
+Does what [[scanf]] does, with the pointers taken from the
+variable argument list arg (see [[vprintf]]). (C99.)
+
+Returns the number of values stored, or EOF when the input
+ends or fails before the first conversion.
+
+Pitfalls: the same as for scanf: check the result and give
+every %s a width.
+
+Example  n = vscanf(fmt, args);
+
+See also: [[vfscanf]], [[vsscanf]], [[scanf]], [[stdio.h]]
+
+@topic vfscanf
+int vfscanf(FILE * restrict stream,
+            const char * restrict format, va_list arg);
+
+Does what [[fscanf]] does, with the pointers taken from the
+variable argument list arg (see [[vprintf]]). (C99.)
+
+Returns the number of values stored, or EOF when the input
+ends or fails before the first conversion.
+
+Pitfalls: as for [[scanf]]; the caller ends arg with
+va_end.
+
+Example  n = vfscanf(fp, fmt, args);
+
+See also: [[vscanf]], [[vsscanf]], [[fscanf]], [[stdio.h]]
+
+@topic vsscanf
+int vsscanf(const char * restrict s,
+            const char * restrict format, va_list arg);
+
+Does what [[sscanf]] does, with the pointers taken from the
+variable argument list arg (see [[vprintf]]). (C99.)
+
+Returns the number of values stored, or EOF when the string
+ends before the first conversion.
+
+Pitfalls: as for sscanf, each call starts again at the
+beginning of s.
+
+Example  n = vsscanf(line, fmt, args);
+
+See also: [[vscanf]], [[vfscanf]], [[sscanf]], [[stdio.h]]
+
 @topic fopen
-FILE *fopen(const char *filename, const char *mode);
+FILE *fopen(const char * restrict filename,
+            const char * restrict mode);
 
 Opens the file and gives a stream for it. mode is one of:
   "r"   read; the file must exist
@@ -276,6 +531,27 @@ Example  FILE *fp = fopen("log.txt", "a");
 See also: [[fclose]], [[FILE]], [[fread]], [[fgets]],
 [[perror]], [[tmpfile]], [[stdio.h]]
 
+@topic freopen
+FILE *freopen(const char * restrict filename,
+              const char * restrict mode,
+              FILE * restrict stream);
+
+Closes the file of stream (ignoring any error) and opens the
+file filename with mode in its place, as [[fopen]] would, so
+that the same FILE pointer now reaches the new file. With
+filename a null pointer it tries to change the mode of the
+file already open.
+
+Returns stream, or NULL when the file cannot be opened.
+
+Pitfalls: on failure the old file is closed all the same.
+It is the standard way to redirect [[stdin]], [[stdout]] or
+[[stderr]] to a file.
+
+Example  if (!freopen("out.log", "w", stdout)) exit(1);
+
+See also: [[fopen]], [[fclose]], [[stdout]], [[stdio.h]]
+
 @topic fclose
 int fclose(FILE *stream);
 
@@ -295,8 +571,8 @@ Example  if (fclose(fp) == EOF) perror("save");
 See also: [[fopen]], [[fflush]], [[FILE]], [[stdio.h]]
 
 @topic fread
-size_t fread(void *ptr, size_t size, size_t nmemb,
-             FILE *stream);
+size_t fread(void * restrict ptr, size_t size,
+             size_t nmemb, FILE * restrict stream);
 
 Reads up to nmemb elements of size bytes each from stream
 into the array ptr.
@@ -316,8 +592,8 @@ See also: [[fwrite]], [[fopen]], [[fgets]], [[feof]],
 [[stdio.h]]
 
 @topic fwrite
-size_t fwrite(const void *ptr, size_t size, size_t nmemb,
-              FILE *stream);
+size_t fwrite(const void * restrict ptr, size_t size,
+              size_t nmemb, FILE * restrict stream);
 
 Writes nmemb elements of size bytes each from the array ptr
 to stream.
@@ -336,7 +612,8 @@ See also: [[fread]], [[fopen]], [[fputs]], [[fflush]],
 [[stdio.h]]
 
 @topic fgets
-char *fgets(char *s, int n, FILE *stream);
+char *fgets(char * restrict s, int n,
+            FILE * restrict stream);
 
 Reads one line from stream into the array s: characters up
 to and including the newline, but never more than n - 1 of
@@ -356,7 +633,8 @@ See also: [[fputs]], [[fgetc]], [[sscanf]], [[strcspn]],
 [[stdio.h]]
 
 @topic fputs
-int fputs(const char *s, FILE *stream);
+int fputs(const char * restrict s,
+          FILE * restrict stream);
 
 Writes the string s to stream, without its null character.
 
@@ -385,6 +663,21 @@ print a fixed line, since no % sign in s is special.
 Example  puts("Usage: sort FILE");
 
 See also: [[fputs]], [[printf]], [[putchar]], [[stdio.h]]
+
+@topic gets
+char *gets(char *s);  (removed from C in C11)
+
+gets read a line from stdin into s with no limit at all, so
+every long line overran the array: it could never be used
+safely. C99 declared it obsolescent and C11 removed it from
+the language; a program that still calls it may not compile.
+
+Use [[fgets]] instead, which is given the size of the array
+(and keeps the newline, unlike gets):
+
+Example  if (fgets(line, sizeof line, stdin)) handle(line);
+
+See also: [[fgets]], [[getchar]], [[stdin]], [[stdio.h]]
 
 @topic getchar
 int getchar(void);
@@ -449,7 +742,7 @@ Pitfalls: the character comes first and the stream second.
 A written character of value 255 comes back as 255, not as
 EOF, because the result is converted from unsigned char.
 
-Example  fputc(toupper(c), out);
+Example  fputc(toupper(c), dest);
 
 See also: [[putc]], [[putchar]], [[fgetc]], [[fputs]],
 [[stdio.h]]
@@ -483,7 +776,7 @@ Returns the character written, or EOF on an error.
 Pitfalls: as a macro it may evaluate stream more than once,
 so the stream argument must have no side effects.
 
-Example  putc(c, out);
+Example  putc(c, dest);
 
 See also: [[fputc]], [[putchar]], [[getc]], [[stdio.h]]
 
@@ -544,6 +837,39 @@ it. Files larger than a long can count are out of reach.
 Example  long here = ftell(fp);
 
 See also: [[fseek]], [[rewind]], [[stdio.h]]
+
+@topic fgetpos
+int fgetpos(FILE * restrict stream, fpos_t * restrict pos);
+
+Stores the current position of stream, together with its
+multibyte parse state, in the object pos points to, for a
+later [[fsetpos]].
+
+Returns 0, or a non-zero value on failure, with errno set.
+
+Pitfalls: an fpos_t is not a number: it can only be handed
+back to fsetpos on the same stream. It works for files of
+any size, where [[ftell]] is limited to a long.
+
+Example  fpos_t mark; fgetpos(fp, &mark);
+
+See also: [[fsetpos]], [[ftell]], [[fseek]], [[stdio.h]]
+
+@topic fsetpos
+int fsetpos(FILE *stream, const fpos_t *pos);
+
+Moves stream to the position stored in pos by an earlier
+[[fgetpos]] on the same stream. Like [[fseek]], it clears
+the end-of-file indicator and drops characters pushed back
+with [[ungetc]].
+
+Returns 0, or a non-zero value on failure, with errno set.
+
+Pitfalls: pos must come from fgetpos on this stream.
+
+Example  fsetpos(fp, &mark);
+
+See also: [[fgetpos]], [[fseek]], [[rewind]], [[stdio.h]]
 
 @topic rewind
 void rewind(FILE *stream);
@@ -664,20 +990,39 @@ Example  if (remove("tmp.dat") != 0) perror("tmp.dat");
 See also: [[rename]], [[tmpfile]], [[fopen]], [[stdio.h]]
 
 @topic rename
-int rename(const char *old, const char *new);
+int rename(const char *oldname, const char *newname);
 
-Gives the file named old the name new.
+Gives the file named oldname the name newname.
 
 Returns 0, or a non-zero value on failure.
 
-Pitfalls: when a file named new exists already, the result
-depends on the system: some replace it, others fail. A
-rename between disks or file systems often fails; copy and
-[[remove]] instead.
+Pitfalls: when a file named newname exists already, the
+result depends on the system: some replace it, others fail.
+A rename between disks or file systems often fails; copy
+and [[remove]] instead.
 
 Example  rename("out.tmp", "out.txt");
 
 See also: [[remove]], [[fopen]], [[stdio.h]]
+
+@topic tmpnam
+char *tmpnam(char *s);
+
+Makes a file name that names no existing file, a different
+one at each call, up to TMP_MAX times. With s a null pointer
+the name is kept in an internal array; otherwise s must
+have room for L_tmpnam characters.
+
+Returns the name, or a null pointer when none can be made.
+
+Pitfalls: between making the name and opening the file
+another program may create a file of that name: prefer
+[[tmpfile]]. The internal array is overwritten by the next
+call.
+
+Example  char name\[L_tmpnam\]; tmpnam(name);
+
+See also: [[tmpfile]], [[fopen]], [[remove]], [[stdio.h]]
 
 @topic tmpfile
 FILE *tmpfile(void);
@@ -697,7 +1042,8 @@ Example  FILE *scratch = tmpfile();
 See also: [[fopen]], [[fclose]], [[remove]], [[stdio.h]]
 
 @topic setvbuf
-int setvbuf(FILE *stream, char *buf, int mode, size_t size);
+int setvbuf(FILE * restrict stream, char * restrict buf,
+            int mode, size_t size);
 
 Chooses how stream is buffered: _IOFBF (fully: written when
 the buffer is full), _IOLBF (by lines: also at each newline)
@@ -715,3 +1061,22 @@ stream is closed is a bug.
 Example  setvbuf(stdout, NULL, _IONBF, 0);
 
 See also: [[fflush]], [[fopen]], [[stdio.h]]
+
+@topic setbuf
+void setbuf(FILE * restrict stream, char * restrict buf);
+
+With buf a null pointer, turns the buffering of stream off;
+otherwise makes the array buf of [[BUFSIZ]] bytes the
+stream's buffer, fully buffered. It is [[setvbuf]] with
+_IONBF, or with _IOFBF and BUFSIZ.
+
+Returns nothing.
+
+Pitfalls: call it after opening the stream and before any
+other operation on it. The array must hold BUFSIZ bytes and
+live as long as the stream. Since it reports no failure,
+prefer setvbuf.
+
+Example  setbuf(stderr, NULL);
+
+See also: [[setvbuf]], [[BUFSIZ]], [[fflush]], [[stdio.h]]

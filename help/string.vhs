@@ -26,8 +26,13 @@ caller must make sure that every result fits. Copying
 between objects that overlap is undefined, except with
 [[memmove]].
 
-size_t, the type of sizes and lengths, and [[NULL]] are also
-defined here.
+[[size_t]], the type of sizes and lengths, and [[NULL]] are
+also defined here.
+
+restrict in a prototype (C99) promises that what the
+pointer reaches is reached through no other argument while
+the function runs: for [[memcpy]], [[strcpy]] and the like,
+the source and the destination must not overlap.
 
 See also: [[stdio.h]], [[stdlib.h]], [[ctype.h]]
 
@@ -53,7 +58,8 @@ Example  char *copy = malloc(strlen(s) + 1);
 See also: [[strcpy]], [[strchr]], [[memchr]], [[string.h]]
 
 @topic strcpy
-char *strcpy(char *dest, const char *src);
+char *strcpy(char * restrict dest,
+             const char * restrict src);
 
 Copies the string src, with its null character, into the
 array dest.
@@ -71,7 +77,8 @@ See also: [[strncpy]], [[strcat]], [[memcpy]], [[strlen]],
 [[string.h]]
 
 @topic strncpy
-char *strncpy(char *dest, const char *src, size_t n);
+char *strncpy(char * restrict dest,
+              const char * restrict src, size_t n);
 
 Copies at most n characters of the string src into dest.
 When src is shorter than n, the rest of the n characters of
@@ -92,7 +99,8 @@ See also: [[strcpy]], [[strncat]], [[snprintf]], [[memcpy]],
 [[string.h]]
 
 @topic strcat
-char *strcat(char *dest, const char *src);
+char *strcat(char * restrict dest,
+             const char * restrict src);
 
 Appends the string src, with its null character, to the end
 of the string dest.
@@ -111,7 +119,8 @@ Example  strcat(path, "/");
 See also: [[strncat]], [[strcpy]], [[strlen]], [[string.h]]
 
 @topic strncat
-char *strncat(char *dest, const char *src, size_t n);
+char *strncat(char * restrict dest,
+              const char * restrict src, size_t n);
 
 Appends at most n characters of the string src to the end
 of the string dest, and then always a null character.
@@ -179,7 +188,7 @@ Pitfalls: test for NULL before using the result. The result
 is a plain char pointer even when s is const: do not write
 through it into a string you may not change.
 
-Example  char *dot = strchr(name, '.');
+Example  char *dot = strchr(path, '.');
 
 See also: [[strrchr]], [[strpbrk]], [[strstr]], [[memchr]],
 [[string.h]]
@@ -219,7 +228,8 @@ See also: [[strchr]], [[strpbrk]], [[strncmp]], [[memchr]],
 [[string.h]]
 
 @topic strtok
-char *strtok(char *s, const char *delim);
+char *strtok(char * restrict s,
+             const char * restrict delim);
 
 Splits a string into tokens, separated by any of the
 characters in delim. The first call passes the string; each
@@ -291,7 +301,7 @@ none of them.
 Pitfalls: test for NULL. [[strcspn]] tells the same as an
 index, which is never NULL.
 
-Example  char *op = strpbrk(expr, "+-*/");
+Example  char *sign = strpbrk(expr, "+-*/");
 
 See also: [[strchr]], [[strcspn]], [[strspn]], [[strstr]],
 [[string.h]]
@@ -313,7 +323,8 @@ Example  fprintf(stderr, "%s: %s\\n", path, strerror(errno));
 See also: [[perror]], [[fprintf]], [[string.h]]
 
 @topic memcpy
-void *memcpy(void *dest, const void *src, size_t n);
+void *memcpy(void * restrict dest,
+             const void * restrict src, size_t n);
 
 Copies n bytes from src to dest.
 
@@ -359,7 +370,7 @@ that way). The value comes before the count; swapping them
 sets nothing. sizeof of a pointer is not the size of the
 block it points to.
 
-Example  memset(&st, 0, sizeof st);
+Example  memset(&rec, 0, sizeof rec);
 
 See also: [[memcpy]], [[calloc]], [[memcmp]], [[string.h]]
 
@@ -394,7 +405,7 @@ bytes equals c.
 Pitfalls: it does not stop at a null character, so it also
 searches binary data; the n bytes must all be readable.
 
-Example  char *nl = memchr(buf, '\\n', len);
+Example  char *nl = memchr(buf, '\\n', count);
 
 See also: [[strchr]], [[memcmp]], [[strrchr]], [[string.h]]
 
@@ -408,7 +419,7 @@ LC_COLLATE part, set with setlocale from <locale.h>). In the
 Returns a negative value, 0 or a positive value, as strcmp.
 
 Pitfalls: the program starts in the "C" locale; call
-setlocale(LC_ALL, "") to use the user's. Comparing many
+setlocale(LC_COLLATE, "") to use the user's. Comparing many
 times is slow; transform the strings once with [[strxfrm]].
 
 Example  qsort(words, n, sizeof *words, by_locale);
@@ -416,7 +427,8 @@ Example  qsort(words, n, sizeof *words, by_locale);
 See also: [[strxfrm]], [[strcmp]], [[qsort]], [[string.h]]
 
 @topic strxfrm
-size_t strxfrm(char *dest, const char *src, size_t n);
+size_t strxfrm(char * restrict dest,
+               const char * restrict src, size_t n);
 
 Transforms the string src into dest in such a way that
 comparing two results with [[strcmp]] gives the same answer

@@ -158,9 +158,9 @@ See also: [[fseek]], [[ftell]], [[rewind]], [[stdio.h]]
 @topic BUFSIZ
 BUFSIZ  (a macro of <stdio.h>)
 
-An int constant, at least 256: the size of the buffer that
-[[setbuf]] expects, and a reasonable size for buffers of
-[[setvbuf]], [[fread]] and [[fgets]].
+An integer constant, at least 256: the size of the buffer
+that [[setbuf]] expects, and a reasonable size for buffers
+of [[setvbuf]], [[fread]] and [[fgets]].
 
 Pitfalls: it is the library's choice, not the best size for
 every file; it says nothing about the longest line.
@@ -179,11 +179,12 @@ range) or EILSEQ (an invalid multibyte sequence). It is 0
 when the program starts; no library function sets it to 0.
 [[perror]] and [[strerror]] turn it into a message.
 
-Pitfalls: a function sets errno only when its description
-says so, and only on failure: test the function's result
-first, and set errno to 0 before a call such as [[strtol]]
-whose result alone cannot tell. Save it before calling
-anything else, which may change it.
+Pitfalls: errno means something only after a function that
+is described to set it has failed: any other call may leave
+a non-zero value even when it succeeds. Test the function's
+result first, and set errno to 0 before a call such as
+[[strtol]] whose result alone cannot tell. Save it before
+calling anything else.
 
 Example  errno = 0; v = strtol(s, &end, 10);
 
@@ -383,10 +384,10 @@ Returns what printf returns: the number of characters
 written, or a negative value on an output or encoding
 error.
 
-Pitfalls: vprintf does not call va_end; the caller must,
-and arg may not be used again before that (va_copy makes a
-second list). The format of a wrapper still has to match its
-arguments, which the compiler can only check when told.
+Pitfalls: vprintf does not call va_end: the caller must,
+and after the call arg is good for nothing else (va_copy
+makes a second list first). The format handed to a wrapper
+must still match its arguments.
 @page
 Example
   void note(const char *fmt, ...)
@@ -669,7 +670,7 @@ char *gets(char *s);  (removed from C in C11)
 
 gets read a line from stdin into s with no limit at all, so
 every long line overran the array: it could never be used
-safely. C99 declared it obsolescent and C11 removed it from
+safely. It was deprecated in 2007, and C11 removed it from
 the language; a program that still calls it may not compile.
 
 Use [[fgets]] instead, which is given the size of the array

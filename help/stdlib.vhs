@@ -753,9 +753,9 @@ character; -1 when the bytes are not a valid character.
 With s a null pointer: non-zero when the encoding has a
 shift state, 0 otherwise (and the state is reset).
 
-Pitfalls: the program starts in the "C" locale, where every
-byte is a character: call setlocale first. mblen keeps a
-hidden shift state; mbrlen of <wchar.h> does not.
+Pitfalls: the program starts in the "C" locale, which knows
+only a minimal character set: call setlocale first. mblen
+keeps a hidden shift state; mbrlen of <wchar.h> does not.
 @page
 Example
   for (; *p; p += k)

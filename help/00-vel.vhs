@@ -112,23 +112,29 @@ See also: [[Keys]], [[vel]]
 @topic tmux
 Using vel from tmux
 
-Inside tmux, vel reads the text and the cursor of the pane
-it runs in. Run it in a popup over a pane, and one key gives
-help on the word under the cursor in any editor or shell.
+vel comes with key bindings for tmux 3.3 or later in the
+file vel.tmux, in share/vel beside vel's bin directory.
+Load them with this line in ~/.tmux.conf:
 
-Bind a key in ~/.tmux.conf to open vel in a popup that
-covers the pane, for example:
+source-file /usr/share/vel/vel.tmux
 
-  bind-key h display-popup -E -x 0 -y 0 -w 100% -h 100% vel
+(with the path where your vel is installed). Reload the
+file (tmux source-file ~/.tmux.conf), then press the prefix
+key (Ctrl-B unless you changed it) and h: vel pops up over
+the pane with help on the word under its cursor. The popup
+closes when you leave the help with Esc.
 
-Reload the file (tmux source-file ~/.tmux.conf), then press
-the prefix key (Ctrl-B unless you changed it) and h. vel
-reads the pane the popup was opened over, shows its text
-with the help window on top, and the popup closes when you
-leave the help with Esc.
+In copy mode, prefix h gives help on the word under the
+copy-mode cursor: enter copy mode over a manual page, move
+to the word, press prefix h. With mouse on, Ctrl and the
+right mouse button give help on the word under the pointer.
 @page
-vel must be on your PATH, or give its full path in the
-binding. The help file is found as [[Help files]] says.
+vel must be on the PATH of the tmux server. The help file is
+found as [[Help files]] says, first in the pane's directory.
+
+Started by hand in a pane, vel reads that pane itself. An
+editor can ask for help on a word: vel printf, or in vim
+:set keywordprg=vel and K on a word.
 
 See also: [[vel]], [[Keys]]
 

@@ -103,30 +103,18 @@ TEST(ManPages, MandocLintIsClean) {
   EXPECT_EQ(faults, "");
 }
 
-// The tmux binding in a text: the line that starts with "bind-key h ", with the lines a
-// trailing `\e` (a backslash, in a manual page) continues joined to it, runs of blanks as one
-// (the string is a shell command) and the program's path, which differs from text to text, as VEL.
+// The line of a text that loads vel's tmux bindings (the bindings themselves are docs/vel.tmux);
+// empty when there is none.
 std::string Binding(const std::string& text) {
-  std::string binding;
-  bool in = false;
-  for (const std::string& line : Lines(text)) {
-    if (line.rfind("bind-key h ", 0) == 0) in = true;
-    if (!in) continue;
-    if (line.size() >= 2 && line.compare(line.size() - 2, 2, "\\e") == 0) {
-      binding += line.substr(0, line.size() - 2);
-      continue;
-    }
-    binding += line;
-    break;
-  }
-  binding = std::regex_replace(binding, std::regex(" +"), " ");
-  return std::regex_replace(binding, std::regex(R"( /\S*vel"$)"), " VEL\"");
+  for (const std::string& line : Lines(text))
+    if (line.rfind("source-file ", 0) == 0 && line.find("/vel.tmux") != std::string::npos) return line;
+  return "";
 }
 
 TEST(Docs, TheTmuxBindingIsTheSameEverywhere) {
   const std::string documented = Binding(ReadText(SourceDir() / "docs/tmux.md"));
-  ASSERT_NE(documented.find(" VEL\""), std::string::npos) << "docs/tmux.md has no binding: " << documented;
-  for (const char* file : {"man/vel.1", "README.md"})
+  ASSERT_NE(documented, "") << "docs/tmux.md has no binding";
+  for (const char* file : {"man/vel.1", "README.md", "help/00-vel.vhs"})
     EXPECT_EQ(Binding(ReadText(SourceDir() / file)), documented) << file;
 }
 

@@ -491,45 +491,6 @@ TEST_F(HostEndToEnd, APatchedKeyTableTakesEffect) {
   ExpectAsBefore();
 }
 
-TEST_F(HostEndToEnd, PopupBindingOverAPane) {
-  // The binding as documented, with the path of the vel under test.
-  // The source tree: VEL_SOURCE_DIR, or where this file lies.
-  const char* env = std::getenv("VEL_SOURCE_DIR");
-  const fs::path source = env ? fs::path(env) : fs::path(__FILE__).parent_path().parent_path().parent_path();
-  if (!fs::exists(source / "docs/tmux.md")) GTEST_SKIP() << "docs/tmux.md is not at hand";
-  std::istringstream doc(ReadFile((source / "docs/tmux.md").string()));
-  std::string binding;
-  for (std::string line; std::getline(doc, line);)
-    if (line.rfind("bind-key h ", 0) == 0) binding = line;
-  ASSERT_FALSE(binding.empty()) << "docs/tmux.md has no binding";
-  binding.replace(binding.find("/path/to/vel"), std::string("/path/to/vel").size(), Vel);
-  std::ofstream(T.Dir + "/binding.conf") << binding << "\n";
-
-  // The pane, and a client attached to it inside a second server: a popup needs a client.
-  ASSERT_TRUE(T.Start("pane", Show(5, 3, "exec sleep 1000")));
-  ASSERT_EQ(T.Run({"source-file", T.Dir + "/binding.conf"}), 0);
-  ASSERT_TRUE(T.WaitForText("pane", "stdio"));
-  const std::string before = T.Capture("pane");
-  Tmux outer;
-  ASSERT_TRUE(outer.Start("outer", "TMUX= exec tmux -u -S " + Quote(T.Socket) + " attach -t pane"));
-  outer.Run({"set", "-g", "prefix", "None"});  // every key reaches the inner client
-  ASSERT_TRUE(outer.WaitForText("outer", "stdio"));
-
-  outer.Keys("outer", {"C-b"});
-  outer.Keys("outer", {"h"});
-  ASSERT_TRUE(outer.WaitForText("outer", "Writes formatted text.")) << outer.Capture("outer", false);
-  const std::vector<std::string> shown = outer.Rows("outer"), pane = T.Rows("pane");
-  for (int r = 0; r < 3; ++r) EXPECT_EQ(RightTrimmed(shown[r]), pane[r]) << r;  // the cursor row stays
-  EXPECT_NE(shown[3].find(" printf "), std::string::npos) << shown[3];          // the window below it
-
-  outer.Keys("outer", {"Escape"});
-  ASSERT_TRUE(
-      Tmux::WaitUntil([&] { return outer.Capture("outer", false).find("Writes") == std::string::npos; }));
-  EXPECT_EQ(T.Capture("pane"), before);
-  const std::vector<std::string> after = outer.Rows("outer");
-  for (int r = 0; r < 5; ++r) EXPECT_EQ(RightTrimmed(after[r]), pane[r]) << r;
-}
-
 TEST_F(HostEndToEnd, ASignalBurstAndTenThousandPastedKeysAreAllTaken) {
   Launch(5, 3, Quote(Vel));
   ASSERT_TRUE(T.WaitForText("vel", "Writes formatted text."));

@@ -103,6 +103,7 @@ int StartHost(const HostStart& start, std::string& error) {
   if (handed) {
     // The screen and its cursor are known: no question to the terminal, no tmux client.
     H.HandedScreen = true;
+    H.Decoder.SetWholeSequences(true);  // a popup's or an overlay's keys come in one piece each
     H.InPopup = EnvSet("TMUX") && !EnvSet("TMUX_PANE");
     InstallSignals();
     [[maybe_unused]] bool read = ReadHandedScreen(wrapCols);

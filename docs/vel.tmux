@@ -1,0 +1,31 @@
+# vel's tmux bindings (tmux 3.3 or later). Load them from ~/.tmux.conf with
+#   source-file /usr/share/vel/vel.tmux
+# (the path where your vel is installed; docs/vel.tmux in vel's source tree). vel must be on the
+# PATH of the tmux server.
+#
+# prefix h: help on the word under the cursor of the current pane; in copy mode, under the copy
+# cursor, over the rows that copy mode shows. Ctrl and the right mouse button (with mouse on):
+# help on the word under the pointer.
+#
+# Both work inside the tmux server, without a tmux client on the way: capture-pane takes the
+# pane's screen into a buffer, save-buffer writes it to a file beside the server's socket (a
+# directory only you can read), and a borderless popup over the pane runs vel on that file with
+# the cursor. The word under the pointer reaches vel with its quotes, $, ` and \ left out.
+bind-key h run-shell -C "\
+capture-pane -eN -b vel -t '#{pane_id}' \
+-S '#{?pane_in_mode,-#{scroll_position},0}' \
+-E '#{?pane_in_mode,#{e|-:#{pane_height},#{e|+:#{scroll_position},1}},-}' ;\
+save-buffer -b vel '##{socket_path}.vel' ; delete-buffer -b vel ;\
+display-popup -BE -t '#{pane_id}' -d '##{pane_current_path}' \
+-x '##{popup_pane_left}' -y '##{popup_pane_top}' \
+-w #{pane_width} -h #{pane_height} \
+'vel --cursor #{e|+:1,#{?pane_in_mode,#{copy_cursor_x},#{cursor_x}}},#{e|+:1,#{?pane_in_mode,#{copy_cursor_y},#{cursor_y}}} < \"\${TMUX%%,*}.vel\"'"
+bind-key -n C-MouseDown3Pane run-shell -C "\
+capture-pane -eN -b vel -t '#{pane_id}' \
+-S '#{?pane_in_mode,-#{scroll_position},0}' \
+-E '#{?pane_in_mode,#{e|-:#{pane_height},#{e|+:#{scroll_position},1}},-}' ;\
+save-buffer -b vel '##{socket_path}.vel' ; delete-buffer -b vel ;\
+display-popup -BE -t '#{pane_id}' -d '##{pane_current_path}' \
+-x '##{popup_pane_left}' -y '##{popup_pane_top}' \
+-w #{pane_width} -h #{pane_height} \
+'vel --cursor #{e|+:1,#{mouse_x}},#{e|+:1,#{mouse_y}} -- \"#{s/['\"\$\`\\\\]//:mouse_word}\" < \"\${TMUX%%,*}.vel\"'"

@@ -1,0 +1,208 @@
+// The documented ways of starting vel, run as a user runs them: the tmux bindings of
+// docs/vel.tmux (a key over a pane, copy mode over a pager, the mouse, narrow panes), each through
+// a client attached inside a second tmux server, since a popup needs a client. Needs tmux and
+// the vel program in $VEL_BUILD_DIR; skips without them.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e/tmux_driver.h"
+#include "tools/helpwriter/helpwriter.h"
+
+namespace vel {
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::Quote;
+using e2e::ReadFile;
+using e2e::Tmux;
+
+// The source tree: VEL_SOURCE_DIR, or where this file lies.
+fs::path SourceDir() {
+  const char* env = std::getenv("VEL_SOURCE_DIR");
+  return env ? fs::path(env) : fs::path(__FILE__).parent_path().parent_path().parent_path();
+}
+
+// The text of a pane's row without the blanks at its end.
+std::string RightTrimmed(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+// The row (from 1) and column (from 1) where `text` first stands, {0, 0} when nowhere.
+std::pair<int, int> Find(const std::vector<std::string>& rows, const std::string& text) {
+  for (size_t r = 0; r < rows.size(); ++r)
+    if (const size_t c = rows[r].find(text); c != std::string::npos)
+      return {static_cast<int>(r + 1), static_cast<int>(c + 1)};
+  return {0, 0};
+}
+
+class TmuxBindings : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!e2e::HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+    const char* build = std::getenv("VEL_BUILD_DIR");
+    if (build == nullptr || !fs::exists(fs::path(build) / "vel")) GTEST_SKIP() << "vel is not built";
+    if (!fs::exists(SourceDir() / "docs/vel.tmux")) GTEST_SKIP() << "docs/vel.tmux is not at hand";
+    Build = build;
+    writer::HelpSource src;
+    src.WinWidth = 40;
+    src.Topics = {{"printf", "Writes formatted text.\r", true},
+                  {"size", "About sizes.\r", true},
+                  {"size_t", "The unsigned type of sizes.\r", true},
+                  {"strtol", "Converts a string to a long.\r", true}};
+    const writer::Bytes help = writer::BuildHelpFile(src);
+    std::ofstream(T.Dir + "/VEL.HLP", std::ios::binary)
+        .write(reinterpret_cast<const char*>(help.data()), static_cast<std::streamsize>(help.size()));
+    // A tmux on the server's PATH that notes each run before it does the real one: the bindings
+    // must need none.
+    std::string real;
+    e2e::RunProgram({"sh", "-c", "command -v tmux"}, &real);
+    while (!real.empty() && real.back() == '\n') real.pop_back();
+    fs::create_directories(T.Dir + "/spy");
+    std::ofstream(T.Dir + "/spy/tmux")
+        << "#!/bin/sh\necho ran >> " << Quote(T.Dir + "/tmux-ran") << "\nexec " << Quote(real) << " \"$@\"\n";
+    fs::permissions(T.Dir + "/spy/tmux", fs::perms::owner_all);
+  }
+
+  // The pane runs `command` in the test's directory; the bindings are loaded as documented, with
+  // vel on the server's PATH; a client of `cols` x `rows` is attached from a second server.
+  void Attach(const std::string& command, int cols = 80, int rows = 25) {
+    ASSERT_TRUE(T.Start("pane", command, cols, rows));
+    const std::string path = Build + ":" + T.Dir + "/spy:" + std::getenv("PATH");
+    ASSERT_EQ(T.Run({"set-environment", "-g", "PATH", path}), 0);
+    ASSERT_EQ(T.Run({"source-file", (SourceDir() / "docs/vel.tmux").string()}), 0);
+    ASSERT_EQ(T.Run({"set", "-g", "mouse", "on"}), 0);
+    ASSERT_TRUE(
+        Outer.Start("outer", "TMUX= exec tmux -u -S " + Quote(T.Socket) + " attach -t pane", cols, rows));
+    Outer.Run({"set", "-g", "prefix", "None"});  // every key reaches the inner client
+  }
+  void PressBinding() const {
+    Outer.Keys("outer", {"C-b"});
+    Outer.Keys("outer", {"h"});
+  }
+  bool WaitClosed(const std::string& text) const {
+    return Tmux::WaitUntil([&] { return Outer.Capture("outer", false).find(text) == std::string::npos; });
+  }
+
+  Tmux T, Outer;
+  std::string Build;
+};
+
+TEST_F(TmuxBindings, TheKeyGivesHelpOverThePaneWithoutATmuxClient) {
+  ASSERT_TRUE(T.Start("ready", "true"));  // the server is up before the pane's text is timed
+  Attach(
+      "printf '#include <stdio.h>\\r\\nint main(void) {\\r\\n  \\033[33mprintf\\033[0m(\"hi\");\\r\\n}"
+      "\\033[3;5H'; exec sleep 1000");
+  ASSERT_TRUE(Outer.WaitForText("outer", "main"));
+  const std::string before = T.Capture("pane");
+  PressBinding();
+  ASSERT_TRUE(Outer.WaitForText("outer", "Writes formatted text.")) << Outer.Capture("outer", false);
+  const std::vector<std::string> shown = Outer.Rows("outer"), pane = T.Rows("pane");
+  for (int r = 0; r < 3; ++r)
+    EXPECT_EQ(RightTrimmed(shown[r]), RightTrimmed(pane[r])) << r;              // the cursor row stays
+  EXPECT_EQ(Find(shown, " printf ").first, 4);                                  // the window below it
+  EXPECT_NE(Outer.Capture("outer").find("\x1b[33mprintf"), std::string::npos);  // its colours too
+
+  Outer.Keys("outer", {"Escape"});
+  ASSERT_TRUE(WaitClosed("Writes"));
+  EXPECT_EQ(T.Capture("pane"), before);
+  EXPECT_FALSE(fs::exists(T.Dir + "/tmux-ran"));
+}
+
+TEST_F(TmuxBindings, InCopyModeTheCopyCursorAndTheRowsShownCount) {
+  // The word is far up in the history; copy mode scrolls to it and puts its cursor on it.
+  Attach(
+      "for i in $(seq 1 60); do echo \"line $i\"; [ $i = 10 ] && echo 'call strtol here'; done; "
+      "exec sleep 1000");
+  ASSERT_TRUE(Outer.WaitForText("outer", "line 60"));
+  T.Run({"copy-mode", "-t", "pane"});
+  T.Run({"send-keys", "-t", "pane", "-X", "search-backward", "strtol"});
+  ASSERT_TRUE(Outer.WaitForText("outer", "call strtol here"));
+  const auto [row, col] = Find(Outer.Rows("outer"), "call strtol here");
+  PressBinding();
+  ASSERT_TRUE(Outer.WaitForText("outer", "Converts a string")) << Outer.Capture("outer", false);
+  const std::vector<std::string> shown = Outer.Rows("outer");
+  EXPECT_EQ(Find(shown, "call strtol here"), std::make_pair(row, col));  // the copy-mode rows, kept
+  const int title = Find(shown, " strtol ").first;
+  EXPECT_TRUE(title == row + 1 || title == 3) << title;  // beside the copy cursor's row
+  Outer.Keys("outer", {"Escape"});
+  ASSERT_TRUE(WaitClosed("Converts"));
+}
+
+TEST_F(TmuxBindings, OverAManualPageInCopyMode) {
+  if (e2e::RunProgram({"sh", "-c", "man -w 3 strtol >/dev/null 2>&1 && command -v less"}) != 0)
+    GTEST_SKIP() << "man 3 strtol or less is not installed";
+  Attach("MANPAGER=less MANWIDTH=80 exec man 3 strtol");
+  ASSERT_TRUE(Outer.WaitForText("outer", "SYNOPSIS"));
+  T.Run({"copy-mode", "-t", "pane"});
+  T.Run({"send-keys", "-t", "pane", "-X", "search-backward-text", "strtol("});
+  PressBinding();
+  ASSERT_TRUE(Outer.WaitForText("outer", "Converts a string")) << Outer.Capture("outer", false);
+  EXPECT_NE(Outer.Capture("outer", false).find("SYNOPSIS"), std::string::npos);  // over the page
+  Outer.Keys("outer", {"Escape"});
+  ASSERT_TRUE(WaitClosed("Converts"));
+  T.Run({"send-keys", "-t", "pane", "-X", "cancel"});
+  T.Keys("pane", {"q"});
+}
+
+TEST_F(TmuxBindings, TheMouseGivesHelpOnTmuxsWordUnderThePointer) {
+  // vel's own word rule would stop at the underscore and show "size"; tmux's word is size_t.
+  // A second word holds what a shell would run: it reaches vel without its quotes and $.
+  Attach("printf 'a size_t b\\r\\nx$(touch pwned)`touch pwned`\\042y\\r\\n'; exec sleep 1000");
+  ASSERT_TRUE(Outer.WaitForText("outer", "size_t"));
+  // Ctrl and the right button at column 5, row 1, in the mouse protocol the client asked for.
+  const auto click = [&](int col, int row) {
+    const std::string at{static_cast<char>(32 + col), static_cast<char>(32 + row)};
+    Outer.Run({"send-keys", "-t", "outer", "-l", "\x1b[M" + std::string(1, 32 + 18) + at});
+    Outer.Run({"send-keys", "-t", "outer", "-l", "\x1b[M" + std::string(1, 32 + 3) + at});
+  };
+  click(5, 1);
+  ASSERT_TRUE(Outer.WaitForText("outer", "The unsigned type")) << Outer.Capture("outer", false);
+  Outer.Keys("outer", {"Escape"});
+  ASSERT_TRUE(WaitClosed("The unsigned type"));
+  // A click right after a popup closed may reach the client before it takes mouse input again.
+  bool shown = false;
+  for (int attempt = 0; attempt < 5 && !shown; ++attempt) {
+    click(4, 2);
+    for (int i = 0; i < 20 && !shown; ++i) {
+      shown = Outer.Capture("outer", false).find(" Topics ") != std::string::npos;  // no such topic
+      if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+  ASSERT_TRUE(shown) << Outer.Capture("outer", false);
+  Outer.Keys("outer", {"Escape"});
+  ASSERT_TRUE(WaitClosed(" Topics "));
+  EXPECT_FALSE(fs::exists(T.Dir + "/pwned"));
+}
+
+TEST_F(TmuxBindings, NarrowPanesMoveTheWindowOrSayWhyNot) {
+  // 45 columns: the 40-column window moves 6 columns left to keep its shadow.
+  Attach("printf '\\r\\n  printf(x);\\033[2;5H'; exec sleep 1000", 45, 25);
+  ASSERT_TRUE(Outer.WaitForText("outer", "printf(x)"));
+  PressBinding();
+  ASSERT_TRUE(Outer.WaitForText("outer", "Writes formatted text.")) << Outer.Capture("outer", false);
+  const std::vector<std::string> shown = Outer.Rows("outer");
+  const int top = Find(shown, " printf ").first;
+  ASSERT_GT(top, 0);
+  EXPECT_EQ(shown[top - 1].find("\xe2\x95\x92"), 3u) << shown[top - 1];  // the corner in column 4
+  Outer.Keys("outer", {"Escape"});
+  ASSERT_TRUE(WaitClosed("Writes"));
+
+  // 38 columns: no place for it; the line that says so outlasts the popup.
+  Outer.Run({"kill-server"});
+  T.Run({"kill-session", "-t", "pane"});
+  Attach("printf '\\r\\n  printf(x);\\033[2;5H'; exec sleep 1000", 38, 25);
+  ASSERT_TRUE(Outer.WaitForText("outer", "printf(x)"));
+  PressBinding();
+  ASSERT_TRUE(Outer.WaitForText("outer", "Help window needs 40 col"))  // as much as 38 columns show
+      << Outer.Capture("outer", false);
+}
+
+}  // namespace
+}  // namespace vel

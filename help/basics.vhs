@@ -11,10 +11,8 @@ CHAR_BIT bits, at least 8. A string is an array of char
 that ends with a null character '\\0'.
 
 Whether a plain char is signed or unsigned is up to the
-system: it holds the same values as one of the two others
-but is a type of its own. unsigned char holds 0 to
-UCHAR_MAX (255 with 8 bits) and is the type to use for
-bytes.
+system, but it is a type of its own. unsigned char holds 0
+to UCHAR_MAX (255 with 8 bits): the type to use for bytes.
 
 Pitfalls: a byte above 127 in a plain char may be negative;
 convert it with (unsigned char) before handing it to the
@@ -36,8 +34,7 @@ unsigned twin (unsigned int, unsigned long, ...) that
 counts from 0 and wraps around instead of overflowing.
 
 Their ranges are the macros of <limits.h> ([[INT_MAX]]).
-Types of an exact width, such as int32_t and [[uint8_t]],
-come from <stdint.h>.
+Exact widths, such as [[uint8_t]], come from <stdint.h>.
 
 Pitfalls: a signed result that does not fit, such as
 INT_MAX + 1, is undefined behaviour. Comparing a signed and
@@ -60,8 +57,7 @@ The ranges of the integer types, at least as shown:
   LLONG_MIN  -(2^63 - 1)   LLONG_MAX   2^63 - 1
   ULLONG_MAX 2^64 - 1
   CHAR_MIN, CHAR_MAX  those of signed or unsigned char
-Most machines today have a 32-bit int: INT_MAX is
-2147483647 and INT_MIN is -2147483648.
+With today's 32-bit int, INT_MAX is 2147483647.
 
 Pitfalls: -INT_MIN, abs(INT_MIN) and INT_MAX + 1 overflow.
 [[strtol]] and its kin return LONG_MAX and the like when a
@@ -72,8 +68,7 @@ See also: [[int]], [[char]], [[uint8_t]], [[strtol]]
 @topic uint8_t
 uint8_t, int32_t and the other types of <stdint.h> (C99)
 
-Integer types of an exact width, for data whose layout is
-fixed, such as file formats and hardware registers:
+Integer types of an exact width, for fixed layouts:
   int8_t   int16_t   int32_t   int64_t    signed
   uint8_t  uint16_t  uint32_t  uint64_t   unsigned
 Each exists only where the machine has such a type without
@@ -84,8 +79,8 @@ padding (all of them on common machines). Beside them:
 Their limits are INT32_MAX, UINT8_MAX and so on;
 <inttypes.h> has their printf conversions, such as PRId64.
 
-Pitfalls: uint8_t and uint16_t values are converted to int
-in arithmetic, so ~x or x << 8 are computed as int.
+Pitfalls: uint8_t and uint16_t values become int in
+arithmetic: ~x and x << 8 are computed as int.
 
 Example  uint32_t crc = 0xFFFFFFFFu;
 

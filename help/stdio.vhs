@@ -16,6 +16,7 @@ Characters and lines
   [[fgetc]]     [[getc]]      [[getchar]]   [[ungetc]]
   [[fputc]]     [[putc]]      [[putchar]]
   [[fgets]]     [[fputs]]     [[puts]]      (gets: removed)
+@page
 Files and blocks
   [[fopen]]     [[freopen]]   [[fclose]]    [[fflush]]
   [[fread]]     [[fwrite]]    [[setvbuf]]   [[setbuf]]
@@ -27,10 +28,10 @@ Errors
   [[errno]]
 @page
 Types and values
-  [[FILE]]      the type of a stream
+  [[FILE]]          the type of a stream
   fpos_t        a file position, for fgetpos
   size_t        the type of sizes and counts
-  [[EOF]]       the negative int that marks end of file
+  [[EOF]]           the negative int that marks end of file
   NULL          a null pointer
   stdin, stdout, stderr   the three standard streams
   [[SEEK_SET]], SEEK_CUR, SEEK_END  the origins of fseek
@@ -223,6 +224,7 @@ Between % and the letter, in this order:
   length     hh h l ll z j t for integers (ll: long long,
              z: size_t), L for long double
 
+@page
 Pitfalls: an argument that does not match its conversion is
 undefined behaviour (for example a long printed with %d).
 Never pass text from outside as the format: use
@@ -519,11 +521,10 @@ the file exists.
 
 Returns the new stream, or NULL when the file cannot be
 opened; errno then usually says why.
-
+@page
 Pitfalls: always test for NULL. "w" destroys what the file
 held. When one stream switches between reading and writing,
 call [[fseek]] first (or [[fflush]] after writing).
-@page
 On some systems text streams translate line ends, so open
 files that are not text with "b".
 

@@ -17,6 +17,7 @@ Sorting and searching
   [[qsort]]     [[bsearch]]
 Random numbers
   [[rand]]      [[srand]]
+@page
 The program and its surroundings
   [[exit]]      [[quick_exit]]  [[_Exit]]     [[abort]]
   [[atexit]]    [[at_quick_exit]]
@@ -24,10 +25,10 @@ The program and its surroundings
 Multibyte characters
   [[mblen]]     [[mbtowc]]    [[wctomb]]
   [[mbstowcs]]  [[wcstombs]]
-@page
+
 Values
   [[EXIT_SUCCESS]], EXIT_FAILURE   status values for exit
-  [[RAND_MAX]]  the largest value of rand
+  [[RAND_MAX]]      the largest value of rand
   MB_CUR_MAX    the most bytes of a multibyte character
   NULL          the null pointer ([[NULL]])
   [[size_t]], wchar_t, div_t, ldiv_t, lldiv_t
@@ -180,7 +181,7 @@ Example  free(p); p = NULL;
 See also: [[malloc]], [[calloc]], [[realloc]], [[stdlib.h]]
 
 @topic exit
-void exit(int status);
+_Noreturn void exit(int status);
 
 Ends the program normally: the functions registered with
 [[atexit]] are called, newest first; then all open streams
@@ -189,7 +190,7 @@ removed. status goes back to the system: 0 or
 [[EXIT_SUCCESS]] for success, EXIT_FAILURE for failure.
 
 Returns never.
-
+@page
 Pitfalls: returning n from main does the same as exit(n).
 Values other than 0, EXIT_SUCCESS and EXIT_FAILURE mean
 different things on different systems, and many systems
@@ -260,7 +261,7 @@ Example  _Exit(EXIT_FAILURE);
 See also: [[exit]], [[quick_exit]], [[abort]], [[stdlib.h]]
 
 @topic abort
-void abort(void);
+_Noreturn void abort(void);
 
 Ends the program at once and abnormally, by raising the
 signal SIGABRT (unless a handler catches it and does not

@@ -95,8 +95,7 @@ must not overlap.
 
 Example  strncpy(code, input, 3); code\[3\] = '\\0';
 
-See also: [[strcpy]], [[strncat]], [[snprintf]], [[memcpy]],
-[[string.h]]
+See also: [[strcpy]], [[strncat]], [[snprintf]], [[string.h]]
 
 @topic strcat
 char *strcat(char * restrict dest,

@@ -376,6 +376,18 @@ void MakeSources() {
   for (int i = 0; i < 22; ++i) pages += "p" + std::to_string(i) + "\n@page\n";
   for (int i = 0; i < 55; ++i) pages += "[[pages|" + std::to_string(i) + "]]";
   add("limits", pages + "\n{1}{2}{3}{1}{2}{3}{1}deep\n");
+  // What an attacker writes: terminal controls in every place a message may quote, more errors
+  // than are shown, names that only differ in case and come later, wide lines by the dozen.
+  add("hostile",
+      "@bold\x1B]52;c;aGk=\x07\x1B[2J\xC2\x9B\x7F\n@order \x1B[31mred\n@topic \x1B[1m\n"
+      "@topic Later\n[[LATER]] [[later2]] [[#70000|x]] [[#3|n]] \\xZZ \\x4 {1}left on\n@topic later2\n");
+  std::string many = "@topic many\n";
+  for (int i = 0; i < 150; ++i) many += "[[Mnay]] \\q\n";
+  add("many-errors", many);
+  std::string wide = "@width 10\n@topic wide\n";
+  for (int i = 0; i < 30; ++i) wide += "a line wider than the window\n";
+  add("wide", wide);
+  add("notopics", "@notopics\n@width 30\n");
 }
 
 // Help files that pass velc's checker, with what a source reaches only through pins and escapes,

@@ -1,4 +1,5 @@
-// Any bytes as a help source through velc's compiler. Whatever it accepts must be a help file that
+// Any bytes as a help source through velc's compiler. Its messages never carry a control
+// character, however hostile the source. Whatever it accepts must be a help file that
 // velc's checker passes, that the viewer opens, whose every topic loads with exactly the text the
 // compiler meant and whose every name is found, and that decompiles to a source compiling back
 // to the same bytes.
@@ -61,6 +62,21 @@ void CheckInViewer(const velc::Bytes& file, const writer::HelpSource& meant) {
   if (heap.Blocks != 0 || heap.WrongSizeFrees != 0 || OpenFileCount() != 0) Fail("a block or file is left");
 }
 
+// Whatever the source holds, a message shows no control character and no byte that is not
+// UTF-8, and no more than the limit of errors and of warnings is kept.
+void CheckMessages(const velc::Diags& diags) {
+  size_t errors = 0;
+  for (const velc::Diag& d : diags.List) {
+    errors += d.Error ? 1 : 0;
+    const std::string line = velc::FormatDiag(d);
+    if (velc::Printable(line) != line) Fail("a message carries a control character or a raw byte", &diags);
+    for (const char c : line)
+      if (static_cast<uint8_t>(c) < 0x20 || c == 0x7F) Fail("a message carries a control character", &diags);
+  }
+  if (errors > velc::Diags::MaxShown || diags.List.size() - errors > velc::Diags::MaxShown)
+    Fail("more messages are kept than the limit");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -76,6 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   writer::HelpSource meant;
   const bool ok = velc::CompileSources({{"fuzz.vhs", text}}, file, diags, &meant);
   if (ok != (diags.Errors() == 0)) Fail("the result disagrees with the errors reported", &diags);
+  CheckMessages(diags);
   if (!ok) return 0;
   if (writer::BuildHelpFile(meant) != file) Fail("the file is not the writer's file of what was meant");
 

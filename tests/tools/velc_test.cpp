@@ -465,6 +465,8 @@ TEST(Velc, SourceErrorsCarryTheirPosition) {
       {"\xEF\xBB\xBF@width 40\n@# a comment\n", "t.vhs: error", "no @topic"},
       {"@notopics\n@topic A\n", "t.vhs: error", "@notopics in a source with topics"},
       {"@topic A\n@notopics\n", "t.vhs:2:1: error", "before the first @topic"},
+      // A @topic line that cannot be read starts no topic.
+      {"@topic \xB5\n}\n", "t.vhs:2:1: error", "text before the first @topic"},
       {"@topic A\nbad \\xZZ\n", "t.vhs:2:5: error", "a hex escape \\xHH needs two hex digits"},
       {"@topic A\n[[A|\\x4]]\n", "t.vhs:2:5: error", "a hex escape \\xHH needs two hex digits"},
       {"@topic \\xG0\n", "t.vhs:1:8: error", "a hex escape \\xHH needs two hex digits"},
@@ -494,6 +496,12 @@ TEST(Velc, MessagesComeInSourceOrder) {
   ASSERT_EQ(d.List.size(), std::size(expected)) << Joined(d);
   for (size_t i = 0; i < d.List.size(); ++i)
     EXPECT_EQ(velc::FormatDiag(d.List[i]).rfind(expected[i], 0), 0u) << Joined(d);
+  // A source without topics of its own leaves the last topic of the one before as it was.
+  Diags two;
+  velc::CompileSources({{"a.vhs", "@width 8\n@topic A\n1234567\n"}, {"b.vhs", "@# none\n"}}, out, two);
+  EXPECT_EQ(Joined(two),
+            "a.vhs:3:5: warning: the line is wider than the 4 text columns of the window; the rest "
+            "of it is cut off\n");
 }
 
 TEST(Velc, SizeLimitsOfTheFormatAreErrors) {

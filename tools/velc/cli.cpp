@@ -69,13 +69,9 @@ struct Input {
   }
 };
 
-uint64_t Le(const std::string& b, size_t at, int bytes) {
-  uint64_t v = 0;
-  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(b[at + static_cast<size_t>(i)]);
-  return v;
-}
+const uint8_t* Data(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
 
-bool IsHelpFile(const std::string& head) { return head.compare(0, 4, "TPH2") == 0; }
+bool IsHelpFile(const std::string& head) { return head.size() >= sizeof HelpMagic && HasMagic(Data(head)); }
 
 // A help file read only as far as its header and text index reach: the tables, then up to the
 // end of the last text. `rest` gets the number of bytes after that, which no reader looks at.
@@ -85,16 +81,14 @@ bool ReadHelp(Input& in, std::string& out, uint64_t& rest, std::string& why) {
     return false;
   }
   if (!in.ReadTo(out, HeaderSize, why)) return false;
-  uint64_t need = out.size();
   if (out.size() == HeaderSize && IsHelpFile(out)) {
-    const uint64_t count = Le(out, 4, 2), nameSize = static_cast<uint8_t>(out[10]);
-    const uint64_t index = HeaderSize + count * nameSize;
-    const uint64_t tablesEnd = index + count * 8;
-    need = tablesEnd;
+    const HelpFileHeader h = HeaderFrom(Data(out));
+    const uint64_t tablesEnd = TablesEnd(h);
+    uint64_t need = tablesEnd;
     if (!in.ReadTo(out, tablesEnd, why)) return false;
-    for (uint64_t n = 0; n < count && out.size() == tablesEnd; ++n) {
-      const uint64_t pos = Le(out, index + n * 6, 4), len = Le(out, index + n * 6 + 4, 2);
-      if (pos != NoText) need = std::max(need, pos + len);
+    for (uint32_t n = 1; n <= h.TopicCount && out.size() == tablesEnd; ++n) {
+      const TopicIndexEntry e = IndexEntryFrom(Data(out) + IndexEntryPos(h, static_cast<uint16_t>(n)));
+      if (e.TextPos != NoText) need = std::max(need, uint64_t{e.TextPos} + e.TextLen);
     }
     if (!in.ReadTo(out, std::min(need, in.Size), why)) return false;
   }

@@ -162,6 +162,7 @@ class Compiler {
   std::vector<uint32_t> blanks_;
   std::vector<size_t> bodyStart_, bodyLine_;  // per source: offset and number of its first @topic line
   bool notopics_ = false;
+  bool open_ = false;  // the last topic is being read
   int width_ = -1, nameSize_ = -1, maxTopicSize_ = -1;
   Pos widthAt_, nameSizeAt_;
   std::vector<uint8_t> charTable_;
@@ -194,7 +195,9 @@ void Compiler::ReadFile(uint32_t file, bool head) {
   const std::string& text = sources_[file].Text;
   size_t start = head ? 0 : bodyStart_[file];
   if (head && text.compare(0, 3, "\xEF\xBB\xBF") == 0) start = 3;
-  bool fileHead = head;
+  // Until a @topic line of this file is read: also in the second pass, when the first one
+  // could not be read.
+  bool fileHead = true;
   bool strayText = false;
   std::string raw;
   for (uint32_t line = head ? 1 : static_cast<uint32_t>(bodyLine_[file]); start < text.size(); ++line) {
@@ -254,7 +257,8 @@ void Compiler::BodyLine(const Chars& c) {
 // byte is at hand.
 void Compiler::EndTopic() {
   blanks_.clear();
-  if (topics_.empty()) return;
+  if (!open_) return;
+  open_ = false;
   TopicSrc& t = topics_.back();
   if (!t.NoText && t.Size < TextCap) {
     where_.push_back(t.At);  // the end byte
@@ -319,6 +323,7 @@ void Compiler::Directive(const Chars& c, bool& fileHead) {
     // Past 10923 topics the count is an error; the numbers stay within 16 bits.
     exact_.emplace(t.Name, static_cast<uint16_t>(std::min<size_t>(topics_.size() + 1, 0xFFFF)));
     topics_.push_back(std::move(t));
+    open_ = true;
     fileHead = false;
   } else if (name == "unlisted" || name == "notext") {
     if (!inTopic() || !none()) return;

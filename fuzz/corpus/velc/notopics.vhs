@@ -1,0 +1,2 @@
+@notopics
+@width 30

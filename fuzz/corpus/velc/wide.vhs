@@ -1,0 +1,32 @@
+@width 10
+@topic wide
+a line wider than the window
+a line wider than the window
+a line wider than the window
+a line wider than the window
+a line wider than the window
+a line wider than the window
+a line wider than the window
+a line wider than the window
+a line wider than the window
+a line wider than the window
+a line wider than the window
+a line wider than the window
+a line wider than the window
+a line wider than the window
+a line wider than the window
+a line wider than the window
+a line wider than the window
+a line wider than the window
+a line wider than the window
+a line wider than the window
+a line wider than the window
+a line wider than the window
+a line wider than the window
+a line wider than the window
+a line wider than the window
+a line wider than the window
+a line wider than the window
+a line wider than the window
+a line wider than the window
+a line wider than the window

@@ -74,7 +74,9 @@ the page and with the reference that was selected when you
 left it. vel remembers up to 19 topics, also the ones you
 left with Esc during the same run.
 
-F1 shows the [[Topic list]] in place of the page.
+F1 shows the [[Topic list]] in place of the page. Where
+colours are off, or the terminal has none, references are
+in reverse video, the selected one in bold reverse video.
 
 See also: [[vel]], [[Topic list]]
 

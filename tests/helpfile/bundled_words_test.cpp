@@ -206,6 +206,8 @@ TEST_F(BundledWords, EveryIdentifierOfTheTopicsFindsTheTopicMeantForIt) {
     EXPECT_TRUE(mentionedIn.count(id)) << id;
 
   std::set<std::string> reported;
+  std::set<std::string> unused;  // entries of Contained that no identifier has
+  for (const auto& entry : Contained) unused.insert(entry.first);
   for (const auto& [id, topic] : mentionedIn) {
     for (size_t col = 1; col <= id.size(); ++col) {
       std::string word;
@@ -214,15 +216,17 @@ TEST_F(BundledWords, EveryIdentifierOfTheTopicsFindsTheTopicMeantForIt) {
       // no naming keeps it from a containing one.
       if (word.size() < 2 || !reported.insert(Upper(word)).second) continue;
       const auto meant = Contained.find(Upper(word));
-      if (meant != Contained.end())
+      if (meant != Contained.end()) {
         EXPECT_EQ(found, meant->second) << "the word " << word << " of " << id << " in " << topic;
-      else
+        unused.erase(meant->first);
+      } else
         EXPECT_TRUE(found.empty() || Upper(found) == Upper(word))
             << "the word " << word << " of " << id << " in " << topic << " finds " << found
             << ", a name that only contains it";
     }
   }
   EXPECT_GT(reported.size(), 100u);
+  EXPECT_TRUE(unused.empty()) << "no identifier has the word " << *unused.begin();
 }
 
 TEST_F(BundledWords, TheWordsReadersLookUpMostFindTheirTopics) {

@@ -4,8 +4,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -403,29 +405,26 @@ TEST_F(HostEndToEnd, WithoutColoursTheSelectedCrossReferenceStandsOut) {
 }
 
 TEST_F(HostEndToEnd, SignalsWhileAWindowIsOpenRestoreTheTerminal) {
-  // Terminating signals end vel normally; a crash still gives the terminal back, then dies.
+  // Terminating signals end vel normally; any other signal whose default ends the process (a
+  // crash among them) gives the terminal back, then ends vel as it would have.
   const struct {
     int Sig;
-    const char* Rc;
-    bool SameScreen;  // false: the shell reports the crash on the screen
-  } cases[] = {{SIGTERM, "0\n", true},
-               {SIGHUP, "0\n", true},
-               {SIGINT, "0\n", true},
-               {SIGQUIT, "0\n", true},
-               {SIGSEGV, "139\n", false}};
+    bool Normal;  // vel ends with 0; otherwise of the signal, which the shell reports
+  } cases[] = {{SIGTERM, true},  {SIGHUP, true},     {SIGINT, true},   {SIGQUIT, true},   {SIGSEGV, false},
+               {SIGUSR1, false}, {SIGUSR2, false},   {SIGALRM, false}, {SIGPIPE, false},  {SIGXCPU, false},
+               {SIGXFSZ, false}, {SIGVTALRM, false}, {SIGPROF, false}, {SIGRTMIN, false}, {SIGRTMAX, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Sig);
     Relaunch();
     Launch(5, 3, "ulimit -c 0; " + Quote(Vel));
     ASSERT_TRUE(T.WaitForText("vel", "Writes formatted text."));
-    // vel is the child of the pane's shell.
-    const std::string shell = T.Format("vel", "#{pane_pid}");
-    const std::string children = ReadFile("/proc/" + shell + "/task/" + shell + "/children");
-    const int pid = std::atoi(children.c_str());
+    const int pid = VelPid();
     ASSERT_GT(pid, 0);
     ASSERT_EQ(kill(pid, c.Sig), 0);
-    ExpectAsBefore(c.SameScreen, c.Rc);
-    // The alternate screen was left: the text around the window is back.
+    ExpectAsBefore(c.Normal, c.Normal ? "0\n" : std::to_string(128 + c.Sig) + "\n");
+    // The alternate screen was left and the cursor shows again: the text around the window is
+    // back.
+    EXPECT_EQ(T.Format("vel", "#{alternate_on} #{cursor_flag}"), "0 1");
     EXPECT_EQ(T.Rows("vel")[4], T.Rows("ref")[4]);
     EXPECT_EQ(T.Rows("vel")[1], T.Rows("ref")[1]);
   }
@@ -718,6 +717,72 @@ TEST_F(HostEndToEnd, ASignalWhileTheCursorReportIsAwaitedRestoresTheTerminal) {
     termios after{};
     ASSERT_EQ(tcgetattr(master, &after), 0);
     close(master);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+  }
+}
+
+// Reads the terminal into `seen` until it holds `text`; false after ten seconds without it.
+bool ReadUntil(int master, std::string& seen, const std::string& text) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (seen.find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 25) <= 0) continue;
+    char buf[4096];
+    const ssize_t n = read(master, buf, sizeof buf);
+    if (n > 0) seen.append(buf, static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// Waits up to five seconds for the process to end; its status, or -1 when it did not end (it
+// is then killed).
+int EndOf(pid_t pid) {
+  int status = 0;
+  for (int i = 0; i < 500; ++i) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return status;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return -1;
+}
+
+// A terminal that stops reading holds vel in a write; a terminating signal still ends it, and
+// the terminal's modes come back.
+TEST_F(HostEndToEnd, ATerminatingSignalEndsAWriteToAFullTerminal) {
+  for (const int sig : {SIGTERM, SIGHUP, SIGUSR1}) {
+    SCOPED_TRACE(sig);
+    int master = -1;
+    termios before{};
+    const pid_t pid = StartOnPty(Vel, T.Dir, false, master, &before);
+    ASSERT_GT(pid, 0);
+    std::string seen;
+    ASSERT_TRUE(ReadUntil(master, seen, "\x1b[6n"));
+    ASSERT_EQ(write(master, "\x1b[3;1R", 6), 6);
+    ASSERT_TRUE(ReadUntil(master, seen, "\x1b[?25l"));
+    // From here on nothing is read: every resize makes vel draw the screen again, until the
+    // terminal takes no more.
+    bool blocked = false;
+    for (int i = 0; i < 3000 && !blocked; ++i) {
+      winsize ws{static_cast<unsigned short>(25 + i % 2), 80, 0, 0};
+      ioctl(master, TIOCSWINSZ, &ws);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      // The first field is the number of the system call the process waits in.
+      blocked = std::atol(ReadFile("/proc/" + std::to_string(pid) + "/syscall").c_str()) == SYS_write;
+    }
+    ASSERT_TRUE(blocked) << "the terminal never filled";
+    ASSERT_EQ(kill(pid, sig), 0);
+    const int status = EndOf(pid);
+    termios after{};
+    ASSERT_EQ(tcgetattr(master, &after), 0);
+    close(master);
+    ASSERT_NE(status, -1) << "vel did not end";
+    if (sig == SIGUSR1)
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+    else
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(after.c_lflag, before.c_lflag);
     EXPECT_EQ(after.c_iflag, before.c_iflag);
   }

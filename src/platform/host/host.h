@@ -113,7 +113,12 @@ void RenderFrame(std::string& out);
 // RenderFrame written to `fd` in one write. False when writing failed.
 bool Flush(int fd);
 // Writes all of `bytes`, again after an interrupted or partial write. False when writing failed.
+// A terminating signal ends the wait of a write that blocks, and the write fails.
 bool WriteAll(int fd, std::string_view bytes);
+// From now on writes to `fd` do not block: each waits at most GiveWayWait for the terminal to
+// take more, so that a terminal that stopped reading cannot hold vel at its end.
+void GiveWay(int fd);
+inline constexpr Ms GiveWayWait{100};
 
 // The SGR parameters for a PC attribute in the given style ("0;..." form, without ESC [ and m).
 std::string AttrSgr(uint8_t attr, bool mono);

@@ -70,7 +70,8 @@ Ms Now();
 // whenever a signal sets a flag.
 extern int WakePipe[2];
 extern volatile sig_atomic_t Terminate, Resized, Continued;
-extern volatile sig_atomic_t GivenBack;  // the terminal was given back before a stop
+extern volatile sig_atomic_t GivenBack;       // the terminal was given back before a stop
+extern volatile sig_atomic_t QuietGivenBack;  // so were the cursor report's quiet modes
 // The terminal the handlers give back, -1 for none, and the modes it is given back with.
 extern volatile sig_atomic_t TtyForSignals;
 extern termios SavedForSignals;

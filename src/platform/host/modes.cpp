@@ -196,7 +196,9 @@ void StopTerminal() {
     bool ok = WriteAll(H.Tty, undo);
   H.Keypad = H.Hidden = H.NoWrap = H.AltScreen = false;
   if (H.Raw) {
-    tcsetattr(H.Tty, TCSADRAIN, &H.Saved);
+    // After the undo has been sent, unless a signal ends vel: then the terminal may not be
+    // taking output at all.
+    tcsetattr(H.Tty, Terminate ? TCSANOW : TCSADRAIN, &H.Saved);
     H.Raw = false;
     TermiosTaken = 0;
   }

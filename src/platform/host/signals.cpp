@@ -19,6 +19,7 @@ volatile sig_atomic_t Terminate = 0;
 volatile sig_atomic_t Resized = 0;
 volatile sig_atomic_t Continued = 0;
 volatile sig_atomic_t GivenBack = 0;
+volatile sig_atomic_t QuietGivenBack = 0;
 volatile sig_atomic_t TtyForSignals = -1;
 volatile sig_atomic_t TermiosTaken = 0;
 volatile sig_atomic_t QuietTaken = 0;
@@ -55,23 +56,35 @@ void OnContinue(int) {
   Wake();
 }
 
-// The modes StartTerminal took, given back from a signal handler.
+// The modes StartTerminal took, given back from a signal handler. The write does not wait: a
+// terminal that takes no more output (a full pty) must not hold the handler; the modes of the
+// terminal's driver are given back even then.
 void GiveBackModes() {
-  [[maybe_unused]] ssize_t n = write(TtyForSignals, RestoreString, static_cast<size_t>(RestoreLength));
+  const int fd = TtyForSignals;
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  [[maybe_unused]] ssize_t n = write(fd, RestoreString, static_cast<size_t>(RestoreLength));
+  if (flags >= 0) fcntl(fd, F_SETFL, flags);
 }
 
-// Leaves the terminal usable before the stop; the takeover is repeated on SIGCONT.
+// Leaves the terminal usable before the stop: the takeover, or the quiet modes of the cursor
+// report's wait, is taken again on SIGCONT.
 void OnStop(int) {
   const int saved = errno;
   if (TermiosTaken && TtyForSignals >= 0) {
     GiveBackModes();
     tcsetattr(TtyForSignals, TCSANOW, &SavedForSignals);
     GivenBack = 1;
+  } else if (QuietTaken && TtyForSignals >= 0) {
+    tcsetattr(TtyForSignals, TCSANOW, &SavedForSignals);
+    QuietGivenBack = 1;
   }
   kill(getpid(), SIGSTOP);
   errno = saved;
 }
 
+// A signal that ends the process: the terminal is given back, then the signal does what it
+// would have done (the process ends of it, with a core where that is its way).
 void OnFatal(int sig) {
   if ((TermiosTaken || QuietTaken) && TtyForSignals >= 0) {
     GiveBackModes();
@@ -81,15 +94,43 @@ void OnFatal(int sig) {
   raise(sig);
 }
 
-constexpr int FatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// The signals that end vel the way a key would, so that the shell's end runs as usual.
 constexpr int EndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// Every other signal whose default is to end the process.
+constexpr int FatalSignals[] = {SIGSEGV, SIGBUS,    SIGFPE,  SIGILL,    SIGABRT, SIGTRAP,
+                                SIGSYS,  SIGUSR1,   SIGUSR2, SIGALRM,   SIGPIPE, SIGXCPU,
+                                SIGXFSZ, SIGVTALRM, SIGPROF, SIGSTKFLT, SIGIO,   SIGPWR};
 
+// Calls `each` for every fatal signal, the real-time ones included.
+template <class F>
+void ForEachFatal(F each) {
+  for (int sig : FatalSignals) each(sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) each(sig);
+}
+
+// What each signal did before vel took it, given back by RemoveSignals.
+struct sigaction Before[NSIG];
+bool Taken[NSIG];
+
+// A signal ignored when vel started (nohup, a shell's background job) stays ignored.
 void Handle(int sig, void (*handler)(int), int flags) {
+  if (sig <= 0 || sig >= NSIG) return;
+  struct sigaction old {};
+  if (sigaction(sig, nullptr, &old) != 0) return;
+  if (old.sa_handler == SIG_IGN && handler != SIG_IGN) return;
   struct sigaction sa {};
   sa.sa_handler = handler;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = flags;
-  sigaction(sig, &sa, nullptr);
+  if (sigaction(sig, &sa, nullptr) != 0) return;
+  if (!Taken[sig]) Before[sig] = old;
+  Taken[sig] = true;
+}
+
+void GiveBack(int sig) {
+  if (sig <= 0 || sig >= NSIG || !Taken[sig]) return;
+  sigaction(sig, &Before[sig], nullptr);
+  Taken[sig] = false;
 }
 
 }  // namespace
@@ -114,16 +155,11 @@ void InstallSignals() {
   Handle(SIGCONT, OnContinue, SA_RESTART);
   Handle(SIGTSTP, OnStop, SA_RESTART);
   Handle(SIGTTOU, SIG_IGN, 0);  // restoring modes from the background must not stop us
-  for (int sig : FatalSignals) Handle(sig, OnFatal, static_cast<int>(SA_RESETHAND | SA_NODEFER));
+  ForEachFatal([](int sig) { Handle(sig, OnFatal, static_cast<int>(SA_RESETHAND | SA_NODEFER)); });
 }
 
 void RemoveSignals() {
-  for (int sig : EndSignals) Handle(sig, SIG_DFL, 0);
-  for (int sig : FatalSignals) Handle(sig, SIG_DFL, 0);
-  Handle(SIGWINCH, SIG_DFL, 0);
-  Handle(SIGCONT, SIG_DFL, 0);
-  Handle(SIGTSTP, SIG_DFL, 0);
-  Handle(SIGTTOU, SIG_DFL, 0);
+  for (int sig = 1; sig < NSIG; ++sig) GiveBack(sig);
 }
 
 }  // namespace vel

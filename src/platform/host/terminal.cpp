@@ -130,6 +130,9 @@ int StartHost(const HostStart& start, std::string& error) {
 void StopHost() {
   if (H.Stopped || H.Tty < 0) return;
   H.Stopped = true;
+  // Ended by a signal, vel gives back what it can without waiting on a terminal that may have
+  // stopped reading.
+  if (Terminate) GiveWay(H.Tty);
   const bool leftAltScreen = H.AltScreen && !H.PaneAltScreen;
   // On the pane's own alternate screen the screen as vel leaves it, the shell's messages
   // included, is drawn before the modes come back.

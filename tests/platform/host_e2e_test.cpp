@@ -605,25 +605,37 @@ pid_t StartOnPty(const std::string& vel, const std::string& dir, bool blockHangu
   return pid;
 }
 
+// A directory holding a `tmux` that is the shell script `body`, for vel to find on PATH; empty
+// when it could not be made.
+std::string FakeTmux(const std::string& dir, const std::string& name, const std::string& body) {
+  const std::string bin = dir + "/" + name;
+  if (mkdir(bin.c_str(), 0755) != 0) return "";
+  std::ofstream(bin + "/tmux") << "#!/bin/sh\n" << body << "\n";
+  return chmod((bin + "/tmux").c_str(), 0755) == 0 ? bin : "";
+}
+
+// With `toTheEnd`, vel gets Esc once its first frame is there, and everything it writes is read
+// until it has ended and closed the terminal, so that nothing written after the first frame is
+// missed; without, the terminal is closed once the first frame is there.
 int RunThenHangUp(const std::string& vel, const std::string& dir, bool blockHangup,
-                  const std::string& tmuxDir = "", std::string* output = nullptr) {
+                  const std::string& tmuxDir = "", std::string* output = nullptr, bool toTheEnd = false) {
   int master = -1;
   const pid_t pid = StartOnPty(vel, dir, blockHangup, master, nullptr, tmuxDir);
   if (pid < 0) return -1;
   std::string seen;
-  bool answered = false;
-  for (int i = 0; i < 200 && seen.find("\x1b[?25l") == std::string::npos; ++i) {
+  bool answered = false, pressed = false;
+  const auto drawn = [&] { return seen.find("\x1b[?25l") != std::string::npos; };  // vel waits for a key
+  for (int i = 0; i < 400 && (toTheEnd || !drawn()); ++i) {
     pollfd p{master, POLLIN, 0};
     if (poll(&p, 1, 50) <= 0) continue;
     char buf[4096];
     const ssize_t n = read(master, buf, sizeof buf);
-    if (n <= 0) break;
+    if (n <= 0) break;  // vel has closed the terminal
     seen.append(buf, static_cast<size_t>(n));
-    if (!answered && seen.find("\x1b[6n") != std::string::npos) {
-      answered = write(master, "\x1b[3;1R", 6) == 6;
-    }
+    if (!answered && seen.find("\x1b[6n") != std::string::npos) answered = write(master, "\x1b[3;1R", 6) == 6;
+    if (toTheEnd && !pressed && drawn()) pressed = write(master, "\x1b", 1) == 1;
   }
-  const bool drew = seen.find("\x1b[?25l") != std::string::npos;  // vel waits for a key now
+  const bool drew = drawn();
   if (output != nullptr) *output = seen;
   close(master);
   int status = 0;
@@ -645,32 +657,22 @@ TEST_F(HostEndToEnd, TheTerminalGoingAwayEndsVel) {
 
 TEST_F(HostEndToEnd, ATmuxClientThatNeverAnswersIsGivenUp) {
   // vel goes on with a blank screen (so the topic index) instead of waiting for ever.
-  const std::string bin = T.Dir + "/hanging-tmux";
-  ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
-  const std::string script = bin + "/tmux";
-  FILE* f = std::fopen(script.c_str(), "w");
-  ASSERT_NE(f, nullptr);
-  std::fputs("#!/bin/sh\nexec sleep 60\n", f);
-  std::fclose(f);
-  ASSERT_EQ(chmod(script.c_str(), 0755), 0);
+  const std::string bin = FakeTmux(T.Dir, "hanging-tmux", "exec sleep 60");
+  ASSERT_FALSE(bin.empty());
   EXPECT_EQ(RunThenHangUp(Vel, T.Dir, false, bin), 0);
 }
 
 TEST_F(HostEndToEnd, OnlyUnderTmuxIsTheKeypadAskedForItsOwnSequences) {
   // A Linux console in that mode sends them whatever NumLock says, so its keypad arrows would read
   // as digits; tmux needs it for its keypad Enter. The tmux here fails at once.
-  const std::string bin = T.Dir + "/failing-tmux";
-  ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
-  FILE* f = std::fopen((bin + "/tmux").c_str(), "w");
-  ASSERT_NE(f, nullptr);
-  std::fputs("#!/bin/sh\nexit 1\n", f);
-  std::fclose(f);
-  ASSERT_EQ(chmod((bin + "/tmux").c_str(), 0755), 0);
+  const std::string bin = FakeTmux(T.Dir, "failing-tmux", "exit 1");
+  ASSERT_FALSE(bin.empty());
   std::string plain, underTmux;
-  ASSERT_EQ(RunThenHangUp(Vel, T.Dir, false, "", &plain), 0);
-  ASSERT_EQ(RunThenHangUp(Vel, T.Dir, false, bin, &underTmux), 0);
+  ASSERT_EQ(RunThenHangUp(Vel, T.Dir, false, "", &plain, true), 0);
+  ASSERT_EQ(RunThenHangUp(Vel, T.Dir, false, bin, &underTmux, true), 0);
   EXPECT_EQ(plain.find("\x1b="), std::string::npos);
   EXPECT_NE(underTmux.find("\x1b="), std::string::npos);
+  EXPECT_NE(underTmux.find("\x1b>"), std::string::npos);  // and given back at the end
 }
 
 TEST_F(HostEndToEnd, ASignalWhileTheCursorReportIsAwaitedRestoresTheTerminal) {
@@ -786,6 +788,57 @@ TEST_F(HostEndToEnd, ATerminatingSignalEndsAWriteToAFullTerminal) {
     EXPECT_EQ(after.c_lflag, before.c_lflag);
     EXPECT_EQ(after.c_iflag, before.c_iflag);
   }
+}
+
+// The state letter of a process (R, S, T, ...), 0 when it is gone.
+char StateOf(pid_t pid) {
+  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const size_t end = stat.rfind(')');
+  return end == std::string::npos || end + 2 >= stat.size() ? 0 : stat[end + 2];
+}
+
+// Stopped while it waits for the cursor report, vel leaves echo and line mode on for the shell,
+// and takes them off again when it goes on.
+TEST_F(HostEndToEnd, AStopDuringTheCursorReportGivesTheModesBack) {
+  int master = -1;
+  termios before{};
+  const pid_t pid = StartOnPty(Vel, T.Dir, false, master, &before);
+  ASSERT_GT(pid, 0);
+  std::string seen;
+  ASSERT_TRUE(ReadUntil(master, seen, "\x1b[6n"));
+  termios mode{};
+  ASSERT_EQ(tcgetattr(master, &mode), 0);
+  EXPECT_EQ(mode.c_lflag & (ECHO | ICANON), 0u);
+  ASSERT_EQ(kill(pid, SIGTSTP), 0);
+  EXPECT_TRUE(Tmux::WaitUntil([&] { return StateOf(pid) == 'T'; }));
+  ASSERT_EQ(tcgetattr(master, &mode), 0);
+  EXPECT_EQ(mode.c_lflag, before.c_lflag) << StateOf(pid) << " " << seen.size();
+  ASSERT_EQ(kill(pid, SIGCONT), 0);
+  EXPECT_TRUE(Tmux::WaitUntil([&] {
+    termios now{};
+    return tcgetattr(master, &now) == 0 && (now.c_lflag & ECHO) == 0;
+  }));
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  close(master);
+}
+
+// A `tmux` that writes without end: vel reads no more than a screen's worth and goes on.
+TEST_F(HostEndToEnd, AnEndlessCaptureIsCut) {
+  const std::string bin = FakeTmux(T.Dir, "endless-tmux", "exec cat /dev/zero");
+  ASSERT_FALSE(bin.empty());
+  int master = -1;
+  const pid_t pid = StartOnPty(Vel, T.Dir, false, master, nullptr, bin);
+  ASSERT_GT(pid, 0);
+  std::string seen;
+  ASSERT_TRUE(ReadUntil(master, seen, "\x1b[6n"));
+  ASSERT_EQ(write(master, "\x1b[3;1R", 6), 6);
+  EXPECT_TRUE(ReadUntil(master, seen, "\x1b[?25l"));  // the first frame
+  close(master);
+  int status = 0;
+  rusage use{};
+  EXPECT_TRUE(Tmux::WaitUntil([&] { return wait4(pid, &status, WNOHANG, &use) == pid; }));
+  EXPECT_LT(use.ru_maxrss, 100 * 1024) << "kilobytes at most";
 }
 
 TEST_F(HostEndToEnd, WithoutATerminalVelSaysSoAndExits1) {

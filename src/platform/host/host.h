@@ -158,6 +158,15 @@ uint16_t HostKey();
 void StopTerminal();
 
 // ---------------------------------------------------------------------------------------------
+// modes.cpp, pure
+
+// Finds a cursor position report, ESC [ row ; col R, in bytes that may hold keys around it:
+// true with its row and column (a number past MaxReportNumber reads as that) and where it starts
+// and ends. The first complete report counts.
+[[nodiscard]] bool FindCursorReport(std::string_view bytes, int& row, int& col, size_t& at, size_t& end);
+inline constexpr int MaxReportNumber = 9999;
+
+// ---------------------------------------------------------------------------------------------
 // capture.cpp
 
 // Fills the in-memory screen from the text of `tmux capture-pane -p -e -N`: cells, colours and

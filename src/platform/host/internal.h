@@ -4,11 +4,13 @@
 #pragma once
 
 #include <signal.h>
+#include <sys/types.h>
 #include <termios.h>
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/host/host.h"
 
@@ -54,6 +56,7 @@ struct Host {
   bool InPopup = false;
   KeyDecoder Decoder;
   std::string TypedAhead;  // bytes that came before the cursor report
+  std::string Answer;      // what came while the cursor report was awaited
   int EndKeys = 0;
   bool Ending = false;
 };
@@ -94,17 +97,51 @@ bool TerminalSize(int fd, int& cols, int& rows);
 bool EnvSet(const char* name);
 bool LocaleIsUtf8();
 bool TerminalHasNoColours();
-// The cursor position the terminal reports (from 1), false when it gives none in time.
-bool CursorReport(int& col, int& row);
+// The cursor position report, in three steps, so that its wait can be shared: AskCursor turns
+// echo off and asks; each read of the terminal goes to TakeCursorAnswer; EndCursorQuestion gives
+// the modes back and hands what else came to the keys. The answer also shows that everything
+// written to the terminal before has been taken in.
+bool AskCursor();
+enum class AnswerState : uint8_t { Waiting, Answered, GaveUp };
+// GaveUp once more than MaxAnswerBytes came without an answer among them.
+AnswerState TakeCursorAnswer(std::string_view bytes, int& col, int& row);
+void EndCursorQuestion();
+// Echo and line mode off again, after a stop gave them back during the wait.
+bool TakeQuiet();
+inline constexpr size_t MaxAnswerBytes = 4096;
+// How long the terminal may take to answer: a round trip over a slow link.
+inline constexpr Ms ReportLimit{500};
 // Makes the cursor wait to wrap again on the pane's last column, after the alternate screen.
 void PendWrapAgain();
 
 // ---------------------------------------------------------------------------------------------
 // sources.cpp
 
-// Fill the in-memory screen and cursor from a tmux pane or a Linux virtual console; false when
-// the source gave nothing, leaving the screen as it was.
-bool ReadTmuxPane();
+// A program run for its output (the tmux client): started with StartClient, read with
+// ReadClient whenever its output is readable (false once it has ended or passed
+// MaxCaptureBytes), ended with EndClient, which kills it if it is still running and is true when
+// it wrote all its output within the cap and exited with 0.
+struct ClientRun {
+  pid_t Pid = -1;
+  int Out = -1;  // the read end of its standard output
+  std::string Text;
+  bool Capped = false;
+};
+bool StartClient(const std::vector<std::string>& args, ClientRun& run);
+bool ReadClient(ClientRun& run);
+bool EndClient(ClientRun& run);
+// A screen is at most 255x255 cells with their colour sequences; a capture is given a few
+// times that.
+inline constexpr size_t MaxCaptureBytes = size_t{16} << 20;
+// How long the tmux client may take, on a loaded machine, before vel goes on without it.
+inline constexpr Ms ClientLimit{1000};
+
+// The tmux pane's cells and cursor, in one client call: StartTmuxPane runs the client,
+// UseTmuxPane fills the in-memory screen and cursor from its output. False when tmux gave
+// nothing usable, leaving the screen as it was.
+bool StartTmuxPane(ClientRun& run);
+bool UseTmuxPane(std::string& out);
+// The same from a Linux virtual console.
 bool ReadConsole();
 // Reads the screen handed on standard input, at most MaxHandedBytes and for at most
 // HandedLimit, whichever ends first, and loads what came (LoadHandedScreen). False when nothing

@@ -26,9 +26,6 @@ constexpr char EnterAltScreen[] = "\x1b[?1049h";
 constexpr char TakeString[] = "\x1b[?1049h\x1b[4l\x1b[?6l";
 static_assert(std::string_view(TakeString).starts_with(EnterAltScreen));
 
-// How long the terminal may take to answer a cursor position report.
-constexpr int ReportWaitMs = 1000;
-
 }  // namespace
 
 bool TerminalSize(int fd, int& cols, int& rows) {
@@ -67,53 +64,67 @@ bool TerminalHasNoColours() {
          t.find("-mono") != std::string::npos || t.ends_with("-m");
 }
 
-// Asks the terminal for its cursor position, which also shows that everything written to it
-// before has been taken in. Bytes typed before the answer are kept for the key reader.
-bool CursorReport(int& col, int& row) {
+bool FindCursorReport(std::string_view bytes, int& row, int& col, size_t& at, size_t& end) {
+  // A number of up to MaxReportNumber; more digits keep it there (no screen is that large).
+  const auto number = [&](size_t& i, int& v) {
+    const size_t from = i;
+    v = 0;
+    while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9')
+      v = std::min(v * 10 + (bytes[i++] - '0'), MaxReportNumber);
+    return i > from;
+  };
+  for (size_t from = bytes.find("\x1b["); from != std::string_view::npos;
+       from = bytes.find("\x1b[", from + 1)) {
+    size_t i = from + 2;
+    int r = 0, c = 0;
+    if (!number(i, r) || i >= bytes.size() || bytes[i] != ';') continue;
+    ++i;
+    if (!number(i, c) || i >= bytes.size() || bytes[i] != 'R') continue;
+    row = r;
+    col = c;
+    at = from;
+    end = i + 1;
+    return true;
+  }
+  return false;
+}
+
+bool AskCursor() {
   if (!H.HaveSaved) return false;
+  H.Answer.clear();
+  if (!TakeQuiet()) return false;
+  return WriteAll(H.Tty, "\x1b[6n");
+}
+
+bool TakeQuiet() {
   termios quiet = H.Saved;
   quiet.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
   quiet.c_cc[VMIN] = 0;
   quiet.c_cc[VTIME] = 0;
   if (tcsetattr(H.Tty, TCSANOW, &quiet) != 0) return false;
   QuietTaken = 1;
-  bool ok = WriteAll(H.Tty, "\x1b[6n");
-  std::string got;
-  const Ms until = Now() + Ms(ReportWaitMs);
-  bool found = false;
-  while (ok && !found) {
-    const Ms left = until - Now();
-    if (left.count() <= 0) break;
-    pollfd p{H.Tty, POLLIN, 0};
-    const int r = poll(&p, 1, static_cast<int>(left.count()));
-    if (Terminate) break;
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) break;
-    char buf[64];
-    const ssize_t n = read(H.Tty, buf, sizeof buf);
-    if (n <= 0) break;
-    got.append(buf, static_cast<size_t>(n));
-    // The answer is ESC [ row ; col R.
-    for (size_t at = got.find("\x1b["); at != std::string::npos; at = got.find("\x1b[", at + 1)) {
-      int r1 = 0, c1 = 0;
-      size_t i = at + 2;
-      while (i < got.size() && got[i] >= '0' && got[i] <= '9') r1 = r1 * 10 + (got[i++] - '0');
-      if (i >= got.size() || got[i] != ';') continue;
-      ++i;
-      while (i < got.size() && got[i] >= '0' && got[i] <= '9') c1 = c1 * 10 + (got[i++] - '0');
-      if (i >= got.size() || got[i] != 'R') continue;
-      row = r1;
-      col = c1;
-      H.TypedAhead += got.substr(0, at);
-      H.TypedAhead += got.substr(i + 1);
-      found = true;
-      break;
-    }
+  return true;
+}
+
+AnswerState TakeCursorAnswer(std::string_view bytes, int& col, int& row) {
+  H.Answer.append(bytes);
+  size_t at = 0, end = 0;
+  if (FindCursorReport(H.Answer, row, col, at, end)) {
+    // What came besides the answer was typed: it goes to the keys.
+    H.TypedAhead.append(H.Answer, 0, at);
+    H.TypedAhead.append(H.Answer, end);
+    H.Answer.clear();
+    return AnswerState::Answered;
   }
-  if (!found) H.TypedAhead += got;
-  tcsetattr(H.Tty, TCSANOW, &H.Saved);
+  return H.Answer.size() > MaxAnswerBytes ? AnswerState::GaveUp : AnswerState::Waiting;
+}
+
+void EndCursorQuestion() {
+  H.TypedAhead += H.Answer.substr(0, MaxAnswerBytes);
+  H.Answer.clear();
+  if (QuietTaken) tcsetattr(H.Tty, TCSANOW, &H.Saved);
   QuietTaken = 0;
-  return found;
+  QuietGivenBack = 0;
 }
 
 namespace {

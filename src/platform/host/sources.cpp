@@ -13,7 +13,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -22,16 +21,11 @@
 
 namespace vel {
 
-namespace {
+namespace {}  // namespace
 
-// How long the tmux client may take to answer before vel goes on with a blank screen.
-constexpr Ms CaptureLimit{2000};
-
-// Runs a program with an argument vector and collects its standard output. True when it ran
-// and exited with 0 within CaptureLimit; a program that takes longer is killed.
-bool RunCapture(const std::vector<std::string>& args, std::string& out) {
+bool StartClient(const std::vector<std::string>& args, ClientRun& run) {
   int fds[2];
-  if (pipe(fds) != 0) return false;
+  if (pipe2(fds, O_CLOEXEC) != 0) return false;
   const pid_t pid = fork();
   if (pid < 0) {
     close(fds[0]);
@@ -52,49 +46,108 @@ bool RunCapture(const std::vector<std::string>& args, std::string& out) {
     _exit(127);
   }
   close(fds[1]);
-  char buf[4096];
-  const Ms until = Now() + CaptureLimit;
-  bool late = false;
+  run = ClientRun{};
+  run.Pid = pid;
+  run.Out = fds[0];
+  return true;
+}
+
+bool ReadClient(ClientRun& run) {
+  if (run.Out < 0) return false;
+  char buf[65536];
+  const size_t room = MaxCaptureBytes - run.Text.size();
+  const ssize_t n = read(run.Out, buf, std::min(sizeof buf, room + 1));
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+  if (n > 0 && static_cast<size_t>(n) > room) run.Capped = true;  // no screen is that large
+  if (n > 0 && !run.Capped) {
+    run.Text.append(buf, static_cast<size_t>(n));
+    return true;
+  }
+  close(run.Out);
+  run.Out = -1;
+  return false;
+}
+
+bool EndClient(ClientRun& run) {
+  if (run.Pid < 0) return false;
+  const bool unfinished = run.Out >= 0 || run.Capped;
+  if (run.Out >= 0) close(run.Out);
+  run.Out = -1;
+  if (unfinished) kill(run.Pid, SIGKILL);
+  int status = 0;
+  while (waitpid(run.Pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  run.Pid = -1;
+  return !unfinished && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+namespace {
+
+// Runs a program and collects its standard output. True when it ran and exited with 0 within
+// ClientLimit; a program that takes longer or writes more than MaxCaptureBytes is killed.
+bool RunCapture(const std::vector<std::string>& args, std::string& out) {
+  ClientRun run;
+  if (!StartClient(args, run)) return false;
+  const Ms until = Now() + ClientLimit;
   for (;;) {
     const Ms left = until - Now();
-    if (left.count() <= 0) {
-      late = true;
-      break;
-    }
-    pollfd p{fds[0], POLLIN, 0};
+    if (left.count() <= 0) break;
+    pollfd p{run.Out, POLLIN, 0};
     const int r = poll(&p, 1, static_cast<int>(left.count()));
     if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) {
-      late = r == 0;
-      break;
-    }
-    const ssize_t n = read(fds[0], buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    out.append(buf, static_cast<size_t>(n));
+    if (r <= 0 || !ReadClient(run)) break;
   }
-  close(fds[0]);
-  if (late) kill(pid, SIGKILL);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  const bool ok = EndClient(run);
+  out = std::move(run.Text);
+  return ok;
+}
+
+// Splits `line` at blanks into at most `room` fields; how many there were.
+size_t Fields(std::string_view line, std::string_view* fields, size_t room) {
+  size_t n = 0, at = 0;
+  while (n < room) {
+    at = line.find_first_not_of(' ', at);
+    if (at == std::string_view::npos) break;
+    const size_t end = std::min(line.find(' ', at), line.size());
+    fields[n++] = line.substr(at, end - at);
+    at = end;
   }
-  return !late && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return n;
+}
+
+// A decimal number, with an optional minus; one past any screen or device number saturates.
+// False when the field is not a number.
+bool FieldNumber(std::string_view field, long& value) {
+  const bool minus = !field.empty() && field[0] == '-';
+  if (minus) field.remove_prefix(1);
+  if (field.empty()) return false;
+  constexpr long Most = 1L << 40;
+  value = 0;
+  for (const char c : field) {
+    if (c < '0' || c > '9') return false;
+    value = std::min(value * 10 + (c - '0'), Most);
+  }
+  if (minus) value = -value;
+  return true;
 }
 
 // The device number of the controlling terminal (/dev/tty itself has its own), 0 when unknown.
 dev_t ControllingTerminal() {
-  std::ifstream in("/proc/self/stat");
-  std::string stat;
-  std::getline(in, stat);
+  char buf[1024];
+  const int fd = open("/proc/self/stat", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  const ssize_t n = read(fd, buf, sizeof buf);
+  close(fd);
+  if (n <= 0) return 0;
+  const std::string_view stat(buf, static_cast<size_t>(n));
   const size_t end = stat.rfind(')');  // the program's name may hold anything
-  if (end == std::string::npos) return 0;
-  char state = 0;
-  long parent = 0, group = 0, session = 0;
-  unsigned long tty = 0;
-  if (std::sscanf(stat.c_str() + end + 1, " %c %ld %ld %ld %lu", &state, &parent, &group, &session, &tty) !=
-      5)
-    return 0;
-  return makedev((tty >> 8) & 0xFFF, (tty & 0xFF) | ((tty >> 12) & 0xFFF00));
+  if (end == std::string_view::npos) return 0;
+  // After the name: state, parent, group, session, then the terminal's number.
+  std::string_view f[5];
+  long tty = 0;
+  if (Fields(stat.substr(end + 1), f, 5) != 5 || !FieldNumber(f[4], tty) || tty < 0) return 0;
+  const auto t = static_cast<unsigned long>(tty);
+  return makedev((t >> 8) & 0xFFF, (t & 0xFF) | ((t >> 12) & 0xFFF00));
 }
 
 }  // namespace
@@ -104,7 +157,7 @@ unsigned VirtualConsole(unsigned major, unsigned minor) {
 }
 
 // The pane's cells and cursor through one tmux client call. False when tmux gave nothing usable.
-bool ReadTmuxPane() {
+bool StartTmuxPane(ClientRun& run) {
   const char* pane = std::getenv("TMUX_PANE");
   std::vector<std::string> args{"tmux", "capture-pane", "-p", "-e", "-N"};
   if (pane && *pane) args.insert(args.end(), {"-t", pane});
@@ -113,31 +166,43 @@ bool ReadTmuxPane() {
   args.push_back(
       "#{cursor_x} #{cursor_y} #{cursor_flag} #{wrap_flag} #{insert_flag} #{origin_flag} #{keypad_flag} "
       "#{alternate_on} #{pane_width} #{pane_tty}");
-  std::string out;
-  if (!RunCapture(args, out) || out.empty()) return false;
+  return StartClient(args, run);
+}
+
+bool UseTmuxPane(std::string& out) {
+  if (out.empty()) return false;
   if (out.back() == '\n') out.pop_back();
   const size_t last = out.rfind('\n');
-  const std::string cursor = last == std::string::npos ? out : out.substr(last + 1);
-  int x = 0, y = 0, shown = 1, wrap = 1, insert = 0, origin = 0, keypad = 0, alt = 0, width = 0;
-  char paneTty[256] = {};
-  if (std::sscanf(cursor.c_str(), "%d %d %d %d %d %d %d %d %d %255s", &x, &y, &shown, &wrap, &insert, &origin,
-                  &keypad, &alt, &width, paneTty) < 2)
-    return false;
+  const std::string_view cursor =
+      last == std::string::npos ? std::string_view(out) : std::string_view(out).substr(last + 1);
+  // The numbers of the format, then the pane's terminal; a field that is missing or no number
+  // keeps its usual value.
+  long v[9] = {0, 0, 1, 1, 0, 0, 0, 0, 0};
+  std::string_view f[10];
+  const size_t got = Fields(cursor, f, 10);
+  if (got < 2) return false;
+  for (size_t i = 0; i < 9 && i < got; ++i)
+    if (!FieldNumber(f[i], v[i]) && i < 2) return false;
+  const long x = v[0], y = v[1], width = v[8];
+  const bool shown = v[2] != 0, wrap = v[3] != 0, insert = v[4] != 0, origin = v[5] != 0, keypad = v[6] != 0,
+             alt = v[7] != 0;
+  const std::string paneTty(got == 10 ? f[9] : std::string_view());
   struct stat paneStat = {};
-  H.PaneIsOurs = stat(paneTty, &paneStat) == 0 && paneStat.st_rdev == ControllingTerminal();
+  H.PaneIsOurs =
+      !paneTty.empty() && stat(paneTty.c_str(), &paneStat) == 0 && paneStat.st_rdev == ControllingTerminal();
   // tmux shows a cursor that waits to wrap one column past the last.
-  H.PanePendingWrap = H.PaneIsOurs && wrap != 0 && width > 0 && x >= width && width == ScreenCols() &&
-                      y >= 0 && y < ScreenRows();
-  H.PaneRow = y + 1;
-  H.PaneAltScreen = H.PaneIsOurs && alt != 0;
-  H.PaneCursorShown = shown != 0;
-  H.PaneWrap = wrap != 0;
-  H.PaneInsert = insert != 0;
-  H.PaneOrigin = origin != 0;
-  H.PaneKeypad = keypad != 0;
+  H.PanePendingWrap =
+      H.PaneIsOurs && wrap && width > 0 && x >= width && width == ScreenCols() && y >= 0 && y < ScreenRows();
+  H.PaneRow = static_cast<int>(std::clamp(y + 1, 1L, static_cast<long>(ScreenRows())));
+  H.PaneAltScreen = H.PaneIsOurs && alt;
+  H.PaneCursorShown = shown;
+  H.PaneWrap = wrap;
+  H.PaneInsert = insert;
+  H.PaneOrigin = origin;
+  H.PaneKeypad = keypad;
   LoadCapture(last == std::string::npos ? std::string_view() : std::string_view(out).substr(0, last + 1));
-  MoveCursor(static_cast<uint8_t>(std::clamp(x + 1, 1, static_cast<int>(ScreenCols()))),
-             static_cast<uint8_t>(std::clamp(y + 1, 1, static_cast<int>(ScreenRows()))));
+  MoveCursor(static_cast<uint8_t>(std::clamp(x + 1, 1L, static_cast<long>(ScreenCols()))),
+             static_cast<uint8_t>(std::clamp(y + 1, 1L, static_cast<long>(ScreenRows()))));
   return true;
 }
 

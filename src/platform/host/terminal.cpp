@@ -66,6 +66,47 @@ bool HandedCursor(const HostStart& start, int& col, int& row, int& wrapCols) {
   return true;
 }
 
+// Asks the terminal where its cursor is and, under tmux, the tmux client for the pane, both at
+// once, so that their waits overlap: the report within ReportLimit, the client within
+// ClientLimit, both counted from the start. What the client gave is loaded when it came whole.
+void AskAround(int& col, int& row, bool& reported, bool& tmux) {
+  static_assert(ReportLimit <= ClientLimit);
+  const Ms start = Now();
+  bool asking = AskCursor();
+  ClientRun client;
+  bool running = EnvSet("TMUX") && StartTmuxPane(client);
+  const bool started = running;
+  while ((asking || running) && !Terminate) {
+    if (QuietGivenBack) {  // stopped and continued during the wait
+      QuietGivenBack = 0;
+      asking = asking && TakeQuiet();
+    }
+    const Ms now = Now();
+    if (asking && now >= start + ReportLimit) asking = false;
+    if (running && now >= start + ClientLimit) break;
+    if (!asking && !running) break;
+    const Ms until = asking ? start + ReportLimit : start + ClientLimit;  // ReportLimit is the shorter
+    pollfd p[2] = {{asking ? H.Tty : -1, POLLIN, 0}, {running ? client.Out : -1, POLLIN, 0}};
+    const int r = poll(p, 2, static_cast<int>(std::max<Ms::rep>(0, (until - now).count())));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) break;
+    if (p[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+      char buf[256];
+      const ssize_t n = read(H.Tty, buf, sizeof buf);
+      if (n > 0) {
+        const AnswerState got = TakeCursorAnswer(std::string_view(buf, static_cast<size_t>(n)), col, row);
+        reported = got == AnswerState::Answered;
+        asking = got == AnswerState::Waiting;
+      } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+        asking = false;
+      }
+    }
+    if ((p[1].revents & (POLLIN | POLLHUP | POLLERR)) && !ReadClient(client)) running = false;
+  }
+  EndCursorQuestion();
+  tmux = started && EndClient(client) && UseTmuxPane(client.Text);
+}
+
 }  // namespace
 
 int StartHost(const HostStart& start, std::string& error) {
@@ -112,8 +153,8 @@ int StartHost(const HostStart& start, std::string& error) {
     // Signals are ours before the cursor report, which turns echo off while it waits.
     InstallSignals();
     int repCol = 1, repRow = 1;
-    const bool reported = CursorReport(repCol, repRow);  // also waits for earlier output to land
-    const bool tmux = EnvSet("TMUX") && ReadTmuxPane();
+    bool reported = false, tmux = false;
+    AskAround(repCol, repRow, reported, tmux);
     H.InPopup = tmux && !H.PaneIsOurs;
     const bool read = tmux || ReadConsole();
     if (!read && reported)

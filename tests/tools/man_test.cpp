@@ -331,14 +331,14 @@ TEST(ManPlan, NameSizeKeepsEveryPageAndTheMostNames) {
   ASSERT_TRUE(b.Model.Readable);
   EXPECT_EQ(b.Model.Header.NameSize, 12);
   EXPECT_EQ(b.Model.Topics.size(), 4001u);
-  EXPECT_NE(b.Topic("a_name_m..."), 0);
+  EXPECT_NE(b.Topic("a_na...keep"), 0);
   ASSERT_EQ(b.D.size(), 2u) << Joined(b.D);
   EXPECT_EQ(velc::FormatDiag(b.D[0]),
             "man3/page10007.3: warning: left out the name \"another_long_name_of_a_page\": it has 27 "
             "characters, and NameSize 12 holds 11");
   EXPECT_EQ(velc::FormatDiag(b.D[1]),
             "man3/long.3: warning: left out the name \"a_name_much_too_long_to_keep\": it has 28 characters, "
-            "and NameSize 12 holds 11; the page's topic is named \"a_name_m...\"");
+            "and NameSize 12 holds 11; the page's topic is named \"a_na...keep\"");
 
   // More pages than the name table can hold at the one NameSize that keeps their names: the
   // latest are left out, each said.

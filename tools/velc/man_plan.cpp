@@ -205,8 +205,11 @@ Planner::Choice Planner::Try(unsigned s, bool apply) {
     if (apply) {
       plan.Kept = true;
       if (first) {
+        // Both ends, so that pages of one family keep names apart: "pthread_m...etpshared".
         const std::string& own = plan.Names[0];
-        plan.CutName = s > 8 ? own.substr(0, s - 4) + "..." : own.substr(0, s - 1);
+        const size_t fits = s - 1u, head = fits > 5 ? (fits - 3) / 2 : fits;
+        plan.CutName = fits > 5 ? own.substr(0, head) + "..." + own.substr(own.size() - (fits - 3 - head))
+                                : own.substr(0, fits);
       }
     }
   }

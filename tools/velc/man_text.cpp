@@ -175,8 +175,10 @@ bool ParseRendered(const std::string& utf8, unsigned cols, std::vector<ManLine>&
   for (size_t i = first; i < last; ++i) {
     if (raw[i].Text == "NAME" && names.empty()) {
       std::string joined;
-      for (size_t k = i + 1; k < last && !raw[k].Text.empty() && raw[k].Text[0] == ' '; ++k)
-        joined += " " + Trim(raw[k].Text);
+      for (size_t k = i + 1; k < last && !raw[k].Text.empty() && raw[k].Text[0] == ' '; ++k) {
+        joined += ' ';
+        joined += Trim(raw[k].Text);
+      }
       names = NameLineNames(Trim(joined));
     }
     if (blank && Blank(raw[i])) continue;  // one blank line is enough

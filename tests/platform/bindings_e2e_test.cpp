@@ -1,7 +1,8 @@
 // The documented ways of starting vel, run as a user runs them: the tmux bindings of
 // docs/vel.tmux (a key over a pane, copy mode over a pager, the mouse, narrow panes), each through
-// a client attached inside a second tmux server, since a popup needs a client. Needs tmux and
-// the vel program in $VEL_BUILD_DIR; skips without them.
+// a client attached inside a second tmux server, since a popup needs a client; GNU screen's
+// binding of docs/screen.md in a real screen. Needs tmux (and screen) and the vel program in
+// $VEL_BUILD_DIR; skips without them.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -33,6 +34,9 @@ std::string RightTrimmed(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
 }
+
+// The help window's title as its frame shows it.
+std::string Title(const std::string& name) { return "\xe2\x95\x90 " + name + " \xe2\x95\x90"; }
 
 // The row (from 1) and column (from 1) where `text` first stands, {0, 0} when nowhere.
 std::pair<int, int> Find(const std::vector<std::string>& rows, const std::string& text) {
@@ -106,7 +110,7 @@ TEST_F(TmuxBindings, TheKeyGivesHelpOverThePaneWithoutATmuxClient) {
   const std::vector<std::string> shown = Outer.Rows("outer"), pane = T.Rows("pane");
   for (int r = 0; r < 3; ++r)
     EXPECT_EQ(RightTrimmed(shown[r]), RightTrimmed(pane[r])) << r;              // the cursor row stays
-  EXPECT_EQ(Find(shown, " printf ").first, 4);                                  // the window below it
+  EXPECT_EQ(Find(shown, Title("printf")).first, 4);                             // the window below it
   EXPECT_NE(Outer.Capture("outer").find("\x1b[33mprintf"), std::string::npos);  // its colours too
 
   Outer.Keys("outer", {"Escape"});
@@ -129,7 +133,7 @@ TEST_F(TmuxBindings, InCopyModeTheCopyCursorAndTheRowsShownCount) {
   ASSERT_TRUE(Outer.WaitForText("outer", "Converts a string")) << Outer.Capture("outer", false);
   const std::vector<std::string> shown = Outer.Rows("outer");
   EXPECT_EQ(Find(shown, "call strtol here"), std::make_pair(row, col));  // the copy-mode rows, kept
-  const int title = Find(shown, " strtol ").first;
+  const int title = Find(shown, Title("strtol")).first;
   EXPECT_TRUE(title == row + 1 || title == 3) << title;  // beside the copy cursor's row
   Outer.Keys("outer", {"Escape"});
   ASSERT_TRUE(WaitClosed("Converts"));
@@ -188,7 +192,7 @@ TEST_F(TmuxBindings, NarrowPanesMoveTheWindowOrSayWhyNot) {
   PressBinding();
   ASSERT_TRUE(Outer.WaitForText("outer", "Writes formatted text.")) << Outer.Capture("outer", false);
   const std::vector<std::string> shown = Outer.Rows("outer");
-  const int top = Find(shown, " printf ").first;
+  const int top = Find(shown, Title("printf")).first;
   ASSERT_GT(top, 0);
   EXPECT_EQ(shown[top - 1].find("\xe2\x95\x92"), 3u) << shown[top - 1];  // the corner in column 4
   Outer.Keys("outer", {"Escape"});
@@ -202,6 +206,55 @@ TEST_F(TmuxBindings, NarrowPanesMoveTheWindowOrSayWhyNot) {
   PressBinding();
   ASSERT_TRUE(Outer.WaitForText("outer", "Help window needs 40 col"))  // as much as 38 columns show
       << Outer.Capture("outer", false);
+}
+
+}  // namespace
+}  // namespace vel
+
+namespace vel {
+namespace {
+
+// GNU screen's binding of docs/screen.md, in a screen session inside a tmux pane.
+TEST(ScreenBinding, TheKeyGivesHelpOnTheWordUnderTheWindowsCursor) {
+  if (!e2e::HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  if (e2e::RunProgram({"sh", "-c", "command -v screen"}) != 0) GTEST_SKIP() << "GNU screen is not installed";
+  const char* build = std::getenv("VEL_BUILD_DIR");
+  if (build == nullptr || !fs::exists(fs::path(build) / "vel")) GTEST_SKIP() << "vel is not built";
+  if (!fs::exists(SourceDir() / "docs/screen.md")) GTEST_SKIP() << "docs/screen.md is not at hand";
+  const std::string doc = ReadFile((SourceDir() / "docs/screen.md").string());
+  const size_t at = doc.find("\nbind h ");
+  ASSERT_NE(at, std::string::npos) << "docs/screen.md has no binding";
+  const std::string binding = doc.substr(at + 1, doc.find('\n', at + 1) - at - 1);
+  Tmux t;
+  writer::HelpSource src;
+  src.WinWidth = 40;
+  src.Topics = {{"strncpy", "Copies at most n characters.\r", true}};
+  const writer::Bytes help = writer::BuildHelpFile(src);
+  std::ofstream(t.Dir + "/VEL.HLP", std::ios::binary)
+      .write(reinterpret_cast<const char*>(help.data()), static_cast<std::streamsize>(help.size()));
+  std::ofstream(t.Dir + "/screenrc") << "startup_message off\n" << binding << "\n";
+  // A session of its own, with its sockets and the file the binding writes in the test's directory.
+  const std::string env = "TMUX= TMUX_PANE= SCREENDIR=" + Quote(t.Dir + "/screens") +
+                          " XDG_RUNTIME_DIR=" + Quote(t.Dir) + " PATH=" + Quote(build) + ":$PATH";
+  fs::create_directories(t.Dir + "/screens");
+  fs::permissions(t.Dir + "/screens", fs::perms::owner_all);
+  ASSERT_TRUE(t.Start("term", env + " exec screen -c screenrc -S velt sh -c " +
+                                  Quote("printf 'hello\\n  use strncpy here\\033[2;8H'; exec sleep 1000")));
+  ASSERT_TRUE(t.WaitForText("term", "use strncpy here"));
+  const std::vector<std::string> before = t.Rows("term");
+  t.Keys("term", {"C-a", "h"});
+  ASSERT_TRUE(t.WaitForText("term", "Copies at most n characters.")) << t.Capture("term", false);
+  const std::vector<std::string> shown = t.Rows("term");
+  EXPECT_EQ(RightTrimmed(shown[1]), "  use strncpy here");  // the window's text, the cursor row kept
+  EXPECT_EQ(Find(shown, Title("strncpy")).first, 3);        // the help window below it
+  t.Keys("term", {"Escape"});
+  ASSERT_TRUE(Tmux::WaitUntil([&] { return t.Capture("term", false).find("Copies") == std::string::npos; }));
+  EXPECT_EQ(t.Rows("term"), before);
+  bool left = false;  // the screen file is removed once vel has read it
+  for (const auto& entry : fs::directory_iterator(t.Dir))
+    left = left || entry.path().filename().string().rfind(".vel-screen", 0) == 0;
+  EXPECT_FALSE(left);
+  t.Run({"send-keys", "-t", "term", "C-a", "\\", "y"});
 }
 
 }  // namespace

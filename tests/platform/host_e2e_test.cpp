@@ -675,6 +675,16 @@ TEST_F(HostEndToEnd, OnlyUnderTmuxIsTheKeypadAskedForItsOwnSequences) {
   EXPECT_NE(underTmux.find("\x1b>"), std::string::npos);  // and given back at the end
 }
 
+// A cursor shape the user chose stays: vel asks for the terminal's own shape at the end only
+// after it set one itself. Here the topic index comes and goes without the cursor showing.
+TEST_F(HostEndToEnd, TheCursorShapeIsLeftAloneWhenVelNeverSetIt) {
+  std::string out;
+  ASSERT_EQ(RunThenHangUp(Vel, T.Dir, false, "", &out, true), 0);
+  ASSERT_NE(out.find("\x1b[?1049l"), std::string::npos) << "the run did not end as it should";
+  for (const char* shape : {"\x1b[0 q", "\x1b[2 q", "\x1b[4 q"})
+    EXPECT_EQ(out.find(shape), std::string::npos) << testing::PrintToString(shape);
+}
+
 TEST_F(HostEndToEnd, ASignalWhileTheCursorReportIsAwaitedRestoresTheTerminal) {
   // The terminal never answers; the signal comes while vel waits with echo off. SIGTERM ends vel
   // normally, a crash gives the modes back and then dies of it.

@@ -96,6 +96,8 @@ struct OutputStyle {
 // state unknown.
 void StartOutput(OutputStyle style);
 OutputStyle CurrentOutputStyle();
+// A frame has set the terminal's cursor shape since StartOutput.
+bool CursorShapeChanged();
 // The kept start form of a cell (row and column from 1); nullptr outside the screen.
 OriginalCell* Original(uint8_t row, uint8_t col);
 // Registers the SGR parameters of a start colour ("" for the default colours) and gives its

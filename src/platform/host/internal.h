@@ -54,6 +54,7 @@ struct Host {
   bool HandedScreen = false;
   // vel runs in a tmux popup over a pane: what it leaves on its terminal goes with the popup.
   bool InPopup = false;
+  bool ShapeInRestore = false;  // the restore string resets the cursor shape
   KeyDecoder Decoder;
   std::string TypedAhead;  // bytes that came before the cursor report
   std::string Answer;      // what came while the cursor report was awaited
@@ -113,6 +114,8 @@ inline constexpr size_t MaxAnswerBytes = 4096;
 inline constexpr Ms ReportLimit{500};
 // Makes the cursor wait to wrap again on the pane's last column, after the alternate screen.
 void PendWrapAgain();
+// Makes the restore string for the signal handlers anew from what vel has changed.
+void MakeRestoreString();
 
 // ---------------------------------------------------------------------------------------------
 // sources.cpp

@@ -155,20 +155,22 @@ bool Send(const char* seq, bool& step) {
 std::string UndoString(bool keypad, bool hidden, bool noWrap, bool altScreen) {
   std::string undo;
   if (keypad && !H.PaneKeypad) undo += "\x1b>";
-  if (hidden) undo += H.PaneCursorShown ? "\x1b[0m\x1b[?25h\x1b[0 q" : "\x1b[0m\x1b[?25l\x1b[0 q";
+  if (hidden) undo += H.PaneCursorShown ? "\x1b[0m\x1b[?25h" : "\x1b[0m\x1b[?25l";
+  // The terminal's own shape, which the user may have chosen, is asked back only when vel set one.
+  if (hidden && CursorShapeChanged()) undo += "\x1b[0 q";
   if (noWrap && H.PaneWrap) undo += "\x1b[?7h";
   if (altScreen && H.PaneOrigin) undo += "\x1b[?6h";  // homes the cursor; 1049l puts it back
   if (altScreen && !H.PaneAltScreen) undo += "\x1b[?1049l";
   return undo;
 }
 
+}  // namespace
+
 void MakeRestoreString() {
   std::string all = UndoString(H.TakeKeypad, true, true, true);
   if (H.PaneInsert) all += "\x1b[4h";
   SetRestoreString(all);
 }
-
-}  // namespace
 
 // Leaving the alternate screen puts the cursor back on the last column but forgets that it waited
 // to wrap, so the next character would overwrite that column. Writing the cell there again as

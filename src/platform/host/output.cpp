@@ -54,6 +54,7 @@ struct Mirror {
 };
 
 Mirror M;
+bool ShapeSent = false;  // a cursor shape was sent since StartOutput
 
 // AttrSgr of every attribute, made once per style.
 const std::string& CachedAttrSgr(uint8_t attr, bool mono) {
@@ -202,6 +203,7 @@ void PlaceCursor(std::string& out, bool drew) {
       std::snprintf(seq, sizeof seq, "\x1b[%d q", shape);
       out += seq;
       k.Shape = shape;
+      ShapeSent = true;
     }
     Move(out, row, col);
     out += "\x1b[?25h";
@@ -242,6 +244,7 @@ std::string AttrSgr(uint8_t attr, bool mono) {
 
 void StartOutput(OutputStyle style) {
   M = Mirror{};
+  ShapeSent = false;
   M.Style = style;
   M.Cols = ScreenCols();
   M.Rows = ScreenRows();
@@ -252,6 +255,8 @@ void StartOutput(OutputStyle style) {
 }
 
 OutputStyle CurrentOutputStyle() { return M.Style; }
+
+bool CursorShapeChanged() { return ShapeSent; }
 
 OriginalCell* Original(uint8_t row, uint8_t col) {
   if (row < 1 || col < 1 || row > M.Rows || col > M.Cols) return nullptr;

@@ -137,6 +137,7 @@ void GiveBack(int sig) {
 
 void SetRestoreString(std::string_view undo) {
   const size_t n = std::min(undo.size(), sizeof RestoreString);
+  RestoreLength = 0;  // a handler meanwhile writes nothing rather than half of each
   std::memcpy(RestoreString, undo.data(), n);
   RestoreLength = static_cast<sig_atomic_t>(n);
 }

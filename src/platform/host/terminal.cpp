@@ -128,8 +128,6 @@ int StartHost(const HostStart& start, std::string& error) {
   InitScreen(static_cast<uint8_t>(cols), static_cast<uint8_t>(rows));
   const bool mono = EnvSet("NO_COLOR") || TerminalHasNoColours();
   H.TakeKeypad = EnvSet("TMUX");
-  // tmux writes each key's sequence to the pane in one piece, so a lone ESC is the Esc key.
-  H.Decoder.SetWholeSequences(EnvSet("TMUX"));
   StartOutput({LocaleIsUtf8(), mono});
   int handCol = start.CursorCol, handRow = start.CursorRow, wrapCols = 0;
   const bool handed = HandedCursor(start, handCol, handRow, wrapCols);
@@ -144,7 +142,6 @@ int StartHost(const HostStart& start, std::string& error) {
   if (handed) {
     // The screen and its cursor are known: no question to the terminal, no tmux client.
     H.HandedScreen = true;
-    H.Decoder.SetWholeSequences(true);  // a popup's or an overlay's keys come in one piece each
     H.InPopup = EnvSet("TMUX") && !EnvSet("TMUX_PANE");
     InstallSignals();
     [[maybe_unused]] bool read = ReadHandedScreen(wrapCols);
@@ -162,6 +159,9 @@ int StartHost(const HostStart& start, std::string& error) {
                  static_cast<uint8_t>(std::clamp(repRow, 1, rows)));
     if (start.HaveCursor) MoveCursor(static_cast<uint8_t>(handCol), static_cast<uint8_t>(handRow));
   }
+  // tmux writes each key's sequence to the pane in one piece, and so does the terminal of a
+  // handed screen (a popup's, an overlay's): there a lone ESC is the Esc key.
+  H.Decoder.SetWholeSequences(EnvSet("TMUX") || H.HandedScreen);
   if (mono) SetVideoMode(7);
   SetKeySource(HostKey);
   H.Started = true;
@@ -231,6 +231,10 @@ uint16_t HostKey() {
     }
     if (const auto key = H.Decoder.Next(Now())) return *key;
     if (!Flush(H.Tty)) return EndKey();
+    if (CursorShapeChanged() && !H.ShapeInRestore) {
+      H.ShapeInRestore = true;  // a signal from now on resets the shape too
+      MakeRestoreString();
+    }
     int timeout = -1;
     // Times are whole milliseconds rounded down and poll never wakes early, so waiting exactly
     // up to the deadline is enough: the lone Esc counts as soon as EscWait has passed.

@@ -12,6 +12,7 @@
 #include <map>
 #include <sstream>
 
+#include "tests/e2e/tmux_driver.h"
 #include "tests/support/support.h"
 
 namespace vel {
@@ -316,6 +317,22 @@ TEST(ManPlan, LongPagesContinueInTopicsThatFitTheSmallestWindow) {
   ExpectCheckedAndRoundTrips(b.File);
 }
 
+TEST(ManPlan, AHeavilyHighlightedPageStaysWithinATopicsBytes) {
+  // Every character switches between bold and underlined: three bytes of text each, so that 100
+  // lines of 250 would make a topic too large to unpack in 65,535 bytes.
+  ManPage page = Page("man3/a.3", "3", {"a"}, {"a"}, {});
+  for (int l = 0; l < 100; ++l) {
+    ManLine line{std::string(250, 'x'), std::string(250, '\1')};
+    for (size_t i = 1; i < line.Attr.size(); i += 2) line.Attr[i] = '\2';
+    page.Lines.push_back(line);
+  }
+  Built b = Build({page}, 255);
+  ASSERT_TRUE(b.Model.Readable);
+  ASSERT_GE(b.Model.Topics.size(), 3u);
+  for (const velc::FileTopic& t : b.Model.Topics) EXPECT_LE(t.Decoded.size(), 32768u + 300) << t.Name;
+  ExpectCheckedAndRoundTrips(b.File);
+}
+
 TEST(ManPlan, NameSizeKeepsEveryPageAndTheMostNames) {
   // At NameSize 12 every name but the long one fits; the page whose only name is long keeps a
   // topic under that name cut short, and both long names are reported.
@@ -459,6 +476,28 @@ TEST_F(ManImport, SectionsFromTheManualPathAndAMissingFormatter) {
   EXPECT_EQ(Velc({"--man", "3"}), 2);
   EXPECT_EQ(Velc({"--man", "-o", "x"}), 2);
   EXPECT_EQ(Velc({"--man", "3", "--width", "5", "-o", "x"}), 2);
+}
+
+TEST_F(ManImport, ProgressOnATerminalAndQuietElsewhere) {
+  const char* build = std::getenv("VEL_BUILD_DIR");
+  if (!build || !fs::exists(fs::path(build) / "velc")) GTEST_SKIP() << "velc is not built";
+  if (!e2e::HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  Write("man3/alpha.3", AlphaPage);
+  Write("man3/beta.3", ".TH BETA 3\n.SH NAME\nbeta \\- the second\n");
+  const std::string velc = std::string(build) + "/velc";
+  std::string piped;
+  ASSERT_EQ(e2e::RunProgram({"sh", "-c",
+                             e2e::Quote(velc) + " --man " + e2e::Quote(Dir) + " -o " +
+                                 e2e::Quote(Dir + "/piped.hlp") + " 2>&1"},
+                            &piped),
+            0);
+  EXPECT_EQ(piped, "");
+  e2e::Tmux t;
+  ASSERT_TRUE(t.Start("velc", e2e::Quote(velc) + " --man " + e2e::Quote(Dir) + " -o " +
+                                  e2e::Quote(Dir + "/VEL.HLP") + "; exec sleep 1000"));
+  EXPECT_TRUE(t.WaitForText("velc", "velc: rendering man pages: 2 of 2")) << t.Capture("velc", false);
+  EXPECT_TRUE(t.WaitForText("velc", "VEL.HLP: 2 pages, 3 names, 3 topics, NameSize 8"))
+      << t.Capture("velc", false);
 }
 
 }  // namespace

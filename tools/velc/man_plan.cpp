@@ -14,8 +14,11 @@ namespace {
 // window each part reads to its end and its cross-reference to the next part.
 constexpr size_t SmallestPage = 6;
 constexpr size_t LinesPerTopic = SmallestPage * 19;
-constexpr size_t RefsPerTopic = 50;  // the cross-references it records
-constexpr size_t MaxTopics = 10923;  // the text index stays within 16-bit offsets
+constexpr size_t RefsPerTopic = 50;  // the cross-references the layout records
+// Unpacked text of a topic, which keeps its stored text and in-place buffer within 16 bits.
+constexpr size_t TextPerTopic = 32768;
+constexpr size_t ContinuedBytes = 5 + 11 + 255 + 1;  // the line that leads on, at most
+constexpr size_t MaxTopics = 10923;                  // the text index stays within 16-bit offsets
 constexpr size_t NameTableBytes = 0xFFFF;
 
 std::string Key(const std::string& name) {
@@ -123,23 +126,42 @@ void Planner::FindRefs() {
   }
 }
 
-// Parts of at most LinesPerTopic lines and RefsPerTopic cross-references, a continued part's last
-// line being its cross-reference to the next part; a continued part starts at a line with text.
+// Parts of at most LinesPerTopic lines, RefsPerTopic cross-references and TextPerTopic bytes of
+// text, a continued part's last line being its cross-reference to the next part; a continued
+// part starts at a line with text.
 void Planner::Split(size_t p) {
   const std::vector<ManLine>& lines = pages_[p].Lines;
   PagePlan& plan = plans_[p];
   const size_t n = lines.size();
+  // What a line takes in the text, at most: its characters and line end, a switch at each change
+  // of highlight and two around it, each cross-reference's five bytes.
+  auto bytes = [&](size_t l) {
+    size_t b = lines[l].Text.size() + 1 + 5 * plan.Refs[l].size();
+    for (size_t i = 0; i < lines[l].Attr.size(); ++i)
+      b += (i == 0 ? lines[l].Attr[i] != 0 : lines[l].Attr[i] != lines[l].Attr[i - 1]) ? 2 : 0;
+    return b + 1;
+  };
+  if (n == 0) plan.Parts.push_back({0, 0});
   size_t at = 0;
   while (at < n) {
-    size_t rest = 0;
-    for (size_t l = at; l < n; ++l) rest += plan.Refs[l].size();
-    if (n - at <= LinesPerTopic && rest <= RefsPerTopic) {
+    size_t refs = 0, text = 0, end = at;
+    for (; end < n; ++end) {
+      refs += plan.Refs[end].size();
+      text += bytes(end);
+      if (end - at + 1 > LinesPerTopic || refs > RefsPerTopic || text > TextPerTopic) break;
+    }
+    if (end == n) {
       plan.Parts.push_back({at, n});
       return;
     }
-    size_t end = at, refs = 0;
-    while (end < n && end - at + 1 < LinesPerTopic && refs + plan.Refs[end].size() + 1 <= RefsPerTopic)
-      refs += plan.Refs[end++].size();
+    // Room for the line that leads on: one line, one cross-reference, its text.
+    refs = text = 0;
+    end = at;
+    while (end < n && end - at + 1 < LinesPerTopic && refs + plan.Refs[end].size() + 1 <= RefsPerTopic &&
+           text + bytes(end) + ContinuedBytes <= TextPerTopic) {
+      refs += plan.Refs[end].size();
+      text += bytes(end++);
+    }
     if (end == at) {  // one line with more references than a topic records: the rest stay text
       plan.Refs[at].resize(RefsPerTopic - 1);
       continue;

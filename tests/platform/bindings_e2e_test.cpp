@@ -3,9 +3,15 @@
 // a client attached inside a second tmux server, since a popup needs a client; GNU screen's
 // binding of docs/screen.md in a real screen. Needs tmux (and screen) and the vel program in
 // $VEL_BUILD_DIR; skips without them.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -255,6 +261,130 @@ TEST(ScreenBinding, TheKeyGivesHelpOnTheWordUnderTheWindowsCursor) {
     left = left || entry.path().filename().string().rfind(".vel-screen", 0) == 0;
   EXPECT_FALSE(left);
   t.Run({"send-keys", "-t", "term", "C-a", "\\", "y"});
+}
+
+}  // namespace
+}  // namespace vel
+
+namespace vel {
+namespace {
+
+// kitty's overlay binding of docs/kitty.md, with kitty drawing through software OpenGL into
+// Xvfb; the key is pressed with xdotool, the windows are read with kitty's remote control.
+class KittyBinding : public testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* program : {"kitty", "Xvfb", "xdotool"})
+      if (e2e::RunProgram({"sh", "-c", std::string("command -v ") + program}) != 0)
+        GTEST_SKIP() << program << " is not installed";
+    const char* build = std::getenv("VEL_BUILD_DIR");
+    if (build == nullptr || !fs::exists(fs::path(build) / "vel")) GTEST_SKIP() << "vel is not built";
+    if (!fs::exists(SourceDir() / "docs/kitty.md")) GTEST_SKIP() << "docs/kitty.md is not at hand";
+    Build = build;
+    char tmpl[] = "/tmp/vel-kitty-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    Dir = tmpl;
+    // Xvfb picks a free display and writes its number to the pipe.
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    Xvfb = fork();
+    if (Xvfb == 0) {
+      close(fds[0]);
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      dup2(null, 2);
+      const std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    char buf[16] = {};
+    pollfd p{fds[0], POLLIN, 0};
+    ASSERT_GT(poll(&p, 1, 10000), 0) << "Xvfb did not start";
+    ASSERT_GT(read(fds[0], buf, sizeof buf - 1), 0);
+    close(fds[0]);
+    Display = ":" + std::string(buf, std::strcspn(buf, "\n"));
+  }
+  void TearDown() override {
+    for (const pid_t pid : {Kitty, Xvfb})
+      if (pid > 0) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+      }
+    std::error_code ec;
+    if (!Dir.empty()) fs::remove_all(Dir, ec);
+  }
+
+  // Starts kitty 80x25 with the documented line as its whole configuration, running `command`.
+  void StartKitty(const std::string& line, const std::string& command) {
+    std::ofstream(Dir + "/kitty.conf") << line << "\nallow_remote_control yes\n";
+    const writer::Bytes help = [] {
+      writer::HelpSource src;
+      src.WinWidth = 40;
+      src.Topics = {{"strncpy", "Copies at most n characters.\r", true}};
+      return writer::BuildHelpFile(src);
+    }();
+    std::ofstream(Dir + "/VEL.HLP", std::ios::binary)
+        .write(reinterpret_cast<const char*>(help.data()), static_cast<std::streamsize>(help.size()));
+    Kitty = fork();
+    if (Kitty == 0) {
+      if (chdir(Dir.c_str()) != 0) _exit(126);
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      dup2(null, 2);
+      setenv("DISPLAY", Display.c_str(), 1);
+      setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+      setenv("PATH", (Build + ":" + std::getenv("PATH")).c_str(), 1);
+      setenv("HOME", Dir.c_str(), 1);  // no user's configuration or state
+      unsetenv("TMUX");
+      unsetenv("TMUX_PANE");
+      execlp("kitty", "kitty", "--config", (Dir + "/kitty.conf").c_str(), "--listen-on",
+             ("unix:" + Dir + "/sock").c_str(), "-o", "initial_window_width=80c", "-o",
+             "initial_window_height=25c", "-o", "remember_window_size=no", "sh", "-c", command.c_str(),
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  // The text of kitty's active window.
+  std::string Text() const {
+    std::string out;
+    e2e::RunProgram({"kitty", "@", "--to", "unix:" + Dir + "/sock", "get-text"}, &out);
+    return out;
+  }
+  bool WaitForText(const std::string& text, bool present = true) const {
+    return Tmux::WaitUntil([&] { return (Text().find(text) != std::string::npos) == present; });
+  }
+  void Press(const char* key) const {
+    e2e::RunProgram({"sh", "-c", "DISPLAY=" + Display + " exec xdotool key " + key});
+  }
+
+  std::string Dir, Display, Build;
+  pid_t Xvfb = -1, Kitty = -1;
+};
+
+TEST_F(KittyBinding, F1PopsVelUpOverTheWindowOnTheWordUnderTheCursor) {
+  const std::string doc = ReadFile((SourceDir() / "docs/kitty.md").string());
+  const size_t at = doc.find("\nmap f1 ");
+  ASSERT_NE(at, std::string::npos) << "docs/kitty.md has no binding";
+  // A row longer than the window, which kitty hands on joined, before the word's row.
+  StartKitty(doc.substr(at + 1, doc.find('\n', at + 1) - at - 1),
+             "printf '%0100d\\n  call strncpy now\\033[3;10H' 0; exec sleep 1000");
+  ASSERT_TRUE(WaitForText("call strncpy now")) << "kitty did not come up under Xvfb";
+  const std::string before = Text();
+  Press("F1");
+  ASSERT_TRUE(WaitForText("Copies at most n characters.")) << Text();
+  std::vector<std::string> rows;
+  std::string all = Text(), row;
+  for (const char c : all) c == '\n' ? (rows.push_back(RightTrimmed(row)), row.clear()) : void(row += c);
+  ASSERT_GE(rows.size(), 4u);
+  EXPECT_EQ(rows[0], std::string(80, '0'));  // the joined row wrapped again at the window's width
+  EXPECT_EQ(rows[1], std::string(20, '0'));
+  EXPECT_EQ(rows[2], "  call strncpy now");
+  EXPECT_EQ(Find(rows, Title("strncpy")).first, 4);  // below the cursor row
+  Press("Escape");
+  ASSERT_TRUE(WaitForText("Copies at most", false)) << Text();
+  EXPECT_EQ(Text(), before);
 }
 
 }  // namespace

@@ -441,6 +441,9 @@ TEST(Velc, SourceErrorsCarryTheirPosition) {
       {"@topic A\nab\xE2\x82\xAC\n", "t.vhs:2:3: error", "U+20AC has no code page 437 form"},
       {"@topic A\nhi \xF0\x9F\x98\x80\n", "t.vhs:2:4: error", "U+1F600 has no code page 437 form"},
       {"@topic \xC3\xA9t\xE2\x9C\x93\n", "t.vhs:1:10: error", "no code page 437 form"},
+      // Bytes that are not UTF-8: one cut off by the line's end, an overlong form.
+      {"@topic A\nab\xC3\n", "t.vhs:2:3: error", "invalid UTF-8"},
+      {"@topic A\nx\xE0\x80\xAFy\n", "t.vhs:2:2: error", "invalid UTF-8"},
       {"@topic A\nx\ty\n", "t.vhs:2:2: error", "tab"},
       {"@topic A\n\xE2\x99\xA6 card\n", "t.vhs:2:1: error", "control byte"},
       {"@topic A\nbad \\q escape\n", "t.vhs:2:5: error", "unknown escape"},

@@ -1,7 +1,7 @@
 // Code page 437 and Unicode for help sources: sources are UTF-8, help files hold code page 437
-// bytes. The glyph table itself is the terminal's (platform/host), so both agree on every byte;
-// what a source may contain is decided here.
-#include "platform/host/host.h"
+// bytes. The glyph table itself is the platform's, the one the terminal draws with, so both agree
+// on every byte; what a source may contain is decided here.
+#include "platform/platform.h"
 #include "tools/velc/velc.h"
 
 namespace vel::velc {

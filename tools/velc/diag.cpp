@@ -1,6 +1,6 @@
 // Diagnostics of velc: collected while compiling, decompiling or checking, printed by the
 // command line in the usual FILE:LINE:COL form.
-#include "platform/host/host.h"
+#include "platform/platform.h"
 #include "tools/velc/velc.h"
 
 namespace vel::velc {

@@ -15,23 +15,11 @@
 namespace vel {
 
 // ---------------------------------------------------------------------------------------------
-// glyphs.cpp
+// ascii.cpp
 
-// The Unicode form of a code page 437 byte: the whole IBM PC glyph set, 01h to 1Fh and 7Fh
-// included; 00h is a blank.
-char32_t Cp437ToUnicode(uint8_t ch);
-// The code page 437 byte showing `cp`, or false when there is none. A blank gives 20h, never 00h.
-[[nodiscard]] bool UnicodeToCp437(char32_t cp, uint8_t& ch);
-// What a character without a code page 437 form reads as: not a word character.
-inline constexpr uint8_t NoCp437 = '?';
 // The ASCII stand-in of a byte, for terminals whose locale is not UTF-8: frame and block
 // characters become + - | = #, arrows ^ v < >, other characters beyond ASCII become '?'.
 char AsciiFallback(uint8_t ch);
-// Appends the UTF-8 form of `cp` to `out`.
-void AppendUtf8(std::string& out, char32_t cp);
-// Decodes one UTF-8 character from the front of `bytes`: its length, 0 when the bytes are an
-// incomplete start, -1 when they are not UTF-8 (then one byte should be skipped).
-int DecodeUtf8(std::string_view bytes, char32_t& cp);
 
 // ---------------------------------------------------------------------------------------------
 // input.cpp

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/host/host.h"
+#include "platform/platform.h"
 
 namespace vel {
 namespace {
@@ -40,23 +40,6 @@ TEST(Glyphs, KnownGlyphsAndGaps) {
   EXPECT_FALSE(UnicodeToCp437(0x4E2D, ch));  // a wide CJK character
   // The stand-in for characters without a form ends a word.
   EXPECT_FALSE((NoCp437 >= 'A' && NoCp437 <= 'Z') || (NoCp437 >= 'a' && NoCp437 <= 'z'));
-}
-
-TEST(Glyphs, AsciiStandInsKeepFramesReadable) {
-  EXPECT_EQ(AsciiFallback(0xD5), '+');
-  EXPECT_EQ(AsciiFallback(0xBE), '+');
-  EXPECT_EQ(AsciiFallback(0xCD), '=');
-  EXPECT_EQ(AsciiFallback(0xC4), '-');
-  EXPECT_EQ(AsciiFallback(0xB3), '|');
-  EXPECT_EQ(AsciiFallback('x'), 'x');
-  EXPECT_EQ(AsciiFallback(0x00), ' ');
-  // The scroll marks of the lists, and the other arrows.
-  EXPECT_EQ(std::string({AsciiFallback(0x18), AsciiFallback(0x19), AsciiFallback(0x1A), AsciiFallback(0x1B)}),
-            "^v><");
-  for (int b = 0; b < 256; ++b) {
-    const auto c = static_cast<unsigned char>(AsciiFallback(static_cast<uint8_t>(b)));
-    EXPECT_TRUE(c >= 0x20 && c < 0x7F) << b;
-  }
 }
 
 TEST(Glyphs, Utf8DecodingRejectsWhatIsNotUtf8) {

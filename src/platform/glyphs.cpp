@@ -1,9 +1,10 @@
-// Code page 437 and Unicode: the glyph of every byte, the way back from a Unicode character, the
-// ASCII stand-ins for terminals without UTF-8, and the UTF-8 coding itself.
+// Code page 437 and Unicode: the glyph of every byte, the way back from a Unicode character, and
+// the UTF-8 coding itself. The one table of the glyphs: the terminal draws and reads with it, and
+// velc turns help sources into code page 437 with it.
 #include <algorithm>
 #include <array>
 
-#include "platform/host/host.h"
+#include "platform/platform.h"
 
 namespace vel {
 
@@ -88,47 +89,6 @@ bool UnicodeToCp437(char32_t cp, uint8_t& ch) {
   if (it == end || it->Cp != cp) return false;
   ch = it->Ch;
   return true;
-}
-
-char AsciiFallback(uint8_t ch) {
-  if (ch >= 0x20 && ch < 0x7F) return static_cast<char>(ch);
-  if (ch == 0x00) return ' ';
-  switch (ch) {
-    case 0xB3:
-    case 0xBA:
-      return '|';
-    case 0xC4:
-      return '-';
-    case 0xCD:
-      return '=';
-    case 0xB0:
-    case 0xB1:
-    case 0xB2:
-    case 0xDB:
-    case 0xDC:
-    case 0xDD:
-    case 0xDE:
-    case 0xDF:
-      return '#';
-    case 0xFF:
-      return ' ';
-    case 0x18:  // arrows and triangles: the lists' scroll marks among them
-    case 0x1E:
-      return '^';
-    case 0x19:
-    case 0x1F:
-      return 'v';
-    case 0x1A:
-    case 0x10:
-      return '>';
-    case 0x1B:
-    case 0x11:
-      return '<';
-    default:
-      break;
-  }
-  if (ch >= 0xB4 && ch <= 0xDA) return '+';  // corners, tees and crossings
-  return '?';
 }
 
 void AppendUtf8(std::string& out, char32_t cp) {

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "platform/host/host.h"
+#include "platform/platform.h"
 #include "tools/velc/velc.h"
 
 namespace vel::velc {

@@ -216,3 +216,34 @@ void BM_KeyDecoderEndlessSequence(benchmark::State& state) {
 BENCHMARK(BM_KeyDecoderEndlessSequence)->RangeMultiplier(10)->Range(1000, 1000000)->Complexity();
 
 }  // namespace
+
+namespace {
+
+// The first frame of the help window on a blank screen of cols x rows: its bytes should hardly
+// grow with the screen, since the blanks around the window cost nothing.
+void BM_HostFirstFrameOnABlankScreen(benchmark::State& state) {
+  const auto cols = static_cast<uint8_t>(state.range(0)), rows = static_cast<uint8_t>(state.range(1));
+  bench::LongTopicWindow w;
+  InitScreen(cols, rows);
+  if (!w.Open()) {
+    state.SkipWithError("no help window");
+    w.Close();
+    return;
+  }
+  size_t bytes = 0;
+  std::string out;
+  for (auto _ : state) {
+    InitScreen(cols, rows);
+    StartOutput({true, false});
+    DrawPage(w.Help, w.Layout);
+    out.clear();
+    RenderFrame(out);
+    bytes = out.size();
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["bytes_per_frame"] = static_cast<double>(bytes);
+  w.Close();
+}
+BENCHMARK(BM_HostFirstFrameOnABlankScreen)->Args({80, 25})->Args({255, 255});
+
+}  // namespace

@@ -120,6 +120,52 @@ TEST_F(HostOutput, EveryGlyphAndColourReachesTheTerminal) {
         << "row " << i / 160 + 1 << " col " << i % 160 / 2 + 1;
 }
 
+// The bytes of a first frame: a framed window of 40x12 with text, on a blank screen.
+size_t WindowFrameBytes(uint8_t cols, uint8_t rows) {
+  InitScreen(cols, rows);
+  StartOutput({true, false});
+  DrawBox(10, 3, 49, 14, 0x1F, 0x1E, PStr("Window"));
+  for (uint8_t r = 4; r <= 13; ++r) {
+    PutText(std::string(38, ' '), r, 11, 0x1F);
+    PutText("some text in the window", r, 12, 0x1F);
+  }
+  std::string out;
+  RenderFrame(out);
+  return out.size();
+}
+
+// The blanks of a blank screen cost nothing: a larger screen costs hardly more.
+TEST(HostOutputBytes, AFirstFrameCostsAboutTheSameAtAnySize) {
+  const size_t small = WindowFrameBytes(80, 25), large = WindowFrameBytes(255, 255);
+  EXPECT_LE(large, 2 * small) << small << " bytes at 80x25";
+}
+
+// Runs of blanks over text, in the default colours and in others, beside text and across a
+// whole row, come out as written.
+TEST_F(HostOutput, RunsOfBlanksOverTextComeOutAsWritten) {
+  Tmux t;
+  InitScreen(80, 25);
+  StartOutput({true, false});
+  for (uint8_t r = 1; r <= 24; ++r) PutText(std::string(80, static_cast<char>('a' + r % 26)), r, 1, 0x1E);
+  PutText("MARK", 25, 1, 0x07);
+  Pane pane(t);
+  ASSERT_TRUE(pane.Ok);
+  pane.Frame("MARK");
+  PutText(std::string(80, ' '), 2, 1, 0x07);
+  PutText(std::string(30, ' '), 3, 5, 0x07);
+  PutText(std::string(7, ' '), 3, 36, 0x70);
+  PutText(std::string(5, ' '), 4, 1, 0x07);  // too short to erase
+  PutText(std::string(20, '\0'), 5, 61, 0x07);
+  PutText(std::string(20, ' '), 6, 61, 0x4F);
+  PutText("DONE", 25, 1, 0x07);
+  std::vector<uint8_t> want = Cells();
+  for (size_t i = 0; i < want.size(); i += 2)
+    if (want[i] == 0) want[i] = 0x20;
+  const std::string frame = pane.Frame("DONE");
+  EXPECT_NE(frame.find("\x1b[30X"), std::string::npos) << "no run was erased";
+  EXPECT_EQ(PaneCells(t, {true, false}), want);
+}
+
 TEST_F(HostOutput, LaterFramesSendOnlyTheChanges) {
   Tmux t;
   InitScreen(80, 25);

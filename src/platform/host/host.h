@@ -78,6 +78,7 @@ struct OriginalCell {
 struct OutputStyle {
   bool Utf8 = true;
   bool Mono = false;  // video mode 7: reverse video, bold and underline instead of colours
+  bool Erase = true;  // runs of blanks may be erased (ECH) instead of written
 };
 
 // Start the mirror for a screen of the in-memory screen's size: no original cells, the terminal

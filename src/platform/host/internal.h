@@ -98,6 +98,8 @@ bool TerminalSize(int fd, int& cols, int& rows);
 bool EnvSet(const char* name);
 bool LocaleIsUtf8();
 bool TerminalHasNoColours();
+// The terminal erases characters (ECH): all but the oldest and the dumb ones.
+bool TerminalErases();
 // The cursor position report, in three steps, so that its wait can be shared: AskCursor turns
 // echo off and asks; each read of the terminal goes to TakeCursorAnswer; EndCursorQuestion gives
 // the modes back and hands what else came to the keys. The answer also shows that everything

@@ -64,6 +64,13 @@ bool TerminalHasNoColours() {
          t.find("-mono") != std::string::npos || t.ends_with("-m");
 }
 
+bool TerminalErases() {
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == 0) return false;
+  const std::string t(term);
+  return t != "dumb" && !t.starts_with("vt52") && t != "vt100" && t != "vt102";
+}
+
 bool FindCursorReport(std::string_view bytes, int& row, int& col, size_t& at, size_t& end) {
   // A number of up to MaxReportNumber; more digits keep it there (no screen is that large).
   const auto number = [&](size_t& i, int& v) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "platform/host/host.h"
@@ -128,6 +129,35 @@ void Advance(int col, int width) {
 // DECSCUSR for the cursor's scan lines: 2 a block, 4 an underline.
 int ShapeOf(uint8_t top, uint8_t bottom) { return (bottom >= top && bottom - top >= 3) ? 2 : 4; }
 
+bool Blank(uint8_t ch) { return ch == 0x20 || ch == 0x00; }
+
+// A start cell that reads as a blank in the terminal's default colours: drawn so, it looks the
+// same as in its start form.
+bool PlainBlank(const OriginalCell& o) {
+  return o.Width == 1 && o.Text[0] == ' ' && o.Text[1] == 0 && M.Sgrs[o.Sgr] == "0";
+}
+
+// Only blanks in the terminal's default colours are erased: an erased cell in a colour shows
+// its background, but terminals differ on the rest, and tmux reads a pane's erased cells back
+// as nothing, so that a coloured run at the end of a row would seem lost.
+bool Erasable(uint8_t attr) { return M.Style.Erase && CachedAttrSgr(attr, M.Style.Mono) == "0"; }
+
+// Below this many cells writing the blanks is no longer than erasing them.
+constexpr int MinEraseRun = 6;
+
+// From cell `c` of row `r` (from 0), how many cells in a row are blanks in `attr` drawn as
+// plain cells, up to `cols`.
+int BlankRun(const uint8_t* cells, int r, int c, int cols, uint8_t attr) {
+  int n = 0;
+  for (int k = c; k < cols; ++k, ++n) {
+    const size_t i = static_cast<size_t>(r * M.Cols + k);
+    const OriginalCell& o = M.Start[i];
+    const bool orig = o.Text[0] != 0 && o.Ch == cells[2 * i] && o.Attr == cells[2 * i + 1] && !PlainBlank(o);
+    if (o.Width != 1 || orig || !Blank(cells[2 * i]) || cells[2 * i + 1] != attr) break;
+  }
+  return n;
+}
+
 void DrawCells(std::string& out) {
   const uint8_t* cells = ScreenCells();
   const int rows = std::min(M.Rows, M.TermRows);
@@ -171,9 +201,21 @@ void DrawCells(std::string& out) {
         ++c;
         continue;
       }
-      const bool orig = same && o.Width == 1;
+      const bool orig = same && o.Width == 1 && !PlainBlank(o);
       ShownCell& s = M.Shown[i];
       if (s.Known && s.Ch == ch && s.Attr == attr && s.Orig == orig) continue;
+      if (!orig && Blank(ch) && Erasable(attr)) {
+        // A run of blanks is erased in one operation, which leaves the cursor where it is.
+        const int n = BlankRun(cells, r, c, cols, attr);
+        if (n >= MinEraseRun) {
+          Move(out, r + 1, c + 1);
+          Colour(out, CachedAttrSgr(attr, M.Style.Mono));
+          out += "\x1b[" + std::to_string(n) + "X";
+          for (int k = 0; k < n; ++k) M.Shown[i + static_cast<size_t>(k)] = {ch, attr, false, true};
+          c += n - 1;
+          continue;
+        }
+      }
       Move(out, r + 1, c + 1);
       if (orig) {
         Colour(out, M.Sgrs[o.Sgr]);
@@ -293,9 +335,15 @@ void RenderFrame(std::string& out) {
   std::string& body = M.Body;
   body.clear();
   if (M.Clear) {
-    body += "\x1b[0m\x1b[2J";
-    M.Sgr = "0";
-    M.SgrKnown = true;
+    // Erasing the terminal leaves blanks in the default colours, which need no drawing then. A
+    // terminal larger than the screen is not erased: what lies beyond stays as it was (a
+    // full-screen program's columns past the 255th, drawn back by vel).
+    if (M.TermCols <= M.Cols && M.TermRows <= M.Rows) {
+      body += "\x1b[0m\x1b[2J";
+      M.Sgr = "0";
+      M.SgrKnown = true;
+      for (ShownCell& s : M.Shown) s = {0x20, 0x07, false, true};
+    }
     M.Clear = false;
   }
   DrawCells(body);

@@ -128,7 +128,7 @@ int StartHost(const HostStart& start, std::string& error) {
   InitScreen(static_cast<uint8_t>(cols), static_cast<uint8_t>(rows));
   const bool mono = EnvSet("NO_COLOR") || TerminalHasNoColours();
   H.TakeKeypad = EnvSet("TMUX");
-  StartOutput({LocaleIsUtf8(), mono});
+  StartOutput({LocaleIsUtf8(), mono, TerminalErases()});
   int handCol = start.CursorCol, handRow = start.CursorRow, wrapCols = 0;
   const bool handed = HandedCursor(start, handCol, handRow, wrapCols);
   if ((handed || start.HaveCursor) && (handCol < 1 || handCol > cols || handRow < 1 || handRow > rows)) {

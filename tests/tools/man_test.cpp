@@ -452,6 +452,42 @@ TEST_F(ManImport, PagesLinksAndBrokenPagesFromAFolder) {
   ExpectCheckedAndRoundTrips(file);
 }
 
+TEST_F(ManImport, CompressedPagesAreReadAsTheyAre) {
+  struct Kind {
+    const char* Suffix;
+    const char* Compress;  // a shell command from standard input to standard output
+  };
+  const Kind kinds[] = {{".gz", "gzip -c"},
+                        {".bz2", "bzip2 -c"},
+                        {".xz", "xz -c"},
+                        {".lzma", "xz --format=lzma -c"},
+                        {".zst", "zstd -qc"}};
+  std::vector<std::string> want;
+  for (const Kind& k : kinds) {
+    const std::string program = std::string(k.Compress).substr(0, std::string(k.Compress).find(' '));
+    if (std::system(("command -v " + program + " >/dev/null").c_str()) != 0) continue;
+    const std::string name = std::string("page_") + (k.Suffix + 1);
+    Write("man3/" + name + ".3", ".TH P 3\n.SH NAME\n" + name + " \\- a page\n");
+    ASSERT_EQ(std::system(("cd " + e2e::Quote(Dir) + "/man3 && " + k.Compress + " < " + name + ".3 > " +
+                           name + ".3" + k.Suffix + " && rm " + name + ".3")
+                              .c_str()),
+              0);
+    want.push_back(name);
+  }
+  ASSERT_FALSE(want.empty());
+  ASSERT_EQ(Velc({"--man", Dir, "-o", Dir + "/VEL.HLP"}), 0) << Err;
+  EXPECT_EQ(Err, "");
+  Diags d;
+  const velc::FileModel m = velc::ReadHelpImage("x", Read(Dir + "/VEL.HLP"), d);
+  std::vector<std::string> names;
+  for (const velc::FileTopic& t : m.Topics) {
+    names.push_back(t.Name);
+    EXPECT_NE(t.Decoded.find("- a page"), std::string::npos) << t.Name;
+  }
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(names, want);
+}
+
 TEST_F(ManImport, SectionsFromTheManualPathAndAMissingFormatter) {
   Write("man3/alpha.3", AlphaPage);
   Write("man7/queue.7", ".TH QUEUE 7\n.SH NAME\nqueue \\- lists\n");

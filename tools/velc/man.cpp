@@ -79,21 +79,18 @@ struct Run {
   std::string Out, Err;
 };
 
-// Runs a program with its arguments (no shell), in `dir` when given, and collects what it writes.
-Run RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& dir) {
-  Run r;
-  int out[2], err[2];
-  if (pipe2(out, O_CLOEXEC) != 0) return r;
-  if (pipe2(err, O_CLOEXEC) != 0) {
-    close(out[0]);
-    close(out[1]);
-    return r;
-  }
+// Starts a program with its arguments (no shell) in `dir` when given, its standard input, output
+// and error on the descriptors given. The process, or -1 with `why`.
+pid_t Spawn(const std::string& program, const std::vector<std::string>& args, const std::string& dir, int in,
+            int out, int err, std::string& why) {
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-  posix_spawn_file_actions_adddup2(&fa, err[1], 2);
+  if (in < 0)
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  else
+    posix_spawn_file_actions_adddup2(&fa, in, 0);
+  posix_spawn_file_actions_adddup2(&fa, out, 1);
+  posix_spawn_file_actions_adddup2(&fa, err, 2);
   if (!dir.empty()) posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
@@ -102,17 +99,36 @@ Run RunProgram(const std::string& program, const std::vector<std::string>& args,
   pid_t pid = 0;
   const int spawned = posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&fa);
-  close(out[1]);
-  close(err[1]);
-  if (spawned != 0) {
-    close(out[0]);
-    close(err[0]);
-    r.Err = std::strerror(spawned);
+  if (spawned == 0) return pid;
+  why = std::strerror(spawned);
+  return -1;
+}
+
+int Wait(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs `program`, or `feed | program` when `feed` names a program too, and collects what the
+// last one writes to its output and what both write to their error output.
+Run RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
+               const std::string& feed = "", const std::vector<std::string>& feedArgs = {}) {
+  Run r;
+  int out[2], err[2], mid[2] = {-1, -1};
+  if (pipe2(out, O_CLOEXEC) != 0) return r;
+  if (pipe2(err, O_CLOEXEC) != 0 || (!feed.empty() && pipe2(mid, O_CLOEXEC) != 0)) {
+    for (int fd : {out[0], out[1], err[0], err[1]}) close(fd);
     return r;
   }
+  const pid_t first = feed.empty() ? 0 : Spawn(feed, feedArgs, dir, -1, mid[1], err[1], r.Err);
+  const pid_t last = first < 0 ? -1 : Spawn(program, args, dir, mid[0], out[1], err[1], r.Err);
+  for (int fd : {out[1], err[1], mid[0], mid[1]})
+    if (fd >= 0) close(fd);
   pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
   std::string* into[2] = {&r.Out, &r.Err};
-  int open = 2;
+  int open = last < 0 ? 0 : 2;
   char buf[65536];
   while (open > 0) {
     if (poll(fds, 2, -1) < 0) {
@@ -133,10 +149,9 @@ Run RunProgram(const std::string& program, const std::vector<std::string>& args,
   }
   for (pollfd& f : fds)
     if (f.fd >= 0) close(f.fd);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const int fed = first > 0 ? Wait(first) : 0;
+  if (last > 0) r.Status = Wait(last);
+  if (fed != 0 && r.Status == 0) r.Status = fed < 0 ? -1 : fed;
   return r;
 }
 
@@ -269,14 +284,45 @@ struct Rendered {
 };
 
 // Renders one page at `cols` columns and reads it into lines.
+// The program that decompresses a page mandoc cannot read itself (it reads gzip), or null.
+struct Unpacker {
+  const char* Suffix;
+  const char* Program;
+  const char* Option;
+};
+constexpr Unpacker Unpackers[] = {
+    {".bz2", "bzip2", "-dc"}, {".xz", "xz", "-dc"},  {".lzma", "xz", "-dc"},
+    {".zst", "zstd", "-dcq"}, {".Z", "gzip", "-dc"},
+};
+
+const Unpacker* UnpackerOf(const std::string& path) {
+  for (const Unpacker& u : Unpackers) {
+    const size_t n = std::strlen(u.Suffix);
+    if (path.size() > n && path.compare(path.size() - n, n, u.Suffix) == 0) return &u;
+  }
+  return nullptr;
+}
+
 void Render(const std::string& mandoc, const Found& f, unsigned cols, Rendered& r) {
   const std::string width = "width=" + std::to_string(cols) + ",indent=3";
-  Run run = RunProgram(mandoc, {"-T", "utf8", "-O", width, "--", f.Real}, f.Root);
+  Run run;
+  if (const Unpacker* u = UnpackerOf(f.Real)) {
+    const std::string program = OnPath(u->Program);
+    if (program.empty()) {
+      r.Why = std::string("reading ") + u->Suffix + " pages needs " + u->Program + ", which is not installed";
+      return;
+    }
+    run = RunProgram(mandoc, {"-T", "utf8", "-O", width}, f.Root, program, {u->Option, "--", f.Real});
+  } else {
+    run = RunProgram(mandoc, {"-T", "utf8", "-O", width, "--", f.Real}, f.Root);
+  }
   if (run.Status != 0) {
+    // The first message, which names its program; the page's path is said already.
     std::string why = run.Err.substr(0, run.Err.find('\n'));
-    const std::string prefix = "mandoc: " + f.Real + ": ";
-    if (why.rfind(prefix, 0) == 0) why = why.substr(prefix.size());
-    r.Why = why.empty() ? "mandoc ended with status " + std::to_string(run.Status) : "mandoc: " + why;
+    const std::string path = f.Real + ": ";
+    const size_t at = why.find(path);
+    if (at != std::string::npos) why.erase(at, path.size());
+    r.Why = why.empty() ? "mandoc ended with status " + std::to_string(run.Status) : why;
     return;
   }
   if (!ParseRendered(run.Out, cols, r.Page.Lines, r.Page.Names)) {

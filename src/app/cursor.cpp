@@ -19,9 +19,6 @@ constexpr uint8_t BelowThreshold = 10;
 constexpr uint8_t BelowBottom = 22;
 constexpr uint8_t AboveTop = 3;
 constexpr uint8_t HelpLeft = 10;
-// The help window as OpenHelp is given it.
-constexpr uint8_t OpenTop = 2;
-constexpr uint8_t OpenBottom = 22;
 
 // The topic index as the shell shows it.
 constexpr uint8_t IndexLeft = 57;

@@ -41,7 +41,7 @@ int RunShell(const PStr* word) {
   HelpKeyReader = WaitKeyCode;
 
   HelpFile* help = nullptr;
-  uint16_t code = OpenHelp(PStr("VEL.HLP"), 10, 2, 22, 3, HelpColors, help);
+  uint16_t code = OpenHelp(PStr("VEL.HLP"), OpenLeft, OpenTop, OpenBottom, OpenColumns, HelpColors, help);
   if (code != 0) {
     ConsoleWriteLine(OpenMessage(code));
     ResetMouse();

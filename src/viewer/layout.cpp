@@ -62,7 +62,7 @@ void LayOutTopic(const HelpFile* help, PageLayout& layout) {
   layout.SpotCount = 0;
   layout.DrawnPage = 0;
 
-  const uint16_t rowsPerPage = static_cast<uint16_t>(help->WinRows - 2);
+  const uint16_t rowsPerPage = PageRows(help->WinRows);
   const uint8_t xrefColor = help->Colors[4];
   Pass pass;
   pass.Col = layout.LeftCol;

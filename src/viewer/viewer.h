@@ -18,6 +18,8 @@ namespace vel {
 inline constexpr uint8_t PageSlots = 20;  // 19 pages: the last entry holds the end of page 19
 inline constexpr uint8_t MaxSpots = 50;
 inline constexpr uint8_t MaxColorDepth = 6;
+// The rows of text on a page of a help window of `winRows` rows: all but its frame lines.
+constexpr uint16_t PageRows(uint8_t winRows) { return static_cast<uint16_t>(winRows - 2); }
 
 // The colours in force while a text is read. Levels[0] is the base (the text colour); the colour
 // in force is Levels[Depth].

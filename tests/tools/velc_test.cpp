@@ -570,6 +570,30 @@ TEST(Velc, WarnsWhatTheViewerWouldDrop) {
   EXPECT_EQ(d.List.size(), 0u) << Joined(d);
 }
 
+// The page size and the colours come from the window checked against: other colours for the
+// highlights keep a switch from ending another, and a smaller page holds fewer lines.
+TEST(Velc, LayoutIssuesFollowTheWindowGiven) {
+  using namespace std::string_literals;
+  const std::string mixed = "x \x01"s + "a\x02" + "b\x02" + "c\x01" + '\0';
+  velc::ShownWindow distinct = velc::ShellWindow();
+  distinct.Colors[5] = 0x1F, distinct.Colors[6] = 0x4F, distinct.Colors[7] = 0x5F;
+  const auto shell = velc::LayoutIssues(mixed, 40);
+  ASSERT_EQ(shell.size(), 1u);
+  EXPECT_NE(shell[0].Text.find("ends the highlight {1}"), std::string::npos) << shell[0].Text;
+  EXPECT_TRUE(velc::LayoutIssues(mixed, 40, distinct).empty());
+
+  std::string lines;
+  for (int i = 0; i < 19 * 2; ++i) lines += "l\r";
+  lines += "last"s + '\0';
+  velc::ShownWindow small = velc::ShellWindow();
+  for (const auto& [rows, dropped] : {std::pair{uint16_t{2}, true}, {uint16_t{3}, false}}) {
+    small.PageRows = rows;
+    const auto issues = velc::LayoutIssues(lines, 40, small);
+    EXPECT_EQ(!issues.empty() && issues[0].Text.find("more than 19 pages") != std::string::npos, dropped)
+        << rows;
+  }
+}
+
 // Total stored bytes of the texts packed against a table.
 size_t PackedSize(const std::vector<std::string>& texts, const std::vector<uint8_t>& table) {
   size_t n = 0;

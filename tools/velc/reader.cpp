@@ -6,6 +6,7 @@
 
 #include "app/app.h"
 #include "tools/velc/velc.h"
+#include "viewer/viewer.h"
 
 namespace vel::velc {
 namespace {
@@ -91,11 +92,15 @@ FileModel ReadHelpImage(const std::string& file, const Bytes& bytes, Diags& diag
   return m;
 }
 
-std::vector<TextIssue> LayoutIssues(const std::string& text, uint8_t winWidth) {
-  constexpr uint32_t RowsPerPage = 19;  // the shell's window: 21 rows, framed
-  constexpr uint32_t PageSlots = 20;
-  constexpr uint32_t MaxSpots = 50;
-  constexpr size_t MaxDepth = 6;
+ShownWindow ShellWindow() {
+  ShownWindow w;
+  w.PageRows = PageRows(static_cast<uint8_t>(OpenBottom - OpenTop + 1));
+  std::copy(std::begin(HelpColors), std::end(HelpColors), w.Colors);
+  return w;
+}
+
+std::vector<TextIssue> LayoutIssues(const std::string& text, uint8_t winWidth, const ShownWindow& window) {
+  const std::string maxPages = std::to_string(PageSlots - 1);
   std::vector<TextIssue> issues;
   const uint32_t leftCol = 2;
   const uint32_t rightCol = winWidth >= 3 ? winWidth - 3u : 0;
@@ -103,7 +108,8 @@ std::vector<TextIssue> LayoutIssues(const std::string& text, uint8_t winWidth) {
   uint32_t row = 0, col = leftCol, pages = 0, spots = 0;
   // The viewer closes the top colour level whenever a switch or delimiter has its colour,
   // whichever code opened it; with the shell's colours all four are the same.
-  const uint8_t codeColor[6] = {0, HelpColors[5], HelpColors[6], HelpColors[7], 0, HelpColors[4]};
+  const uint8_t* colors = window.Colors;
+  const uint8_t codeColor[6] = {0, colors[5], colors[6], colors[7], 0, colors[4]};
   struct Level {
     uint8_t Color;
     uint8_t Kind;  // what opened it: 1, 2, 3, or 5 for a cross-reference
@@ -121,7 +127,7 @@ std::vector<TextIssue> LayoutIssues(const std::string& text, uint8_t winWidth) {
       row = 0;
       return;
     }
-    issues.push_back({s, "the text has more than 19 pages; from here on it is not shown"});
+    issues.push_back({s, "the text has more than " + maxPages + " pages; from here on it is not shown"});
     done = cut = true;
   };
   auto toggle = [&](uint8_t kind) {
@@ -144,19 +150,20 @@ std::vector<TextIssue> LayoutIssues(const std::string& text, uint8_t winWidth) {
         issues.push_back({p, "this switch ends the highlight {" + std::to_string(opened) +
                                  "} opened: the viewer shows the three highlights in one colour"});
       }
-    } else if (levels.size() < MaxDepth) {
+    } else if (levels.size() < MaxColorDepth) {
       levels.push_back({codeColor[kind], kind, p});
     } else if (!deepSaid) {
-      issues.push_back({p, "more than 6 colour levels are open; this switch is ignored"});
+      issues.push_back({p, "more than " + std::to_string(MaxColorDepth) +
+                               " colour levels are open; this switch is ignored"});
       deepSaid = true;
     }
   };
   for (; p < text.size() && !done; ++p) {
     const auto b = static_cast<uint8_t>(text[p]);
     switch (b) {
-      case 1:
-      case 2:
-      case 3:
+      case FirstSwitch:
+      case FirstSwitch + 1:
+      case LastSwitch:
         toggle(b);
         break;
       case XrefDelim:
@@ -169,17 +176,17 @@ std::vector<TextIssue> LayoutIssues(const std::string& text, uint8_t winWidth) {
         }
         break;
       case XrefStart:
-        if (++spots == MaxSpots + 1)
-          issues.push_back(
-              {p, "more than 50 cross-references; this one and the later ones cannot be selected"});
+        if (++spots == MaxSpots + 1u)
+          issues.push_back({p, "more than " + std::to_string(MaxSpots) +
+                                   " cross-references; this one and the later ones cannot be selected"});
         xref = 1;
-        p += 2;
+        p += XrefNumberSize;
         break;
       case LineEnd:
         ++row;
         col = leftCol;
         wide = false;
-        if (row >= RowsPerPage) endPage(p);
+        if (row >= window.PageRows) endPage(p);
         break;
       case PageBreak:
         if (p == s) {

@@ -110,16 +110,25 @@ FileModel ReadHelpImage(const std::string& file, const Bytes& bytes, Diags& diag
 // warning. True when there is no error.
 bool CheckHelpFile(const std::string& file, const Bytes& bytes, Diags& diags);
 
-// What the viewer's layout (19 rows a page, the shell's colours) would drop, cut or colour other
-// than written in a text: more than 19 pages, more than 50 cross-references, more than 6 open
-// colour levels, characters beyond the text columns, a switch that ends another highlight, a
-// cross-reference inside a highlight, highlight switches inside cross-references, a zero byte
-// before the end.
+// The help window a text is checked against: the rows of text on its largest page, and its eight
+// colours as OpenHelp takes them (entry 4 colours cross-references, 5 to 7 the highlights).
+struct ShownWindow {
+  uint16_t PageRows = 0;
+  uint8_t Colors[8] = {};
+};
+// The window vel's shell opens: 19 rows of text, the shell's colours.
+ShownWindow ShellWindow();
+
+// What the viewer's layout in that window would drop, cut or colour other than written in a text:
+// more than 19 pages, more than 50 cross-references, more than 6 open colour levels, characters beyond the
+// text columns, a switch that ends another highlight, a cross-reference inside a highlight, highlight
+// switches inside cross-references, a zero byte before the end.
 struct TextIssue {
   size_t Offset = 0;  // of the byte the message is about
   std::string Text;
 };
-std::vector<TextIssue> LayoutIssues(const std::string& textWithEnd, uint8_t winWidth);
+std::vector<TextIssue> LayoutIssues(const std::string& textWithEnd, uint8_t winWidth,
+                                    const ShownWindow& window = ShellWindow());
 
 // ---------------------------------------------------------------------------------------------
 // Compiling (compile.cpp)

@@ -746,6 +746,29 @@ TEST(Velc, StandardOutputOnAFullDeviceFails) {
   }
 }
 
+// Out of memory, velc ends with a message and exit code 1, not with an uncaught exception: the
+// program with its address space capped at 64 MB, on a source of 48 MB.
+TEST(Velc, RunningOutOfMemoryEndsWithAMessage) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the cap";
+#endif
+  const char* dir = std::getenv("VEL_BUILD_DIR");
+  if (!dir) GTEST_SKIP() << "VEL_BUILD_DIR is not set";
+  test::TempDir tmp;
+  std::string src;
+  for (int n = 0; src.size() < (48u << 20); ++n)
+    src += "@topic t" + std::to_string(n) + "\n" + std::string(1000, 'x') + "\n";
+  const std::string path = tmp.Write("big.vhs", Of(src));
+  src.clear();
+  const std::string cmd = "ulimit -v 65536; " + std::string(dir) + "/velc " + path + " -o " + tmp.Path() +
+                          "/big.hlp 2>" + tmp.Path() + "/err";
+  const int status = std::system(("sh -c '" + cmd + "'").c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  std::ifstream e(tmp.Path() + "/err");
+  const std::string msg((std::istreambuf_iterator<char>(e)), {});
+  EXPECT_EQ(msg, "velc: error: out of memory\n");
+}
+
 // No byte of a source or of a file name reaches the terminal as a control: escape sequences, C1
 // controls and bytes that are not UTF-8 are written out in every message.
 TEST(Velc, MessagesShowControlCharactersEscaped) {

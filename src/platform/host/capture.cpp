@@ -1,13 +1,9 @@
 // Reading a captured screen: the text of `tmux capture-pane -p -e -N` turned into the in-memory
 // screen's cells and colours, with each cell's original form kept for drawing it back. Pure: it
 // reads no terminal and runs nothing; where the capture comes from is sources.cpp's job.
-#include <locale.h>
-
 #include <algorithm>
-#include <clocale>
 #include <cstdio>
 #include <cstring>
-#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -224,17 +220,6 @@ void ApplySgr(CellStyle& s, std::string_view params) {
         break;
     }
   }
-}
-
-// Columns a character takes: 2 for wide ones, 0 for combining ones.
-int CellWidth(char32_t cp) {
-  static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-  if (cp < 0x300) return 1;
-  if (utf8 == static_cast<locale_t>(nullptr)) return 1;
-  const locale_t old = uselocale(utf8);
-  const int w = wcwidth(static_cast<wchar_t>(cp));
-  uselocale(old);
-  return w < 0 ? 1 : std::min(w, 2);
 }
 
 }  // namespace

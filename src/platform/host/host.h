@@ -22,6 +22,13 @@ namespace vel {
 char AsciiFallback(uint8_t ch);
 
 // ---------------------------------------------------------------------------------------------
+// widths.cpp
+
+// The columns `cp` takes in a terminal: 0 for a combining or other zero-width character, 2 for a
+// wide one, else 1 (controls and unassigned code points included).
+int CellWidth(char32_t cp);
+
+// ---------------------------------------------------------------------------------------------
 // input.cpp
 
 using Ms = std::chrono::milliseconds;

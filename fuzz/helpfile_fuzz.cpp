@@ -17,7 +17,7 @@ bool EndsInBuffer(const HelpFile* help) {
   uint32_t i = 0;
   while (i < help->Header.MaxTopicSize) {
     if (help->TextBuf[i] == EndByte) return true;
-    i += help->TextBuf[i] == XrefStart ? 3 : 1;
+    i += TextStep(help->TextBuf[i]);
   }
   return false;
 }

@@ -26,7 +26,7 @@ std::string ShownText(const std::string& decoded) {
   for (size_t p = 0; p < decoded.size(); ++p) {
     const auto b = static_cast<uint8_t>(decoded[p]);
     if (b == EndByte) return decoded.substr(0, p + 1);
-    if (b == XrefStart) p += 2;
+    if (b == XrefStart) p += XrefNumberSize;
   }
   return {};
 }

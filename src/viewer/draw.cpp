@@ -78,7 +78,7 @@ void DrawPage(const HelpFile* help, const PageLayout& layout) {
         break;
       }
       case XrefStart:
-        p += 2;
+        p += XrefNumberSize;
         break;
       default:
         PutChar(layout, b, row, col, color);

@@ -16,9 +16,9 @@ uint16_t TopicListCount = 0;
 bool ReadTopicTables(HelpFile* help, TopicTables& t) {
   t = TopicTables{};
   const HelpFileHeader& h = help->Header;
-  const uint32_t namesSize = uint32_t{h.NameSize} * h.TopicCount;
-  const uint32_t orderSize = uint32_t{h.TopicCount} * 2;
-  if (namesSize > 0xFFFF || orderSize > 0xFFFF) return false;
+  const uint32_t namesSize = NameTableSize(h);
+  const uint32_t orderSize = uint32_t{h.TopicCount} * OrderEntrySize;
+  if (namesSize > MaxTableBytes || orderSize > MaxTableBytes) return false;
   if (ReadHelpBlock(help, NameTablePos(), static_cast<uint16_t>(namesSize), t.Names, t.NamesTaken) &&
       ReadHelpBlock(help, IndexOrderPos(h), static_cast<uint16_t>(orderSize), t.Order, t.OrderTaken))
     return true;

@@ -91,10 +91,10 @@ void LayOutTopic(const HelpFile* help, PageLayout& layout) {
           spot.Row = Clamp8(pass.Row + 1);
           spot.Col = Clamp8(pass.Col);
           spot.Length = 0;
-          spot.OpenPos = static_cast<uint16_t>(p + 3);
+          spot.OpenPos = static_cast<uint16_t>(p + TextStep(XrefStart));
           spot.Target = static_cast<uint16_t>(TextByte(help, p + 1) | TextByte(help, p + 2) << 8);
         }
-        pass.Pos += 2;  // the target number is never read as codes
+        pass.Pos += XrefNumberSize;  // the target number is never read as codes
         break;
       case LineEnd:
         ++pass.Row;

@@ -96,7 +96,7 @@ size_t StartOverEnd(const std::string& decoded, size_t textSize) {
     if (b == EndByte) return textSize;
     if (b != XrefStart) continue;
     if (p < textSize) start = p;
-    p += 2;
+    p += XrefNumberSize;
   }
   return start;
 }

@@ -4,20 +4,21 @@
 @# them and not a library name that contains it.
 
 @topic char
-char, signed char, unsigned char  (types of the language)
+char, signed and unsigned char  (types of the language)
 
 The character types: one byte each (sizeof 1), of
 CHAR_BIT bits, at least 8. A string is an array of char
 that ends with a null character '\\0'.
 
 Whether a plain char is signed or unsigned is up to the
-system, but it is a type of its own. unsigned char holds 0
-to UCHAR_MAX (255 with 8 bits): the type to use for bytes.
+system, but it is a type of its own. unsigned char
+holds 0 to UCHAR_MAX (255 with 8 bits): the type to
+use for bytes.
 
-Pitfalls: a byte above 127 in a plain char may be negative;
-convert it with (unsigned char) before handing it to the
-[[ctype.h]] functions. Keep the result of [[getchar]] and
-[[fgetc]] in an int, not a char: see [[EOF]].
+Pitfalls: a byte above 127 in a plain char may be
+negative; convert it with (unsigned char) before handing
+it to the [[ctype.h]] functions. Keep the result of [[getchar]]
+and [[fgetc]] in an int, not a char: see [[EOF]].
 
 Example  unsigned char byte = (unsigned char)*p;
 
@@ -26,19 +27,21 @@ See also: [[int]], [[string.h]], [[ctype.h]]
 @topic int
 int, short, long, long long  (types of the language)
 
-The signed integer types, each at least as wide as the one
-before: short and int at least 16 bits, long at least 32,
-long long at least 64 (C99). int is the natural size of the
-machine and the type of most library results. Each has an
-unsigned twin (unsigned int, unsigned long, ...) that
-counts from 0 and wraps around instead of overflowing.
+The signed integer types, each at least as wide as the
+one before: short and int at least 16 bits, long at
+least 32, long long at least 64 (C99). int is the
+natural size of the machine and the type of most library
+results. Each has an unsigned twin (unsigned int,
+unsigned long, ...) that counts from 0 and wraps around
+instead of overflowing.
 
 Their ranges are the macros of <limits.h> ([[INT_MAX]]).
 Exact widths, such as [[uint8_t]], come from <stdint.h>.
-
+@page
 Pitfalls: a signed result that does not fit, such as
-INT_MAX + 1, is undefined behaviour. Comparing a signed and
-an unsigned value converts the signed one: -1 < 1u is false.
+INT_MAX + 1, is undefined behaviour. Comparing a signed
+and an unsigned value converts the signed one:
+-1 < 1u is false.
 
 Example  long long big = 1LL << 40;
 
@@ -48,10 +51,10 @@ See also: [[char]], [[size_t]], [[abs]], [[strtol]]
 INT_MAX and the other limits  (macros of <limits.h>)
 
 The ranges of the integer types, at least as shown:
-  CHAR_BIT   8        bits in a byte
-  SCHAR_MIN  -127     SCHAR_MAX  127     UCHAR_MAX  255
-  SHRT_MIN   -32767   SHRT_MAX   32767   USHRT_MAX  65535
-  INT_MIN    -32767   INT_MAX    32767   UINT_MAX   65535
+  CHAR_BIT   8       bits in a byte
+  SCHAR_MIN  -127    SCHAR_MAX  127    UCHAR_MAX  255
+  SHRT_MIN   -32767  SHRT_MAX   32767  USHRT_MAX  65535
+  INT_MIN    -32767  INT_MAX    32767  UINT_MAX   65535
   LONG_MIN   -(2^31 - 1)   LONG_MAX    2^31 - 1
   ULONG_MAX  2^32 - 1
   LLONG_MIN  -(2^63 - 1)   LLONG_MAX   2^63 - 1
@@ -59,9 +62,9 @@ The ranges of the integer types, at least as shown:
   CHAR_MIN, CHAR_MAX  those of signed or unsigned char
 With today's 32-bit int, INT_MAX is 2147483647.
 
-Pitfalls: -INT_MIN, abs(INT_MIN) and INT_MAX + 1 overflow.
-[[strtol]] and its kin return LONG_MAX and the like when a
-number is out of range.
+Pitfalls: -INT_MIN, abs(INT_MIN) and INT_MAX + 1
+overflow. [[strtol]] and its kin return LONG_MAX and the
+like when a number is out of range.
 
 See also: [[int]], [[char]], [[uint8_t]], [[strtol]]
 
@@ -71,13 +74,13 @@ uint8_t, int32_t and the other types of <stdint.h> (C99)
 Integer types of an exact width, for fixed layouts:
   int8_t   int16_t   int32_t   int64_t    signed
   uint8_t  uint16_t  uint32_t  uint64_t   unsigned
-Each exists only where the machine has such a type without
-padding (all of them on common machines). Beside them:
+Each exists only where the machine has such a type
+without padding, as common machines do. Beside them:
   int_least32_t, int_fast32_t   at least 32 bits
   intmax_t, uintmax_t           the widest integer types
   intptr_t, uintptr_t           hold a pointer's value
-Their limits are INT32_MAX, UINT8_MAX and so on;
-<inttypes.h> has their printf conversions, such as PRId64.
+Their limits are INT32_MAX, UINT8_MAX and so on; their
+printf conversions, such as PRId64, are in <inttypes.h>.
 
 Pitfalls: uint8_t and uint16_t values become int in
 arithmetic: ~x and x << 8 are computed as int.
@@ -90,10 +93,11 @@ See also: [[int]], [[size_t]], [[INT_MAX]]
 size_t  (a type of <stddef.h>, <stdio.h>, <stdlib.h>,
 <string.h> and others)
 
-The unsigned integer type of the result of sizeof, and so
-of every size, length and count in the library: [[strlen]]
-returns it, [[malloc]] and [[fread]] take it. Its largest
-value is SIZE_MAX (<stdint.h>); printf prints it with %zu.
+The unsigned integer type of the result of sizeof, and
+so of every size, length and count in the library:
+[[strlen]] returns it, [[malloc]] and [[fread]] take it. Its largest
+value is SIZE_MAX (<stdint.h>); printf prints
+it with %zu.
 
 Pitfalls: it is unsigned: a loop such as
   for (size_t i = n - 1; i >= 0; i--)
@@ -166,10 +170,10 @@ See also: [[div]], [[ldiv]], [[lldiv]], [[stdlib.h]]
 @unlisted
 len  (a variable's name, not part of the library)
 
-By custom the name of a length, in characters or bytes, as
-[[strlen]] and [[mblen]] count them. MB_LEN_MAX, of
-<limits.h>, is the most bytes that a multibyte character of
-any locale takes.
+By custom the name of a length, in characters or bytes,
+as [[strlen]] and [[mblen]] count them. MB_LEN_MAX, of
+<limits.h>, is the most bytes that a multibyte character
+of any locale takes.
 
 See also: [[strlen]], [[mblen]], [[size_t]]
 
@@ -177,10 +181,10 @@ See also: [[strlen]], [[mblen]], [[size_t]]
 @unlisted
 va_list  (a type of <stdarg.h>)
 
-A variable argument list: the type of arg in [[vprintf]]
-and the rest of its family. A function with a ... parameter
-starts one with va_start, reads it with va_arg or hands it
-on, and ends it with va_end; va_copy (C99) copies it.
+A variable argument list: the type of arg in [[vprintf]] and
+the rest of its family. A function with a ... parameter
+starts one with va_start, reads it with va_arg or hands
+it on, and ends it with va_end; va_copy (C99) copies it.
 
 See also: [[vprintf]], [[vfprintf]], [[vsnprintf]],
 [[vscanf]]

@@ -1,10 +1,10 @@
 @# The C library: <ctype.h>.
 
 @topic ctype.h
-#include <ctype.h>: classifying and converting characters
+#include <ctype.h>: testing and converting characters
 
-Each is... function takes a character and returns non-zero
-(not always 1) when it belongs to the class, 0 otherwise.
+Each is... function returns non-zero (not always 1) for
+a character of its class, and 0 otherwise.
 
 Which characters each test accepts, in the "C" locale:
   [[isalpha]]   letters A to Z and a to z
@@ -22,12 +22,12 @@ Converting
 @page
 The argument is an int that must be EOF or a value of an
 unsigned char. A plain char may be negative (accented
-letters, for example), and passing it is undefined: write
-isalpha((unsigned char)c). Values read with [[getchar]] or
-[[fgetc]] are already right.
+letters, for example), and passing it is undefined:
+write isalpha((unsigned char)c). Values read with
+[[getchar]] or [[fgetc]] are already right.
 
-Other locales, chosen with setlocale, may add letters and
-other characters to the classes; [[isdigit]] and
+Other locales, chosen with setlocale, may add letters
+and other characters to the classes; [[isdigit]] and
 [[isxdigit]] never change.
 
 See also: [[string.h]], [[stdio.h]], [[stdlib.h]]
@@ -40,9 +40,9 @@ locale, and perhaps more letters in other locales.
 
 Returns non-zero for a letter, 0 otherwise.
 
-Pitfalls: pass an unsigned char value or EOF, not a plain
-char that may be negative. The result is non-zero, not
-necessarily 1.
+Pitfalls: pass an unsigned char value or EOF, not a
+plain char that may be negative. The result is non-zero,
+not necessarily 1.
 
 Example  while (isalpha((unsigned char)*p)) p++;
 
@@ -57,23 +57,25 @@ same in every locale.
 
 Returns non-zero for a digit, 0 otherwise.
 
-Pitfalls: pass an unsigned char value or EOF. The value of
-a digit character is c - '0'.
+Pitfalls: pass an unsigned char value or EOF. The value
+of a digit character is c - '0'.
 
-Example  if (isdigit((unsigned char)c)) n = 10*n + c - '0';
+Example
+  if (isdigit((unsigned char)c)) n = 10*n + c - '0';
 
 See also: [[isxdigit]], [[isalnum]], [[strtol]], [[ctype.h]]
 
 @topic isalnum
 int isalnum(int c);
 
-Tests whether c is a letter or a digit: true exactly when
-isalpha(c) or isdigit(c) is.
+Tests whether c is a letter or a digit: true exactly
+when isalpha(c) or isdigit(c) is.
 
 Returns non-zero for a letter or digit, 0 otherwise.
 
-Pitfalls: the underscore is not alphanumeric, so to scan a
-C name also accept '_'. Pass an unsigned char value or EOF.
+Pitfalls: the underscore is not alphanumeric, so to scan
+a C name also accept '_'. Pass an unsigned char
+value or EOF.
 
 Example  while (isalnum((unsigned char)*p) \|\| *p == '_')
            p++;
@@ -83,15 +85,15 @@ See also: [[isalpha]], [[isdigit]], [[ispunct]], [[ctype.h]]
 @topic isspace
 int isspace(int c);
 
-Tests whether c is white space: in the "C" locale the blank,
-tab '\\t', newline '\\n', vertical tab '\\v', form feed '\\f'
-and carriage return '\\r'.
+Tests whether c is white space: in the "C" locale the
+blank, tab '\\t', newline '\\n', vertical tab '\\v', form
+feed '\\f' and carriage return '\\r'.
 
 Returns non-zero for white space, 0 otherwise.
 
-Pitfalls: the newline counts as white space, so a loop that
-skips white space also runs past the end of a line. Pass an
-unsigned char value or EOF.
+Pitfalls: the newline counts as white space, so a loop
+that skips white space also runs past the end of a line.
+Pass an unsigned char value or EOF.
 
 Example  while (isspace((unsigned char)*s)) s++;
 
@@ -101,8 +103,8 @@ See also: [[isblank]], [[iscntrl]], [[isgraph]], [[strspn]],
 @topic isblank
 int isblank(int c);
 
-Tests whether c separates words on a line: in the "C" locale
-only the blank and the tab '\\t'. (C99.)
+Tests whether c separates words on a line: in the "C"
+locale only the blank and the tab '\\t'. (C99.)
 
 Returns non-zero for a blank or tab, 0 otherwise.
 
@@ -116,8 +118,8 @@ See also: [[isspace]], [[isgraph]], [[ctype.h]]
 @topic isupper
 int isupper(int c);
 
-Tests whether c is an upper-case letter: A to Z in the "C"
-locale.
+Tests whether c is an upper-case letter: A to Z in
+the "C" locale.
 
 Returns non-zero for an upper-case letter, 0 otherwise.
 
@@ -133,14 +135,14 @@ See also: [[islower]], [[toupper]], [[tolower]], [[isalpha]],
 @topic islower
 int islower(int c);
 
-Tests whether c is a lower-case letter: a to z in the "C"
-locale.
+Tests whether c is a lower-case letter: a to z in
+the "C" locale.
 
 Returns non-zero for a lower-case letter, 0 otherwise.
 
-Pitfalls: a letter is either upper or lower case only in the
-"C" locale; other locales may have letters that are neither.
-Pass an unsigned char value or EOF.
+Pitfalls: a letter is either upper or lower case only in
+the "C" locale; other locales may have letters that are
+neither. Pass an unsigned char value or EOF.
 
 Example  if (islower((unsigned char)c))
            c = toupper((unsigned char)c);
@@ -152,14 +154,16 @@ See also: [[isupper]], [[tolower]], [[toupper]], [[isalpha]],
 int ispunct(int c);
 
 Tests whether c is a punctuation character: a printing
-character that is neither a blank nor a letter or digit. In
-the "C" locale these are ! " # $ % & ' ( ) * + , - . / : ;
-< = > ? @ \[ \\ \] ^ _ ` \{ \| \} ~.
+character that is neither a blank nor a letter or digit.
+In the "C" locale these are:
+  ! " # $ % & ' ( ) * + , - . / : ; < = > ? @
+  \[ \\ \] ^ _ ` \{ \| \} ~
 
 Returns non-zero for punctuation, 0 otherwise.
 
-Pitfalls: the underscore counts as punctuation here, though
-it belongs in C names. Pass an unsigned char value or EOF.
+Pitfalls: the underscore counts as punctuation here,
+though it belongs in C names. Pass an unsigned char
+value or EOF.
 
 Example  if (ispunct((unsigned char)c)) marks++;
 
@@ -168,14 +172,14 @@ See also: [[isalnum]], [[isgraph]], [[isprint]], [[ctype.h]]
 @topic isxdigit
 int isxdigit(int c);
 
-Tests whether c is a hexadecimal digit: 0 to 9, A to F or
-a to f. This is the same in every locale.
+Tests whether c is a hexadecimal digit: 0 to 9, A to F
+or a to f. This is the same in every locale.
 
 Returns non-zero for a hexadecimal digit, 0 otherwise.
 
-Pitfalls: the test does not give the value: for a letter it
-is tolower(c) - 'a' + 10. Pass an unsigned char value or
-EOF.
+Pitfalls: the test does not give the value: for a letter
+it is tolower(c) - 'a' + 10. Pass an unsigned char
+value or EOF.
 
 Example  while (isxdigit((unsigned char)*p)) p++;
 
@@ -184,15 +188,15 @@ See also: [[isdigit]], [[strtol]], [[tolower]], [[ctype.h]]
 @topic iscntrl
 int iscntrl(int c);
 
-Tests whether c is a control character. In ASCII these are
-the codes 0 to 31 and 127 (DEL); tab and newline are among
-them.
+Tests whether c is a control character. In ASCII these
+are the codes 0 to 31 and 127 (DEL); tab and newline
+are among them.
 
 Returns non-zero for a control character, 0 otherwise.
 
 Pitfalls: in the "C" locale the bytes from 128 up are
-neither control nor printing characters. Pass an unsigned
-char value or EOF.
+neither control nor printing characters. Pass an
+unsigned char value or EOF.
 
 Example  if (iscntrl((unsigned char)c)) c = '?';
 
@@ -201,15 +205,15 @@ See also: [[isprint]], [[isspace]], [[isgraph]], [[ctype.h]]
 @topic isprint
 int isprint(int c);
 
-Tests whether c is a printing character, one that takes a
-place on the screen: in ASCII the codes 32 (the blank) to
-126.
+Tests whether c is a printing character, one that takes
+a place on the screen: in ASCII the codes 32 (the
+blank) to 126.
 
 Returns non-zero for a printing character, 0 otherwise.
 
-Pitfalls: the blank is printing here but not for [[isgraph]].
-Bytes above 127 depend on the locale. Pass an unsigned char
-value or EOF.
+Pitfalls: the blank is printing here but not for
+[[isgraph]]. Bytes above 127 depend on the locale. Pass an
+unsigned char value or EOF.
 
 Example  putchar(isprint((unsigned char)c) ? c : '.');
 
@@ -219,8 +223,8 @@ See also: [[isgraph]], [[iscntrl]], [[ispunct]], [[ctype.h]]
 int isgraph(int c);
 
 Tests whether c is a printing character other than the
-blank, one that leaves a visible mark: in ASCII the codes
-33 to 126.
+blank, one that leaves a visible mark: in ASCII the
+codes 33 to 126.
 
 Returns non-zero for such a character, 0 otherwise.
 
@@ -239,9 +243,10 @@ letter. Any other value comes back unchanged.
 
 Returns the converted character, or c.
 
-Pitfalls: it works on one character; to convert a string,
-call it for each char. Pass an unsigned char value or EOF;
-the result is an int, to be stored back in a char.
+Pitfalls: it works on one character; to convert a
+string, call it for each char. Pass an unsigned char
+value or EOF; the result is an int, to be stored
+back in a char.
 
 Example  for (p = s; *p; p++)
              *p = (char)toupper((unsigned char)*p);
@@ -257,8 +262,9 @@ letter. Any other value comes back unchanged.
 Returns the converted character, or c.
 
 Pitfalls: comparing two strings without regard to case
-needs a loop over tolower of both; the standard library has
-no such function. Pass an unsigned char value or EOF.
+needs a loop over tolower of both; the standard library
+has no such function. Pass an unsigned char
+value or EOF.
 
 Example  c = tolower((unsigned char)c);
 

@@ -780,9 +780,14 @@ bool Compiler::Run(Bytes& out, writer::HelpSource* meant) {
     const size_t unpacked = withEnd.size() + (withEnd.size() % 2);  // the filler comes with an odd code count
     const Bytes packed = writer::PackText(table, withEnd);
     const size_t stored = packed.size();
-    const uint32_t room = writer::InPlaceSize(table, withEnd);
-    DecodeInPlace(table, packed.data(), packed.size(), 0, decoded);
-    const size_t start = StartOverEnd(decoded, t.Text.size());
+    const uint32_t room = vel::SmallestRoom(table, packed.data(), static_cast<uint32_t>(stored));
+    // Only a start written as \x04 can take the end byte: a cross-reference's own is followed by
+    // its delimiter.
+    size_t start = t.Text.size();
+    if (!t.RawStarts.empty()) {
+      DecodeInPlace(table, packed.data(), packed.size(), 0, decoded);
+      start = StartOverEnd(decoded, t.Text.size());
+    }
     if (start < t.Text.size()) {
       Pos at = t.At;
       for (const auto& [offset, p] : t.RawStarts)

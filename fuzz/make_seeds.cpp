@@ -430,6 +430,41 @@ void MakeRoundTrips() {
   add("targets", Build(Source(many)));
 }
 
+// What mandoc writes for man pages (bold as c BS c, underlined as _ BS c), one to three pages a
+// seed, split by zero bytes, after the byte that sets the window's width.
+void MakeManPages() {
+  auto bold = [](const std::string& t) {
+    std::string o;
+    for (char c : t) o += std::string{c, '\b', c};
+    return o;
+  };
+  auto under = [](const std::string& t) {
+    std::string o;
+    for (char c : t) o += std::string{'_', '\b', c};
+    return o;
+  };
+  auto page = [&](const std::string& name, const std::string& names, const std::string& body) {
+    return name + "(3)      Library Functions Manual      " + name + "(3)\n\n" + bold("NAME") + "\n   " +
+           names + " - do something\n\n" + bold("DESCRIPTION") + "\n" + body + "\n" + bold("SEE ALSO") +
+           "\n   " + bold("other") + "(3), " + bold("first") + "(3), missing(7)\n\nLinux 2024-01-01   " +
+           name + "(3)\n";
+  };
+  auto add = [](const std::string& seed, uint8_t width, const std::vector<std::string>& pages) {
+    std::string s(1, static_cast<char>(width - 20));
+    for (size_t i = 0; i < pages.size(); ++i) s += (i ? std::string(1, '\0') : "") + pages[i];
+    Save("man", seed, Bytes(s.begin(), s.end()));
+  };
+  add("one", 64,
+      {page("first", "first, first_r", "   The " + under("first") + " call, see " + bold("other") + "(3).")});
+  std::string lines;
+  for (int i = 0; i < 150; ++i)
+    lines += "   line " + std::to_string(i) + " about other(3) and \xE2\x80\x94 more\n";
+  lines += "       a literal line that is much wider than any window this page is set in, and goes on\n";
+  add("three", 40,
+      {page("first", "first", lines), page("other", "other, first, alias", "   x\n\n\n\n   y"),
+       page("third", "a_name_that_is_rather_long_for_its_page", "   \xC2\xB1\xE2\x80\x98q\xE2\x80\x99")});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -444,5 +479,6 @@ int main(int argc, char** argv) {
   MakeKeyStreams();
   MakeSources();
   MakeRoundTrips();
+  MakeManPages();
   return Failures == 0 ? 0 : 1;
 }

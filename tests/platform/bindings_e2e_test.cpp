@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -330,9 +331,9 @@ class KittyBinding : public testing::Test {
     Kitty = fork();
     if (Kitty == 0) {
       if (chdir(Dir.c_str()) != 0) _exit(126);
-      const int null = open("/dev/null", O_WRONLY);
-      dup2(null, 1);
-      dup2(null, 2);
+      const int log = open((Dir + "/kitty.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(log, 1);
+      dup2(log, 2);
       setenv("DISPLAY", Display.c_str(), 1);
       setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
       setenv("PATH", (Build + ":" + std::getenv("PATH")).c_str(), 1);
@@ -352,8 +353,14 @@ class KittyBinding : public testing::Test {
     e2e::RunProgram({"kitty", "@", "--to", "unix:" + Dir + "/sock", "get-text"}, &out);
     return out;
   }
+  // Waits at most a minute, however long each look at kitty takes.
   bool WaitForText(const std::string& text, bool present = true) const {
-    return Tmux::WaitUntil([&] { return (Text().find(text) != std::string::npos) == present; });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < until) {
+      if ((Text().find(text) != std::string::npos) == present) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
   }
   void Press(const char* key) const {
     e2e::RunProgram({"sh", "-c", "DISPLAY=" + Display + " exec xdotool key " + key});
@@ -370,7 +377,8 @@ TEST_F(KittyBinding, F1PopsVelUpOverTheWindowOnTheWordUnderTheCursor) {
   // A row longer than the window, which kitty hands on joined, before the word's row.
   StartKitty(doc.substr(at + 1, doc.find('\n', at + 1) - at - 1),
              "printf '%0100d\\n  call strncpy now\\033[3;10H' 0; exec sleep 1000");
-  ASSERT_TRUE(WaitForText("call strncpy now")) << "kitty did not come up under Xvfb";
+  ASSERT_TRUE(WaitForText("call strncpy now")) << "kitty did not come up under Xvfb on " << Display << ":\n"
+                                               << ReadFile(Dir + "/kitty.log");
   const std::string before = Text();
   Press("F1");
   ASSERT_TRUE(WaitForText("Copies at most n characters.")) << Text();

@@ -2,12 +2,14 @@
 #   bin/vel, bin/velc            the viewer and the help compiler
 #   share/vel/VEL.HLP            the bundled help file; vel looks for it in ../share/vel from the
 #                                directory it runs from, so these two places go together
+#   share/vel/vel.tmux           the tmux bindings, which the docs load from there
 #   share/man/man1/vel.1, velc.1 the manual pages, compressed when gzip is at hand
 #   share/doc/vel/*.md           the documentation
 install(TARGETS vel velc RUNTIME DESTINATION bin)
 if(TARGET bundled_help)
   install(FILES ${CMAKE_BINARY_DIR}/VEL.HLP DESTINATION share/vel)
 endif()
+install(FILES ${CMAKE_SOURCE_DIR}/docs/vel.tmux DESTINATION share/vel)
 
 set(vel_man_pages ${CMAKE_SOURCE_DIR}/man/vel.1 ${CMAKE_SOURCE_DIR}/man/velc.1)
 find_program(GZIP gzip)

@@ -89,9 +89,20 @@ class Installed : public testing::Test {
   Tmux T;
 };
 
+// The file of tmux bindings that the README tells users to load, as a path in the prefix: the
+// package installs into /usr.
+std::string ReadmeBindingsFile() {
+  const std::string load = "source-file /usr/";
+  for (const std::string& line : Lines(ReadText(SourceDir() / "README.md")))
+    if (line.rfind(load, 0) == 0) return line.substr(load.size());
+  return "";
+}
+
 TEST_F(Installed, TheFilesOfAnInstallation) {
   if (Own.empty()) GTEST_SKIP() << "an installation made elsewhere";
-  std::set<std::string> got, want = {"bin/vel", "bin/velc", "share/vel/VEL.HLP"};
+  const std::string bindings = ReadmeBindingsFile();
+  ASSERT_EQ(bindings, "share/vel/vel.tmux") << "README.md loads the tmux bindings from elsewhere";
+  std::set<std::string> got, want = {"bin/vel", "bin/velc", "share/vel/VEL.HLP", bindings};
   for (const char* page : {"vel.1", "velc.1"}) {
     const bool packed = fs::exists(Prefix + "/share/man/man1/" + page + ".gz");
     want.insert(std::string("share/man/man1/") + page + (packed ? ".gz" : ""));

@@ -391,6 +391,38 @@ TEST(Velc, CheckFindsEachBrokenLimit) {
 }
 
 // What velc compiles without an error passes its own checker without one.
+// The checker reads one text at a time: the model without texts reports the same, and each
+// readable topic's text taken on its own is the text the whole model holds.
+TEST(Velc, TextsReadOneAtATimeAreTheSame) {
+  writer::HelpSource s;
+  s.Topics = {{"A", "first", true},
+              {"B", "", false},
+              {"C", "third " + writer::Xref(1, "A"), true},
+              {"D", "gone", true}};
+  Bytes f = writer::BuildHelpFile(s);
+  const HelpFileHeader h = HeaderFrom(f.data());
+  Store32(static_cast<uint32_t>(f.size()), f.data() + IndexEntryPos(h, 4) + TextPosAt);  // past the end
+  Diags all, lean;
+  const velc::FileModel whole = velc::ReadHelpImage("f", f, all);
+  velc::FileModel parts = velc::ReadHelpImage("f", f, lean, false);
+  EXPECT_EQ(Joined(lean), Joined(all));
+  EXPECT_TRUE(Has(lean, "f: error: topic 4", "outside the file")) << Joined(lean);
+  ASSERT_EQ(parts.Topics.size(), 4u);
+  for (size_t i = 0; i < 4; ++i) {
+    velc::FileTopic& t = parts.Topics[i];
+    EXPECT_TRUE(t.Stored.empty() && t.Decoded.empty()) << i;
+    EXPECT_EQ(t.Readable, whole.Topics[i].Readable) << i;
+    if (!t.Readable) continue;
+    velc::TakeText(parts.Header, f, t);
+    EXPECT_EQ(t.Stored, whole.Topics[i].Stored) << i;
+    EXPECT_EQ(t.Decoded, whole.Topics[i].Decoded) << i;
+    EXPECT_NE(t.Decoded.find("ir"), std::string::npos) << i;  // "first", "third"
+    velc::DropText(t);
+    EXPECT_TRUE(t.Stored.empty() && t.Decoded.empty()) << i;
+  }
+  EXPECT_FALSE(parts.Topics[3].Readable);
+}
+
 TEST(Velc, CompiledFilesPassTheChecker) {
   const char* sources[] = {
       "@topic A\n[[#0|none]]\n",

@@ -97,10 +97,16 @@ void CheckTopic(const std::string& file, const FileModel& m, uint32_t n, Diags& 
 
 bool CheckHelpFile(const std::string& file, const Bytes& bytes, Diags& diags) {
   const size_t before = diags.Errors();
-  FileModel m = ReadHelpImage(file, bytes, diags);
+  // One topic's text at a time: a file may point many entries at large texts.
+  FileModel m = ReadHelpImage(file, bytes, diags, false);
   if (!m.Readable) return false;
   CheckTables(file, m, diags);
-  for (uint32_t n = 1; n <= m.Topics.size(); ++n) CheckTopic(file, m, n, diags);
+  for (uint32_t n = 1; n <= m.Topics.size(); ++n) {
+    FileTopic& t = m.Topics[n - 1];
+    if (t.Readable) TakeText(m.Header, bytes, t);
+    CheckTopic(file, m, n, diags);
+    DropText(t);
+  }
   return diags.Errors() == before;
 }
 

@@ -35,7 +35,17 @@ uint32_t SmallestRoom(const uint8_t charTable[16], const uint8_t* stored, size_t
   return vel::SmallestRoom(charTable, stored, static_cast<uint32_t>(len));
 }
 
-FileModel ReadHelpImage(const std::string& file, const Bytes& bytes, Diags& diags) {
+void TakeText(const HelpFileHeader& h, const Bytes& bytes, FileTopic& t) {
+  t.Stored.assign(bytes.begin() + t.TextPos, bytes.begin() + t.TextPos + t.TextLen);
+  Decode(h.CharTable, t.Stored.data(), t.Stored.size(), 0, t.Decoded);
+}
+
+void DropText(FileTopic& t) {
+  Bytes().swap(t.Stored);
+  std::string().swap(t.Decoded);
+}
+
+FileModel ReadHelpImage(const std::string& file, const Bytes& bytes, Diags& diags, bool texts) {
   FileModel m;
   if (bytes.size() < HeaderSize) {
     diags.Add(true, file, 0, 0,
@@ -78,12 +88,14 @@ FileModel ReadHelpImage(const std::string& file, const Bytes& bytes, Diags& diag
                          ") lies outside the file (" + std::to_string(bytes.size()) + " bytes)");
       continue;
     }
-    t.Stored.assign(bytes.begin() + t.TextPos, bytes.begin() + t.TextPos + t.TextLen);
-    if (Decode(h.CharTable, t.Stored.data(), t.Stored.size(), 0, t.Decoded) == Unpack::EscapeCut) {
+    uint32_t decoded = 0;
+    if (DecodeText(h.CharTable, bytes.data() + t.TextPos, t.TextLen, 0, nullptr, decoded) ==
+        Unpack::EscapeCut) {
       diags.AddTopic(true, file, n, "its text ends in the middle of an escape");
       continue;
     }
     t.Readable = true;
+    if (texts) TakeText(h, bytes, t);
   }
   m.Order.resize(count);
   for (uint32_t i = 1; i <= count; ++i)

@@ -104,8 +104,12 @@ struct FileModel {
 };
 
 // Reads a help file; reports what keeps parts of it from being read as errors (short header, bad
-// magic, tables cut off, texts outside the file, cut escapes).
-FileModel ReadHelpImage(const std::string& file, const Bytes& bytes, Diags& diags);
+// magic, tables cut off, texts outside the file, cut escapes). With `texts` false the topics'
+// Stored and Decoded stay empty, so that many large texts are not held at once; TakeText fills
+// them for one readable topic from the same bytes, and DropText gives them back.
+FileModel ReadHelpImage(const std::string& file, const Bytes& bytes, Diags& diags, bool texts = true);
+void TakeText(const HelpFileHeader& h, const Bytes& bytes, FileTopic& t);
+void DropText(FileTopic& t);
 // Every broken limit of the format as an error, and what the viewer would quietly drop as a
 // warning. True when there is no error.
 bool CheckHelpFile(const std::string& file, const Bytes& bytes, Diags& diags);

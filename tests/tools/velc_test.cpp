@@ -562,6 +562,9 @@ TEST(Velc, WarnsWhatTheViewerWouldDrop) {
   std::string pages = "@topic P\n";
   for (int i = 0; i < 19 * 19; ++i) pages += "line\n";
   pages += "dropped\n";
+  // The same with blank lines, which are kept back until text follows them: the 20th page starts
+  // on one.
+  const std::string blankPages = "@topic P\nx\n" + std::string(19 * 19, '\n') + "y\n\n\n";
   std::string refs = "@topic R\n";
   for (int i = 0; i < 50; ++i) refs += "[[R]]\n";
   refs += "x [[R]]\n";
@@ -571,6 +574,7 @@ TEST(Velc, WarnsWhatTheViewerWouldDrop) {
     const char* message;
   } cases[] = {
       {pages, "t.vhs:363:1: warning", "more than 19 pages"},
+      {blankPages, "t.vhs:363:1: warning", "more than 19 pages"},
       {refs, "t.vhs:52:3: warning", "more than 50 cross-references"},
       // The viewer's three highlights and cross-references share one colour, and a switch closes
       // the top level by its colour: {2} ends the {1}, and the [[ ends the highlight around it.

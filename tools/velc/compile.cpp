@@ -141,7 +141,8 @@ class Compiler {
     where_.push_back(p);
   }
   void PutBlanks(TopicSrc& t) {
-    for (const uint32_t line : blanks_) Put(t, LineEnd, {t.At.File, line, 1});
+    for (const auto& [first, count] : blanks_)
+      for (uint32_t k = 0; k < count; ++k) Put(t, LineEnd, {t.At.File, first + k, 1});
     blanks_.clear();
   }
   void ResolveLate();
@@ -156,10 +157,10 @@ class Compiler {
   std::vector<std::pair<Pos, uint32_t>> lateNumbers_;
   std::vector<std::string> lateNames_;
   std::unordered_map<std::string, uint32_t> lateIds_;
-  // The topic being read: where each byte of its text came from, and the lines of the blank
-  // lines not yet followed by text (dropped at its end).
+  // The topic being read: where each byte of its text came from, and the blank lines not yet
+  // followed by text (dropped at its end).
   std::vector<Pos> where_;
-  std::vector<uint32_t> blanks_;
+  std::vector<std::pair<uint32_t, uint32_t>> blanks_;  // runs: first line, count
   std::vector<size_t> bodyStart_, bodyLine_;  // per source: offset and number of its first @topic line
   bool notopics_ = false;
   bool open_ = false;  // the last topic is being read
@@ -243,7 +244,10 @@ void Compiler::BodyLine(const Chars& c) {
     return;
   }
   if (IsBlank(c)) {  // kept back: blank lines at the end of a topic are dropped
-    blanks_.push_back(c.First.Line);
+    if (!blanks_.empty() && blanks_.back().first + blanks_.back().second == c.First.Line)
+      ++blanks_.back().second;
+    else
+      blanks_.push_back({c.First.Line, 1});
     return;
   }
   t.HasBody = true;
@@ -635,7 +639,8 @@ bool Compiler::Inline(const Chars& c, size_t from, size_t end, bool inXref, Topi
         ++i;
         continue;
       }
-      if (b == XrefStart) t.RawStarts.push_back({static_cast<uint32_t>(t.Text.size()), c.At(i)});
+      if (b == XrefStart && t.Size < TextCap)
+        t.RawStarts.push_back({static_cast<uint32_t>(t.Text.size()), c.At(i)});
       Put(t, b, c.At(i));
       i += n;
     } else if (cp == '[' && i + 1 < end && c.Cp[i + 1] == '[') {

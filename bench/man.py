@@ -29,7 +29,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2e  # noqa: E402  (run_pty and the terminal's environment)
 
-WIDTH = 64  # velc's default window; pages are set 4 columns narrower
+WIDTH = 60  # velc --man's default window; pages are set 4 columns narrower
 
 
 def pages_of_manpages_dev():

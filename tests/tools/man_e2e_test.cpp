@@ -112,7 +112,7 @@ TEST_F(ManEndToEnd, ASeeAlsoCrossReferenceFollowed) {
 
 TEST_F(ManEndToEnd, TheLongPrintfPageReadsToItsEndThroughItsContinuedTopics) {
   std::string rendered;
-  ASSERT_EQ(RunProgram({"mandoc", "-T", "utf8", "-O", "width=60,indent=3", "/usr/share/man/man3/printf.3.gz"},
+  ASSERT_EQ(RunProgram({"mandoc", "-T", "utf8", "-O", "width=56,indent=3", "/usr/share/man/man3/printf.3.gz"},
                        &rendered),
             0);
   // Its last line of text, before the footer: overstrikes taken out.

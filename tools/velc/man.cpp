@@ -34,7 +34,7 @@ constexpr const char* ManUsage =
     "usage: velc --man [--width N] SECTIONS|PAGE|DIR... -o FILE\n"
     "  SECTIONS  sections to take from the manual path, such as 2,3 (MANPATH, else manpath)\n"
     "  PAGE      a man page file, compressed or not; DIR: the pages in it and in its man* folders\n"
-    "  --width N the help window's width, 20 to 255 (default 64); pages are set 4 narrower\n";
+    "  --width N the help window's width, 20 to 255 (default 60); pages are set 4 narrower\n";
 
 struct Found {
   std::string Path, Real, Root, Name, Section;
@@ -342,7 +342,7 @@ int Fail(std::ostream& err, const std::string& what) {
 int RunManImport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool progress) {
   std::vector<std::string> sections, paths;
   std::string output;
-  unsigned width = 64;
+  unsigned width = 60;  // as the bundled help file, which fits a 60-column pane
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--man") continue;

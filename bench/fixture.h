@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "app/app.h"
 #include "helpfile/helpfile.h"
 #include "platform/platform.h"
 #include "tests/seams/seams.h"
@@ -13,15 +14,14 @@
 
 namespace vel::bench {
 
-inline constexpr uint8_t HelpColors[8] = {0x7E, 0x1E, 0x0E, 0x4E, 0x2E, 0x2E, 0x2E, 0x2E};
-
 // Opens `bytes` as VEL.HLP from the in-memory file system; nullptr when it cannot be opened.
 inline HelpFile* OpenBytes(const writer::Bytes& bytes) {
   UseMemoryFiles(true);
   ClearMemoryFiles();
   AddMemoryFile("VEL.HLP", bytes.data(), bytes.size());
   HelpFile* help = nullptr;
-  if (OpenHelp(PStr("VEL.HLP"), 10, 2, 22, 3, HelpColors, help) != 0) return nullptr;
+  if (OpenHelp(PStr("VEL.HLP"), OpenLeft, OpenTop, OpenBottom, OpenColumns, HelpColors, help) != 0)
+    return nullptr;
   return help;
 }
 

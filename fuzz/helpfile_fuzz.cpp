@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "app/app.h"
 #include "helpfile/helpfile.h"
 #include "platform/platform.h"
 #include "tests/seams/seams.h"
@@ -35,9 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   AddMemoryFile("VEL.HLP", data, size);
   ResetHeapStats();
 
-  static const uint8_t colors[8] = {0x7E, 0x1E, 0x0E, 0x4E, 0x2E, 0x2E, 0x2E, 0x2E};
   HelpFile* help = nullptr;
-  if (OpenHelp(PStr("VEL.HLP"), 10, 2, 22, 3, colors, help) == 0) {
+  if (OpenHelp(PStr("VEL.HLP"), OpenLeft, OpenTop, OpenBottom, OpenColumns, HelpColors, help) == 0) {
     const HelpFileHeader& h = help->Header;
     if (h.IndexCount > h.TopicCount) __builtin_trap();
     if (help->IndexCols > 3 || (help->IndexCols != 0 && (h.NameSize < 2 || h.WinWidth < 4))) __builtin_trap();

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/app.h"
 #include "fuzz/inputs.h"
 #include "helpfile/helpfile.h"
 #include "platform/platform.h"
@@ -17,8 +18,6 @@ using namespace vel;
 using namespace vel::fuzz;
 
 namespace {
-
-constexpr uint8_t Colors[8] = {0x7E, 0x1E, 0x0E, 0x4E, 0x2E, 0x2E, 0x2E, 0x2E};
 
 void CheckLayout(const HelpFile& help, const PageLayout& layout) {
   if (layout.PageCount > PageSlots - 1 || layout.SpotCount > MaxSpots) __builtin_trap();
@@ -88,13 +87,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Exactly as large as the text, so that a read past it is caught.
   std::vector<uint8_t> text(data + LayoutFixed, data + size);
   help.TextBuf = text.data();
-  std::memcpy(help.Colors, Colors, 8);
+  std::memcpy(help.Colors, HelpColors, 8);
   help.BoxChars = InitialBoxChars;
   help.Framed = (flags & LayoutFramed) != 0;
   help.ShowMarks = help.Framed && (flags & LayoutMarks) != 0;
 
   PageLayout layout;
-  for (int i = 1; i <= 3; ++i) layout.CodeColors[i] = Colors[4 + i];
+  for (int i = 1; i <= 3; ++i) layout.CodeColors[i] = HelpColors[4 + i];
   LayOutTopic(&help, layout);
   CheckLayout(help, layout);
 
@@ -104,8 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto last = static_cast<uint8_t>(help.WinTop + help.WinRows - 1);
   const std::vector<uint8_t> before(ScreenCells(), ScreenCells() + size_t{cols} * rows * 2);
   FramedWindow* win = nullptr;
-  if (!BuildWindow(win, help.WinLeft, help.WinTop, right, last, help.Framed, Colors[1], Colors[0], Colors[2],
-                   PStr(" t ")))
+  if (!BuildWindow(win, help.WinLeft, help.WinTop, right, last, help.Framed, HelpColors[1], HelpColors[0],
+                   HelpColors[2], PStr(" t ")))
     return 0;
   if (OpenWindow(win)) {
     const bool marks = help.ShowMarks && layout.PageCount > 1;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/app.h"
 #include "helpfile/helpfile.h"
 #include "platform/platform.h"
 #include "tests/seams/seams.h"
@@ -30,9 +31,9 @@ void CheckInViewer(const velc::Bytes& file, const writer::HelpSource& meant) {
   ClearMemoryFiles();
   AddMemoryFile("VEL.HLP", file.data(), file.size());
   ResetHeapStats();
-  static const uint8_t colors[8] = {0x7E, 0x1E, 0x0E, 0x4E, 0x2E, 0x2E, 0x2E, 0x2E};
   HelpFile* help = nullptr;
-  if (OpenHelp(PStr("VEL.HLP"), 10, 2, 22, 3, colors, help) != 0) Fail("the viewer does not open the file");
+  if (OpenHelp(PStr("VEL.HLP"), OpenLeft, OpenTop, OpenBottom, OpenColumns, HelpColors, help) != 0)
+    Fail("the viewer does not open the file");
   const HelpFileHeader& h = help->Header;
   const size_t count = meant.Topics.size();
   if (h.TopicCount != count || h.WinWidth != meant.WinWidth || h.NameSize != meant.NameSize ||

@@ -4,6 +4,7 @@
 // continued topics, and a word given by the caller. Skips without tmux, mandoc, the pages or the
 // built programs, unless VEL_REQUIRE_MAN is set (as CI sets it), when it fails instead.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -50,11 +51,16 @@ class ManEndToEnd : public testing::Test {
       Missing = "the pages of manpages-dev are not installed";
     if (!Missing.empty()) return;
     Build = build;
-    Help = Build + "/man-e2e.hlp";
+    // One file for each test process: ctest runs the tests of this suite side by side.
+    Help = Build + "/man-e2e-" + std::to_string(getpid()) + ".hlp";
     std::vector<std::string> args{Build + "/velc", "--man"};
     args.insert(args.end(), pages.begin(), pages.end());
     args.insert(args.end(), {"-o", Help});
     Made = RunProgram(args) == 0 && RunProgram({Build + "/velc", "--check", Help}) == 0;
+  }
+
+  static void TearDownTestSuite() {
+    if (!Help.empty()) fs::remove(Help);
   }
 
   void SetUp() override {

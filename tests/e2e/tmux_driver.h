@@ -58,16 +58,35 @@ inline std::string ReadFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-inline bool HaveTmux() {
-  std::string out;
-  return RunProgram({"tmux", "-V"}, &out) == 0 && out.rfind("tmux", 0) == 0;
-}
-
 // Quotes a string for a POSIX shell.
 inline std::string Quote(const std::string& s) {
   std::string q = "'";
   for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return q + "'";
+}
+
+// The program is on PATH.
+inline bool Installed(const std::string& program) {
+  return RunProgram({"sh", "-c", "command -v " + Quote(program) + " >/dev/null"}) == 0;
+}
+
+// Set in CI (VEL_REQUIRE_CALLERS): a program the end-to-end tests start vel from must be there,
+// and a test that would skip for want of it fails instead.
+inline bool CallersRequired() {
+  const char* v = std::getenv("VEL_REQUIRE_CALLERS");
+  return v != nullptr && *v != 0;
+}
+
+// In a test body or SetUp: skips for want of `what`, or fails where the callers are required.
+#define VEL_SKIP_WITHOUT(what)                                                         \
+  do {                                                                                 \
+    if (::vel::e2e::CallersRequired()) FAIL() << (what) << " is required but missing"; \
+    GTEST_SKIP() << (what) << " is missing";                                           \
+  } while (0)
+
+inline bool HaveTmux() {
+  std::string out;
+  return RunProgram({"tmux", "-V"}, &out) == 0 && out.rfind("tmux", 0) == 0;
 }
 
 class Tmux {

@@ -26,6 +26,7 @@ namespace vel {
 namespace {
 
 namespace fs = std::filesystem;
+
 using e2e::Quote;
 using e2e::ReadFile;
 using e2e::Tmux;
@@ -56,10 +57,10 @@ std::pair<int, int> Find(const std::vector<std::string>& rows, const std::string
 class TmuxBindings : public testing::Test {
  protected:
   void SetUp() override {
-    if (!e2e::HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+    if (!e2e::HaveTmux()) VEL_SKIP_WITHOUT("tmux");
     const char* build = std::getenv("VEL_BUILD_DIR");
-    if (build == nullptr || !fs::exists(fs::path(build) / "vel")) GTEST_SKIP() << "vel is not built";
-    if (!fs::exists(SourceDir() / "docs/vel.tmux")) GTEST_SKIP() << "docs/vel.tmux is not at hand";
+    if (build == nullptr || !fs::exists(fs::path(build) / "vel")) VEL_SKIP_WITHOUT("the built vel");
+    if (!fs::exists(SourceDir() / "docs/vel.tmux")) VEL_SKIP_WITHOUT("docs/vel.tmux");
     Build = build;
     writer::HelpSource src;
     src.WinWidth = 40;
@@ -148,7 +149,7 @@ TEST_F(TmuxBindings, InCopyModeTheCopyCursorAndTheRowsShownCount) {
 
 TEST_F(TmuxBindings, OverAManualPageInCopyMode) {
   if (e2e::RunProgram({"sh", "-c", "man -w 3 strtol >/dev/null 2>&1 && command -v less"}) != 0)
-    GTEST_SKIP() << "man 3 strtol or less is not installed";
+    VEL_SKIP_WITHOUT("man 3 strtol or less");
   Attach("MANPAGER=less MANWIDTH=80 exec man 3 strtol");
   ASSERT_TRUE(Outer.WaitForText("outer", "SYNOPSIS"));
   T.Run({"copy-mode", "-t", "pane"});
@@ -223,11 +224,11 @@ namespace {
 
 // GNU screen's binding of docs/screen.md, in a screen session inside a tmux pane.
 TEST(ScreenBinding, TheKeyGivesHelpOnTheWordUnderTheWindowsCursor) {
-  if (!e2e::HaveTmux()) GTEST_SKIP() << "tmux is not installed";
-  if (e2e::RunProgram({"sh", "-c", "command -v screen"}) != 0) GTEST_SKIP() << "GNU screen is not installed";
+  if (!e2e::HaveTmux()) VEL_SKIP_WITHOUT("tmux");
+  if (!e2e::Installed("screen")) VEL_SKIP_WITHOUT("GNU screen");
   const char* build = std::getenv("VEL_BUILD_DIR");
-  if (build == nullptr || !fs::exists(fs::path(build) / "vel")) GTEST_SKIP() << "vel is not built";
-  if (!fs::exists(SourceDir() / "docs/screen.md")) GTEST_SKIP() << "docs/screen.md is not at hand";
+  if (build == nullptr || !fs::exists(fs::path(build) / "vel")) VEL_SKIP_WITHOUT("the built vel");
+  if (!fs::exists(SourceDir() / "docs/screen.md")) VEL_SKIP_WITHOUT("docs/screen.md");
   const std::string doc = ReadFile((SourceDir() / "docs/screen.md").string());
   const size_t at = doc.find("\nbind h ");
   ASSERT_NE(at, std::string::npos) << "docs/screen.md has no binding";
@@ -276,11 +277,10 @@ class KittyBinding : public testing::Test {
  protected:
   void SetUp() override {
     for (const char* program : {"kitty", "Xvfb", "xdotool"})
-      if (e2e::RunProgram({"sh", "-c", std::string("command -v ") + program}) != 0)
-        GTEST_SKIP() << program << " is not installed";
+      if (!e2e::Installed(program)) VEL_SKIP_WITHOUT(program);
     const char* build = std::getenv("VEL_BUILD_DIR");
-    if (build == nullptr || !fs::exists(fs::path(build) / "vel")) GTEST_SKIP() << "vel is not built";
-    if (!fs::exists(SourceDir() / "docs/kitty.md")) GTEST_SKIP() << "docs/kitty.md is not at hand";
+    if (build == nullptr || !fs::exists(fs::path(build) / "vel")) VEL_SKIP_WITHOUT("the built vel");
+    if (!fs::exists(SourceDir() / "docs/kitty.md")) VEL_SKIP_WITHOUT("docs/kitty.md");
     Build = build;
     char tmpl[] = "/tmp/vel-kitty-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);

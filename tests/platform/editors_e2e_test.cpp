@@ -20,6 +20,7 @@ namespace vel {
 namespace {
 
 namespace fs = std::filesystem;
+
 using e2e::Quote;
 using e2e::Tmux;
 
@@ -34,15 +35,11 @@ const Editor Editors[] = {
     {"nvim", "nvim -u NONE -i NONE -c 'set keywordprg=vel' x.c", false},
 };
 
-bool Installed(const char* program) {
-  return e2e::RunProgram({"sh", "-c", std::string("command -v ") + program}) == 0;
-}
-
 class EditorKeyword : public testing::Test {
  protected:
   void SetUp() override {
     const char* build = std::getenv("VEL_BUILD_DIR");
-    if (build == nullptr || !fs::exists(fs::path(build) / "vel")) GTEST_SKIP() << "vel is not built";
+    if (build == nullptr || !fs::exists(fs::path(build) / "vel")) VEL_SKIP_WITHOUT("the built vel");
     Build = build;
     writer::HelpSource src;
     src.WinWidth = 40;
@@ -62,9 +59,10 @@ class EditorKeyword : public testing::Test {
 };
 
 TEST_F(EditorKeyword, KInATmuxPane) {
-  if (!e2e::HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  if (!e2e::HaveTmux()) VEL_SKIP_WITHOUT("tmux");
   for (const Editor& e : Editors) {
-    if (!Installed(e.name)) {
+    if (!e2e::Installed(e.name)) {
+      if (e2e::CallersRequired()) ADD_FAILURE() << e.name << " is required but missing";
       std::printf("%s is not installed: not tried\n", e.name);
       continue;
     }
@@ -99,7 +97,8 @@ TEST_F(EditorKeyword, KInATmuxPane) {
 // cursor the terminal reports, and the editor's screen comes back when it redraws.
 TEST_F(EditorKeyword, KOnAPlainTerminal) {
   for (const Editor& e : Editors) {
-    if (!Installed(e.name)) {
+    if (!e2e::Installed(e.name)) {
+      if (e2e::CallersRequired()) ADD_FAILURE() << e.name << " is required but missing";
       std::printf("%s is not installed: not tried\n", e.name);
       continue;
     }

@@ -20,6 +20,7 @@ namespace vel {
 namespace {
 
 namespace fs = std::filesystem;
+
 using e2e::Quote;
 using e2e::ReadFile;
 using e2e::Tmux;
@@ -41,9 +42,9 @@ int RowOfTitle(const std::vector<std::string>& rows) {
 class HandedScreenEndToEnd : public testing::Test {
  protected:
   void SetUp() override {
-    if (!e2e::HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+    if (!e2e::HaveTmux()) VEL_SKIP_WITHOUT("tmux");
     const char* build = std::getenv("VEL_BUILD_DIR");
-    if (build == nullptr || !fs::exists(fs::path(build) / "vel")) GTEST_SKIP() << "vel is not built";
+    if (build == nullptr || !fs::exists(fs::path(build) / "vel")) VEL_SKIP_WITHOUT("the built vel");
     Vel = (fs::path(build) / "vel").string();
     writer::HelpSource src;
     src.WinWidth = 40;

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "tools/velc/man.h"
+#include "viewer/viewer.h"
 
 namespace vel::velc {
 namespace {
@@ -13,13 +14,13 @@ namespace {
 // row 11) to 20. A topic is cut to what 19 pages of the smallest window hold, so that in every
 // window each part reads to its end and its cross-reference to the next part.
 constexpr size_t SmallestPage = 6;
-constexpr size_t LinesPerTopic = SmallestPage * 19;
-constexpr size_t RefsPerTopic = 50;  // the cross-references the layout records
+constexpr size_t LinesPerTopic = SmallestPage * (PageSlots - 1);
+constexpr size_t RefsPerTopic = MaxSpots;  // the cross-references the layout records
 // Unpacked text of a topic, which keeps its stored text and in-place buffer within 16 bits.
 constexpr size_t TextPerTopic = 32768;
 constexpr size_t ContinuedBytes = 5 + 11 + 255 + 1;  // the line that leads on, at most
-constexpr size_t MaxTopics = 10923;                  // the text index stays within 16-bit offsets
-constexpr size_t NameTableBytes = 0xFFFF;
+// The text index stays within 16-bit offsets.
+constexpr size_t MaxTopics = MaxTableBytes / IndexEntrySize + 1;
 
 std::string Key(const std::string& name) {
   std::string k = name;
@@ -192,7 +193,7 @@ std::string Planner::PartName(size_t p, size_t k, unsigned s) const {
 // has room for, in page order. A name longer than NameSize - 1 is left out, never its page. The
 // NameSize chosen keeps the most names, and of those the most pages.
 Planner::Choice Planner::Try(unsigned s, bool apply) {
-  const size_t room = std::min<size_t>(MaxTopics, NameTableBytes / s);
+  const size_t room = std::min<size_t>(MaxTopics, MaxTableBytes / s);
   std::vector<size_t> keep;
   size_t needed = 0;
   for (size_t p = 0; p < pages_.size(); ++p) {

@@ -3,6 +3,7 @@
 // literal lines wrapped, and the names of the NAME section picked out.
 #include <algorithm>
 
+#include "platform/platform.h"
 #include "tools/velc/man.h"
 
 namespace vel::velc {
@@ -10,26 +11,15 @@ namespace {
 
 constexpr uint32_t Backspace = 8;
 
-std::vector<uint32_t> DecodeUtf8(const std::string& s) {
+// The characters of the formatter's UTF-8 output; a byte that is not UTF-8 reads as '?'.
+std::vector<uint32_t> Characters(const std::string& s) {
   std::vector<uint32_t> out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size();) {
-    const auto b = static_cast<uint8_t>(s[i]);
-    const size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-    if (n == 0 || i + n > s.size()) {
-      out.push_back('?');
-      ++i;
-      continue;
-    }
-    uint32_t cp = n == 1 ? b : b & (0x7Fu >> n);
-    bool good = true;
-    for (size_t k = 1; k < n; ++k) {
-      const auto c = static_cast<uint8_t>(s[i + k]);
-      good = good && (c & 0xC0) == 0x80;
-      cp = (cp << 6) | (c & 0x3F);
-    }
-    out.push_back(good ? cp : '?');
-    i += good ? n : 1;
+    char32_t cp = 0;
+    const int n = DecodeUtf8(std::string_view(s).substr(i), cp);
+    out.push_back(n > 0 ? static_cast<uint32_t>(cp) : '?');
+    i += n > 0 ? static_cast<size_t>(n) : 1;
   }
   return out;
 }
@@ -127,7 +117,7 @@ bool ParseRendered(const std::string& utf8, unsigned cols, std::vector<ManLine>&
                    std::vector<std::string>& names) {
   lines.clear();
   names.clear();
-  const std::vector<uint32_t> cps = DecodeUtf8(utf8);
+  const std::vector<uint32_t> cps = Characters(utf8);
   std::vector<ManLine> raw;
   ManLine cur;
   for (size_t i = 0; i < cps.size(); ++i) {

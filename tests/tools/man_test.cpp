@@ -427,6 +427,7 @@ TEST_F(ManImport, PagesLinksAndBrokenPagesFromAFolder) {
   fs::create_symlink("alpha.3", Dir + "/man3/gamma.3");
   Write("man3/broken.3.gz", "\x1f\x8b\x08\x00 not gzip at all");
   Write("man3/notes.txt", "not a page");
+  Write("man3/caf\xC3\xA9.3", ".TH C 3\n.SH DESCRIPTION\nno NAME section\n");  // a UTF-8 file name
   const std::string out = Dir + "/VEL.HLP";
   ASSERT_EQ(Velc({"--man", Dir, "-o", out}), 0) << Err;
   EXPECT_NE(Err.find(Dir + "/man3/broken.3.gz: warning: cannot render it (mandoc: "), std::string::npos)
@@ -438,7 +439,8 @@ TEST_F(ManImport, PagesLinksAndBrokenPagesFromAFolder) {
   ASSERT_TRUE(m.Readable);
   std::map<std::string, uint32_t> pos;
   for (const velc::FileTopic& t : m.Topics) pos[t.Name] = t.TextPos;
-  EXPECT_EQ(pos.size(), 5u);  // alias, alpha, alpha_r, beta, gamma
+  EXPECT_EQ(pos.size(), 6u);            // alias, alpha, alpha_r, beta, gamma and the page named by its file
+  EXPECT_EQ(pos.count("caf\x82"), 1u);  // in code page 437
   EXPECT_EQ(pos["alpha"], pos["alpha_r"]);
   EXPECT_EQ(pos["alpha"], pos["gamma"]);
   EXPECT_EQ(pos["alpha"], pos["alias"]);

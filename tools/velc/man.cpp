@@ -411,10 +411,11 @@ int RunManImport(const std::vector<std::string>& args, std::ostream& out, std::o
       files.emplace_back();
     }
     std::vector<std::string>& names = files[it->second];
+    const std::string name = Cp437Text(found[i].Name);
     // The page's own name is that of the file it is; it goes first.
     const bool own = BaseOf(found[i].Real) == BaseOf(found[i].Path);
-    if (std::find(names.begin(), names.end(), found[i].Name) == names.end())
-      names.insert(own ? names.begin() : names.end(), found[i].Name);
+    if (std::find(names.begin(), names.end(), name) == names.end())
+      names.insert(own ? names.begin() : names.end(), name);
   }
   if (unique.empty()) {
     for (const Diag& d : diags) err << FormatDiag(d) << "\n";

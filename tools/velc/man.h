@@ -36,6 +36,9 @@ struct ManPage {
 bool ParseRendered(const std::string& utf8, unsigned cols, std::vector<ManLine>& lines,
                    std::vector<std::string>& names);
 
+// UTF-8 text (a file name) in code page 437, with the look-alikes ParseRendered uses.
+std::string Cp437Text(const std::string& utf8);
+
 // A reference to another page in a line, like "strncpy(3)".
 struct PageRef {
   size_t Col = 0;  // first character of the name

@@ -178,6 +178,12 @@ bool ParseRendered(const std::string& utf8, unsigned cols, std::vector<ManLine>&
   return true;
 }
 
+std::string Cp437Text(const std::string& utf8) {
+  std::string out;
+  for (uint32_t cp : DecodeUtf8(utf8)) out += Cp437Of(cp);
+  return out;
+}
+
 std::vector<PageRef> FindPageRefs(const std::string& line) {
   std::vector<PageRef> refs;
   for (size_t open = line.find('('); open != std::string::npos; open = line.find('(', open + 1)) {

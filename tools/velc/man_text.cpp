@@ -180,7 +180,7 @@ bool ParseRendered(const std::string& utf8, unsigned cols, std::vector<ManLine>&
 
 std::string Cp437Text(const std::string& utf8) {
   std::string out;
-  for (uint32_t cp : DecodeUtf8(utf8)) out += Cp437Of(cp);
+  for (uint32_t cp : Characters(utf8)) out += Cp437Of(cp);
   return out;
 }
 

@@ -52,7 +52,8 @@ struct Input {
     return true;
   }
   // Appends bytes from offset `out.size()` on until `out` holds `until` bytes or the file ends.
-  bool ReadTo(std::string& out, uint64_t until, std::string& why) {
+  template <typename Buffer>
+  bool ReadTo(Buffer& out, uint64_t until, std::string& why) {
     char chunk[65536];
     while (out.size() < until) {
       const size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof chunk, until - out.size()));
@@ -63,33 +64,34 @@ struct Input {
         return false;
       }
       if (got == 0) break;
-      out.append(chunk, static_cast<size_t>(got));
+      out.insert(out.end(), chunk, chunk + got);
     }
     return true;
   }
 };
 
-const uint8_t* Data(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
-
-bool IsHelpFile(const std::string& head) { return head.size() >= sizeof HelpMagic && HasMagic(Data(head)); }
+bool IsHelpFile(const std::string& head) {
+  return head.size() >= sizeof HelpMagic && HasMagic(reinterpret_cast<const uint8_t*>(head.data()));
+}
 
 // A help file read only as far as its header and text index reach: the tables, then up to the
 // end of the last text. `rest` gets the number of bytes after that, which no reader looks at.
-bool ReadHelp(Input& in, std::string& out, uint64_t& rest, std::string& why) {
+bool ReadHelp(Input& in, Bytes& out, uint64_t& rest, std::string& why) {
   if (in.Size > MaxHelpFileSize) {
     why = "it has " + std::to_string(in.Size) + " bytes, more than any help file can have";
     return false;
   }
   if (!in.ReadTo(out, HeaderSize, why)) return false;
-  if (out.size() == HeaderSize && IsHelpFile(out)) {
-    const HelpFileHeader h = HeaderFrom(Data(out));
+  if (out.size() == HeaderSize && HasMagic(out.data())) {
+    const HelpFileHeader h = HeaderFrom(out.data());
     const uint64_t tablesEnd = TablesEnd(h);
     uint64_t need = tablesEnd;
     if (!in.ReadTo(out, tablesEnd, why)) return false;
     for (uint32_t n = 1; n <= h.TopicCount && out.size() == tablesEnd; ++n) {
-      const TopicIndexEntry e = IndexEntryFrom(Data(out) + IndexEntryPos(h, static_cast<uint16_t>(n)));
+      const TopicIndexEntry e = IndexEntryFrom(out.data() + IndexEntryPos(h, static_cast<uint16_t>(n)));
       if (e.TextPos != NoText) need = std::max(need, uint64_t{e.TextPos} + e.TextLen);
     }
+    out.reserve(static_cast<size_t>(std::min(need, in.Size)));
     if (!in.ReadTo(out, std::min(need, in.Size), why)) return false;
   }
   rest = in.Size > out.size() ? in.Size - out.size() : 0;
@@ -174,19 +176,25 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   // Sources are read whole; a help file only as far as the format reaches. --check takes either:
   // a help file on its own, or sources, which it compiles to nowhere.
   std::vector<SourceFile> files;
+  Bytes image;  // the help file, as far as it is read
   bool help = mode == "--decompile";
   uint64_t rest = 0;
   for (const std::string& path : inputs) {
     Input in;
     std::string text, why;
-    if (!in.Open(path, why) || !in.ReadTo(text, mode == "--check" ? 4 : 0, why))
+    if (!in.Open(path, why) || !in.ReadTo(text, mode == "--check" ? sizeof HelpMagic : 0, why))
       return FileError(err, path, "cannot read it", why);
     if (mode == "--check" && IsHelpFile(text)) {
       if (inputs.size() != 1) return UsageError(err, path + " is a help file; --check takes it alone");
       help = true;
     }
-    if (!(help ? ReadHelp(in, text, rest, why) : in.ReadTo(text, in.Size, why)))
-      return FileError(err, path, "cannot read it", why);
+    if (help) {
+      image.assign(text.begin(), text.end());
+      if (!ReadHelp(in, image, rest, why)) return FileError(err, path, "cannot read it", why);
+      break;
+    }
+    text.reserve(static_cast<size_t>(in.Size));
+    if (!in.ReadTo(text, in.Size, why)) return FileError(err, path, "cannot read it", why);
     files.push_back({path, std::move(text)});
   }
 
@@ -202,15 +210,13 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       return FileError(err, output, "cannot write it", why);
     return 0;
   }
-  const Bytes bytes(files[0].Text.begin(), files[0].Text.end());
-  files.clear();
   if (mode == "--check") {
-    const bool ok = CheckHelpFile(inputs[0], bytes, diags);
+    const bool ok = CheckHelpFile(inputs[0], image, diags);
     Print(diags, err);
     return ok ? 0 : 1;
   }
   std::string source;
-  const bool ok = DecompileHelpFile(inputs[0], bytes, source, diags);
+  const bool ok = DecompileHelpFile(inputs[0], image, source, diags);
   if (ok && rest != 0)
     diags.Add(false, inputs[0], 0, 0,
               "the file has " + std::to_string(rest) +

@@ -173,9 +173,9 @@ constexpr uint64_t InPlaceRoom(uint32_t j, uint32_t len, uint32_t fetched) {
 }
 
 // The bounds-checked reading mode: decodes `len` stored bytes as the store's unpacker does into
-// `out` (room for 2 x len bytes; nullptr keeps none), and reports instead of guarding. With `room` not 0 the
-// stored bytes are taken to end a buffer of `room` bytes, as in the store, and decoding stops at
-// the first fault of the in-place rule. `count` gets the number of bytes decoded up to the fault
+// `out` (room for 2 x len bytes; nullptr keeps none), and reports instead of guarding. With
+// `room` not 0 the stored bytes are taken to end a buffer of `room` bytes, as in the store, and
+// decoding stops at the first fault of the in-place rule. `count` gets the number of bytes decoded up to the fault
 // (a filler byte included); `need`, when given, the smallest room that the bytes decoded need.
 Unpack DecodeText(const uint8_t charTable[16], const uint8_t* stored, uint32_t len, uint32_t room,
                   uint8_t* out, uint32_t& count, uint64_t* need = nullptr);

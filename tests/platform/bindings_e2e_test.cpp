@@ -17,6 +17,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "tests/e2e/tmux_driver.h"
@@ -214,6 +215,44 @@ TEST_F(TmuxBindings, NarrowPanesMoveTheWindowOrSayWhyNot) {
   PressBinding();
   ASSERT_TRUE(Outer.WaitForText("outer", "Help window needs 40 col"))  // as much as 38 columns show
       << Outer.Capture("outer", false);
+}
+
+// Characters (not bytes) in a UTF-8 row.
+size_t Columns(const std::string& row) {
+  size_t n = 0;
+  for (const char c : row) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
+TEST_F(TmuxBindings, TheBundledHelpFitsAPaneOfSixtyColumns) {
+  // Half of a 120-column terminal, with the help file that comes with vel.
+  const char* build = std::getenv("VEL_BUILD_DIR");
+  if (!fs::exists(fs::path(build) / "VEL.HLP")) GTEST_SKIP() << "the bundled help file is not built";
+  fs::copy_file(fs::path(build) / "VEL.HLP", T.Dir + "/VEL.HLP", fs::copy_options::overwrite_existing);
+  Attach("printf 'above\\r\\n  printf(x);\\r\\n\\033[25;1Hbottom row\\033[2;5H'; exec sleep 1000", 60, 25);
+  ASSERT_TRUE(Outer.WaitForText("outer", "bottom row"));
+  const std::vector<std::string> pane = T.Rows("pane"), before = Outer.Rows("outer");
+  PressBinding();
+  ASSERT_TRUE(Outer.WaitForText("outer", "int printf(const char")) << Outer.Capture("outer", false);
+  const std::vector<std::string> shown = Outer.Rows("outer");
+  ASSERT_EQ(shown.size(), 25u);
+  // The window takes the whole width below the cursor row, rows 3 to 22, its frame whole.
+  EXPECT_EQ(Find(shown, Title("printf")).first, 3);
+  for (const auto& [row, left, right] : {std::tuple{3, "\xe2\x95\x92", "\xe2\x95\x95"},      // top corners
+                                         std::tuple{4, "\xe2\x94\x82", "\xe2\x94\x82"},      // sides
+                                         std::tuple{22, "\xe2\x95\x98", "\xe2\x95\x9b"}}) {  // bottom
+    const std::string& line = shown[row - 1];
+    EXPECT_EQ(line.rfind(left, 0), 0u) << row << ": " << line;
+    EXPECT_EQ(Columns(line), 60u) << row << ": " << line;
+    EXPECT_EQ(line.substr(line.size() - 3), right) << row << ": " << line;
+  }
+  EXPECT_NE(shown[21].find("PgDn"), std::string::npos) << shown[21];
+  // Nothing of the pane outside the window changes: no shadow where it has no room.
+  for (const int r : {0, 1, 22, 23, 24}) EXPECT_EQ(RightTrimmed(shown[r]), RightTrimmed(pane[r])) << r;
+
+  Outer.Keys("outer", {"Escape"});
+  ASSERT_TRUE(WaitClosed("int printf"));
+  EXPECT_EQ(Outer.Rows("outer"), before);
 }
 
 }  // namespace

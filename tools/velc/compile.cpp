@@ -151,7 +151,8 @@ class Compiler {
   const std::vector<SourceFile>& sources_;
   Diags& diags_;
   std::vector<TopicSrc> topics_;
-  // The first topic of each name, and of each name in upper case (filled once all are read).
+  // The first topic of each name (filled as topics are read), and of each name in upper case
+  // (once all are read).
   std::unordered_map<std::string, uint16_t> exact_, upper_;
   std::vector<LateRef> late_;
   std::vector<std::pair<Pos, uint32_t>> lateNumbers_;

@@ -171,7 +171,8 @@ written \[\[NAME\]\] or \[\[NAME\|shown text\]\].
 
 velc reports every error with its line and column. With
 --check it tells whether a help file stays within the
-limits of the help window: 56 columns a line, 19 pages
-and 50 cross-references a topic.
+limits of its window: 19 pages and 50 cross-references
+a topic, and lines 4 columns narrower than the window
+(56 columns in this file).
 
 See also: [[vel]], [[tmux]]

@@ -401,8 +401,9 @@ class KittyBinding : public testing::Test {
     }
     return false;
   }
+  // With no window manager the keyboard follows the pointer: it is put on kitty's window first.
   void Press(const char* key) const {
-    e2e::RunProgram({"sh", "-c", "DISPLAY=" + Display + " exec xdotool key " + key});
+    e2e::RunProgram({"sh", "-c", "DISPLAY=" + Display + " exec xdotool mousemove 20 20 key " + key});
   }
 
   std::string Dir, Display, Build;
@@ -420,7 +421,7 @@ TEST_F(KittyBinding, F1PopsVelUpOverTheWindowOnTheWordUnderTheCursor) {
                                                << ReadFile(Dir + "/kitty.log");
   const std::string before = Text();
   Press("F1");
-  ASSERT_TRUE(WaitForText("Copies at most n characters.")) << Text();
+  ASSERT_TRUE(WaitForText("Copies at most n characters.")) << Text() << ReadFile(Dir + "/kitty.log");
   std::vector<std::string> rows;
   std::string all = Text(), row;
   for (const char c : all) c == '\n' ? (rows.push_back(RightTrimmed(row)), row.clear()) : void(row += c);

@@ -228,6 +228,59 @@ TEST_F(HostEndToEnd, StartedOnTheAlternateScreenVelLeavesItOn) {
   for (int r : {0, 1, 2, 4}) EXPECT_EQ(RightTrimmed(rows[r]), ref[r]) << r;
 }
 
+// Over a full-screen program on a pane wider than vel's screen, vel draws the program's screen
+// back as it was: columns past the 255th, line drawing, overline, curly and double underline,
+// the underline's colour, a character with many combining marks, a joined emoji, and the colour
+// the program writes in, which is in force again after vel.
+TEST_F(HostEndToEnd, TheProgramsScreenComesBackAsItWas) {
+  std::string marks;
+  for (int m = 0201; m <= 0212; ++m)
+    marks += "\\314\\" + std::to_string(m / 64) + std::to_string(m / 8 % 8) + std::to_string(m % 8);
+  const std::string screen =
+      "printf '\\033[?1049h\\033[Hprintf here\\r\\n"
+      "\\033(0lqqk\\033(B box\\r\\n"
+      "\\033[53mover\\033[0m \\033[4:3mcurly\\033[0m \\033[21mdbl\\033[0m "
+      "\\033[58;2;1;2;3m\\033[4mucol\\033[0m "
+      "\\033[58;5;9m\\033[4mu5\\033[0m\\r\\n"
+      "e" +
+      marks +
+      "x \\360\\237\\221\\251\\342\\200\\215\\360\\237\\222\\273Y|\\r\\n"
+      "\\033[5;290HFAR\\033[44;33m\\033[1;1H'";
+  ASSERT_TRUE(T.Start("ref", screen + "; printf QZPEN; exec sleep 1000", 300, 30));
+  ASSERT_TRUE(T.Start("vel", screen + "; " + Quote(Vel) + "; printf QZPEN; exec sleep 1000", 300, 30));
+  ASSERT_TRUE(T.WaitForText("ref", "QZPEN"));
+  ASSERT_TRUE(T.WaitForText("vel", "Writes formatted text.")) << T.Capture("vel", false);
+  T.Keys("vel", {"Escape"});
+  ASSERT_TRUE(T.WaitForText("vel", "QZPEN"));
+  // Cells vel wrote as blanks where the program wrote nothing read back as blanks: rows compare
+  // without what ends them in blanks and colour resets.
+  const auto rows = [](const std::string& capture) {
+    std::vector<std::string> out;
+    std::string line;
+    const std::string reset = "\x1b[0m\x1b[39m\x1b[49m";
+    for (const char c : capture + "\n") {
+      if (c != '\n') {
+        line += c;
+        continue;
+      }
+      if (line.rfind(reset, 0) == 0) line.erase(0, reset.size());
+      for (bool cut = true; cut;) {
+        cut = false;
+        while (!line.empty() && line.back() == ' ') line.pop_back(), cut = true;
+        if (line.size() >= reset.size() && line.compare(line.size() - reset.size(), reset.size(), reset) == 0)
+          line.erase(line.size() - reset.size()), cut = true;
+      }
+      out.push_back(line);
+      line.clear();
+    }
+    return out;
+  };
+  const std::vector<std::string> want = rows(T.Capture("ref")), got = rows(T.Capture("vel"));
+  EXPECT_EQ(got, want);
+  ASSERT_GE(want.size(), 5u);
+  EXPECT_NE(want[4].find("FAR"), std::string::npos);
+}
+
 TEST_F(HostEndToEnd, KeypadEnterFollowsLikeEnter) {
   // tmux sends the keypad's Enter as a line feed unless the keypad is asked for its own
   // sequences; on the PC both Enter keys give the same character.

@@ -40,9 +40,11 @@ struct TermColour {
 };
 
 struct CellStyle {
-  TermColour Fg, Bg;
-  bool Bold = false, Dim = false, Italic = false, Underline = false, Blink = false, Reverse = false,
-       Hidden = false, Strike = false;
+  TermColour Fg, Bg, UnderlineColour;
+  bool Bold = false, Dim = false, Italic = false, Blink = false, Reverse = false, Hidden = false,
+       Strike = false, Overline = false;
+  // 0 none, 1 single, 2 double, 3 curly, 4 dotted, 5 dashed (SGR 4:n).
+  uint8_t Underline = 0;
 };
 
 // The ANSI index's PC colour: the colour bits reversed, bright kept.
@@ -94,13 +96,20 @@ std::string StyleSgr(const CellStyle& s) {
   if (s.Bold) out += ";1";
   if (s.Dim) out += ";2";
   if (s.Italic) out += ";3";
-  if (s.Underline) out += ";4";
+  if (s.Underline == 1) out += ";4";
+  if (s.Underline > 1) out += ";4:" + std::to_string(s.Underline);
   if (s.Blink) out += ";5";
   if (s.Reverse) out += ";7";
   if (s.Hidden) out += ";8";
   if (s.Strike) out += ";9";
+  if (s.Overline) out += ";53";
   AppendColour(out, s.Fg, 30);
   AppendColour(out, s.Bg, 40);
+  if (s.UnderlineColour.Type == TermColour::Indexed) {
+    out += ";58;5;" + std::to_string(s.UnderlineColour.Index);  // no short form
+  } else {
+    AppendColour(out, s.UnderlineColour, 50);
+  }
   return out.empty() ? out : out.substr(1);
 }
 
@@ -143,6 +152,8 @@ void ApplySgr(CellStyle& s, std::string_view params) {
       }
     };
     if (i > 0 && sub[i]) continue;  // a sub-parameter not handled below
+    // The sub-parameter of this one (4:3), or -1.
+    const int subValue = i + 1 < p.size() && sub[i + 1] ? p[i + 1] : -1;
     switch (v) {
       case 0:
         s = CellStyle{};
@@ -157,11 +168,29 @@ void ApplySgr(CellStyle& s, std::string_view params) {
         s.Italic = true;
         break;
       case 4:
-        s.Underline = !(i + 1 < p.size() && sub[i + 1] && p[i + 1] == 0);
+        s.Underline = subValue < 0 ? 1 : static_cast<uint8_t>(std::min(subValue, 5));
         break;
       case 5:
+        // tmux 3.3 writes overline as 5:3 in its captures.
+        if (subValue == 3)
+          s.Overline = true;
+        else
+          s.Blink = true;
+        break;
       case 6:
         s.Blink = true;
+        break;
+      case 53:
+        s.Overline = true;
+        break;
+      case 55:
+        s.Overline = false;
+        break;
+      case 58:
+        extended(s.UnderlineColour);
+        break;
+      case 59:
+        s.UnderlineColour = {};
         break;
       case 7:
         s.Reverse = true;
@@ -173,8 +202,10 @@ void ApplySgr(CellStyle& s, std::string_view params) {
         s.Strike = true;
         break;
       case 21:
+        s.Underline = 2;
+        break;
       case 24:
-        s.Underline = false;
+        s.Underline = 0;
         break;
       case 22:
         s.Bold = s.Dim = false;
@@ -215,8 +246,6 @@ void ApplySgr(CellStyle& s, std::string_view params) {
           s.Fg = {TermColour::Indexed, static_cast<uint8_t>(v - 90 + 8)};
         else if (v >= 100 && v <= 107)
           s.Bg = {TermColour::Indexed, static_cast<uint8_t>(v - 100 + 8)};
-        else if (v == 58)
-          i = p.size();  // underline colour: the rest is its value
         break;
     }
   }
@@ -225,6 +254,14 @@ void ApplySgr(CellStyle& s, std::string_view params) {
 }  // namespace
 
 namespace {
+
+// What the DEC special graphics set shows for the bytes 5Fh to 7Eh, which tmux captures between
+// SO and SI: the line-drawing characters, drawn back as their Unicode forms.
+constexpr char16_t DecGraphics[32] = {
+    0x00A0, 0x25C6, 0x2592, 0x2409, 0x240C, 0x240D, 0x240A, 0x00B0, 0x00B1, 0x2424, 0x240B,
+    0x2518, 0x2510, 0x250C, 0x2514, 0x253C, 0x23BA, 0x23BB, 0x2500, 0x23BC, 0x23BD, 0x251C,
+    0x2524, 0x2534, 0x252C, 0x2502, 0x2264, 0x2265, 0x03C0, 0x2260, 0x00A3, 0x00B7,
+};
 
 void LoadRows(std::string_view capture, int wrapCols) {
   CellStyle style;
@@ -239,8 +276,15 @@ void LoadRows(std::string_view capture, int wrapCols) {
     pos = end + 1;
     int col = 0;
     OriginalCell* prev = nullptr;
+    bool graphics = false;  // between SO and SI
+    bool joined = false;    // a zero-width joiner came: the next character joins the cell
+    std::string mapped;
     size_t i = 0;
     while (i < line.size()) {
+      if (line[i] == '\x0e' || line[i] == '\x0f') {
+        graphics = line[i++] == '\x0e';
+        continue;
+      }
       if (line[i] == '\x1b') {
         // ESC [ params m; any other escape is skipped up to its final byte.
         size_t j = i + 1;
@@ -260,21 +304,35 @@ void LoadRows(std::string_view capture, int wrapCols) {
         cp = 0xFFFD;
         len = 1;
       }
-      const std::string_view text = line.substr(i, static_cast<size_t>(len));
+      std::string_view text = line.substr(i, static_cast<size_t>(len));
       i += static_cast<size_t>(len);
       if (cp < 0x20 || cp == 0x7F) continue;
+      if (graphics && cp >= 0x5F && cp <= 0x7E) {
+        // Drawn back through the terminal's own line-drawing set, as the program drew it; the
+        // character read is the line's.
+        mapped = "\x1b(0";
+        mapped += static_cast<char>(cp);
+        mapped += "\x1b(B";
+        text = mapped;
+        cp = DecGraphics[cp - 0x5F];
+      }
       const int width = CellWidth(cp);
-      if (width == 0) {
+      if (width == 0 || (joined && prev != nullptr)) {
+        // A combining mark, or what a joiner joins, belongs to the cell before, as far as it
+        // holds; the row's columns stay as the terminal had them.
         if (prev && std::strlen(prev->Text) + text.size() < sizeof prev->Text)
           std::strncat(prev->Text, text.data(), text.size());
+        joined = cp == 0x200D;
         continue;
       }
+      joined = false;
       if (wrapCols > 0 && col + width > wrapCols) {
         if (++row >= rows) break;
         col = 0;
         prev = nullptr;
       }
       if (col + width > cols) {
+        MarkBeyond(static_cast<uint8_t>(row + 1));
         if (wrapCols == 0) break;
         col += width;  // beyond this screen, but the row may still wrap further on
         continue;

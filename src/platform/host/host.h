@@ -78,7 +78,9 @@ struct OriginalCell {
   uint8_t Ch = 0x20, Attr = 0x07;  // what the in-memory screen got for it
   uint16_t Sgr = 0;                // index into the start SGR strings; 0 means none kept
   uint8_t Width = 1;               // 2 for a wide character, 0 for the cell it covers
-  char Text[13] = {};              // UTF-8, zero-terminated; empty when nothing was kept
+  // UTF-8, zero-terminated; empty when nothing was kept. Room for a character with as many
+  // combining marks, or for as long a joined emoji, as tmux keeps in one cell.
+  char Text[32] = {};
 };
 
 // How output is drawn: UTF-8 or ASCII stand-ins, PC colours or monochrome attributes.
@@ -96,6 +98,9 @@ OutputStyle CurrentOutputStyle();
 bool CursorShapeChanged();
 // The kept start form of a cell (row and column from 1); nullptr outside the screen.
 OriginalCell* Original(uint8_t row, uint8_t col);
+// The terminal's row (from 1) holds something past the screen's last column at start, which
+// vel must not erase.
+void MarkBeyond(uint8_t row);
 // Registers the SGR parameters of a start colour ("" for the default colours) and gives its
 // index for OriginalCell::Sgr.
 uint16_t KeepSgr(std::string_view params);

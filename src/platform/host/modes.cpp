@@ -21,10 +21,13 @@ namespace {
 
 // What StartTerminal sends: the alternate screen, then overwriting (not inserting) characters
 // and rows counted from the top of the screen, whatever the shell left; no wrap; no cursor.
-// On a pane already on the alternate screen, entering it is left out.
-constexpr char EnterAltScreen[] = "\x1b[?1049h";
+// On a pane already on the alternate screen, entering it is left out; there the cursor is saved
+// instead, with the program's colour and character sets, which vel then sets to plain ASCII:
+// restoring them at the end gives the program back its pen as it was.
 constexpr char TakeString[] = "\x1b[?1049h\x1b[4l\x1b[?6l";
-static_assert(std::string_view(TakeString).starts_with(EnterAltScreen));
+constexpr char TakeOnAltScreen[] =
+    "\x1b"
+    "7\x1b(B\x0f\x1b[4l\x1b[?6l";
 
 }  // namespace
 
@@ -168,6 +171,10 @@ std::string UndoString(bool keypad, bool hidden, bool noWrap, bool altScreen) {
   if (noWrap && H.PaneWrap) undo += "\x1b[?7h";
   if (altScreen && H.PaneOrigin) undo += "\x1b[?6h";  // homes the cursor; 1049l puts it back
   if (altScreen && !H.PaneAltScreen) undo += "\x1b[?1049l";
+  if (altScreen && H.PaneAltScreen)
+    undo +=
+        "\x1b"
+        "8";  // the cursor, colour and character sets
   return undo;
 }
 
@@ -202,7 +209,7 @@ bool StartTerminal() {
   MakeRestoreString();
   // Under tmux the keypad sends its own sequences: tmux gives its Enter as ESC O M then, not as a
   // line feed that reads as Ctrl-Enter, so that it is Enter as on the PC.
-  if (SetRaw() && Send(TakeString + (H.PaneAltScreen ? sizeof EnterAltScreen - 1 : 0), H.AltScreen) &&
+  if (SetRaw() && Send(H.PaneAltScreen ? TakeOnAltScreen : TakeString, H.AltScreen) &&
       Send("\x1b[?7l", H.NoWrap) && Send("\x1b[?25l", H.Hidden) && (!H.TakeKeypad || Send("\x1b=", H.Keypad)))
     return true;
   StopTerminal();

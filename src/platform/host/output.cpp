@@ -42,6 +42,7 @@ struct Mirror {
   std::vector<OriginalCell> Start;
   std::vector<std::string> Sgrs{std::string()};  // index 0: none kept
   std::vector<ShownCell> Shown;
+  std::vector<bool> Beyond;  // per row: the terminal has something past the screen's last column
   ShownCursor Cursor;
   int DrawRow = 0, DrawCol = 0;  // where the terminal's cursor is while a frame is built
   std::string Sgr;               // the colour last sent
@@ -207,10 +208,14 @@ void DrawCells(std::string& out) {
       if (!orig && Blank(ch) && Erasable(attr)) {
         // A run of blanks is erased in one operation, which leaves the cursor where it is.
         const int n = BlankRun(cells, r, c, cols, attr);
-        if (n >= MinEraseRun) {
+        // To the row's end, the rest of the row is erased: the terminal then holds the row as
+        // if nothing had been written there. Not when the terminal's row goes on past the
+        // screen with something vel must leave.
+        const bool toEnd = c + n == cols && (M.TermCols <= M.Cols || !M.Beyond[static_cast<size_t>(r)]);
+        if (n >= MinEraseRun || (toEnd && n >= 3)) {
           Move(out, r + 1, c + 1);
           Colour(out, CachedAttrSgr(attr, M.Style.Mono));
-          out += "\x1b[" + std::to_string(n) + "X";
+          out += toEnd ? std::string("\x1b[K") : "\x1b[" + std::to_string(n) + "X";
           for (int k = 0; k < n; ++k) M.Shown[i + static_cast<size_t>(k)] = {ch, attr, false, true};
           c += n - 1;
           continue;
@@ -294,6 +299,7 @@ void StartOutput(OutputStyle style) {
   M.TermRows = M.Rows;
   M.Start.assign(static_cast<size_t>(M.Cols * M.Rows), OriginalCell{});
   M.Shown.assign(M.Start.size(), ShownCell{});
+  M.Beyond.assign(static_cast<size_t>(M.Rows), false);
 }
 
 OutputStyle CurrentOutputStyle() { return M.Style; }
@@ -312,6 +318,10 @@ uint16_t KeepSgr(std::string_view params) {
   if (M.Sgrs.size() >= 0xFFFF) return 1;  // more colours than cells can need: reuse the first
   M.Sgrs.push_back(sgr);
   return static_cast<uint16_t>(M.Sgrs.size() - 1);
+}
+
+void MarkBeyond(uint8_t row) {
+  if (row >= 1 && row <= M.Rows) M.Beyond[row - 1] = true;
 }
 
 const std::string& KeptSgr(uint16_t index) { return M.Sgrs[index < M.Sgrs.size() ? index : 0]; }

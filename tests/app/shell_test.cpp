@@ -413,3 +413,45 @@ TEST_F(Shell, AHelpWindowWiderThanTheScreenIsSaidInOneLine) {
 
 }  // namespace
 }  // namespace vel
+
+namespace vel {
+namespace {
+
+using namespace vel::test;
+
+// On every screen from 1x1 to 90x30, with the word on the first, a middle or the last row: the
+// help window comes up whole and the screen comes back, or the one size line is said.
+TEST_F(Shell, EveryScreenSizeShowsTheWindowOrSaysWhyNot) {
+  writer::HelpSource src;
+  src.WinWidth = 40;
+  src.Topics = {{"alpha", "Alpha text\r", true}};
+  const writer::Bytes file = writer::BuildHelpFile(src);
+  for (uint8_t cols = 1; cols <= 90; ++cols)
+    for (uint8_t rows = 1; rows <= 30; ++rows)
+      for (const uint8_t row : {uint8_t{1}, static_cast<uint8_t>((rows + 1) / 2), rows}) {
+        ResetPlatform(cols, rows);
+        AddHelpFile("VEL.HLP", file);
+        WordAt("alpha", row, 1);
+        const std::vector<uint8_t> before = SnapshotScreen();
+        static bool shown;
+        shown = false;
+        SetKeySource([]() -> uint16_t {
+          for (uint8_t r = 1; r <= ScreenRows(); ++r)
+            shown = shown || ScreenLine(r).find("Alpha text") != std::string::npos;
+          return KeyEsc;
+        });
+        EXPECT_EQ(RunShell(), 0);
+        const std::string what =
+            std::to_string(cols) + "x" + std::to_string(rows) + " row " + std::to_string(row);
+        if (cols < 40 || rows < 3) {
+          EXPECT_NE(ConsoleTranscript().find("Help window needs"), std::string::npos) << what;
+          continue;
+        }
+        EXPECT_EQ(ConsoleTranscript(), "") << what;
+        EXPECT_TRUE(shown) << what;
+        EXPECT_EQ(SnapshotScreen(), before) << what;
+      }
+}
+
+}  // namespace
+}  // namespace vel

@@ -419,8 +419,9 @@ namespace {
 
 using namespace vel::test;
 
-// On every screen from 1x1 to 90x30, with the word on the first, a middle or the last row: the
-// help window comes up whole and the screen comes back, or the one size line is said.
+// On every screen from 1x1 to 90x30, with the word on the first, a middle or the last row, or no
+// word at all: the help window (or the topic index) comes up and the screen comes back, or the
+// one size line is said.
 TEST_F(Shell, EveryScreenSizeShowsTheWindowOrSaysWhyNot) {
   writer::HelpSource src;
   src.WinWidth = 40;
@@ -428,16 +429,17 @@ TEST_F(Shell, EveryScreenSizeShowsTheWindowOrSaysWhyNot) {
   const writer::Bytes file = writer::BuildHelpFile(src);
   for (uint8_t cols = 1; cols <= 90; ++cols)
     for (uint8_t rows = 1; rows <= 30; ++rows)
-      for (const uint8_t row : {uint8_t{1}, static_cast<uint8_t>((rows + 1) / 2), rows}) {
+      for (const uint8_t row : {uint8_t{0}, uint8_t{1}, static_cast<uint8_t>((rows + 1) / 2), rows}) {
         ResetPlatform(cols, rows);
         AddHelpFile("VEL.HLP", file);
-        WordAt("alpha", row, 1);
+        if (row != 0) WordAt("alpha", row, 1);  // row 0: no word, so the topic index
         const std::vector<uint8_t> before = SnapshotScreen();
         static bool shown;
         shown = false;
         SetKeySource([]() -> uint16_t {
           for (uint8_t r = 1; r <= ScreenRows(); ++r)
-            shown = shown || ScreenLine(r).find("Alpha text") != std::string::npos;
+            shown = shown || ScreenLine(r).find("Alpha text") != std::string::npos ||
+                    ScreenLine(r).find(" alpha") != std::string::npos;
           return KeyEsc;
         });
         EXPECT_EQ(RunShell(), 0);

@@ -136,24 +136,31 @@ TEST_F(ManEndToEnd, TheLongPrintfPageReadsToItsEndThroughItsContinuedTopics) {
   ASSERT_GE(lines.size(), 3u);
   const std::string last = lines[lines.size() - 2].substr(lines[lines.size() - 2].find_first_not_of(' '));
 
-  Open(Source, 4, 2, Quote(Build + "/vel"));  // on the printf of the second row
-  ASSERT_TRUE(Titled("printf")) << T.Capture("vel", false);
-  int part = 1;
-  for (; part < 30; ++part) {
-    // The last page of a part, and on it the part's last cross-reference: its way on.
-    T.Keys("vel", {"End"});
-    const std::string next = "continued: printf, " + std::to_string(part + 1);
-    if (!T.WaitUntil([&] {
-          const std::string shown = T.Capture("vel", false);
-          return shown.find(next) != std::string::npos || shown.find(last) != std::string::npos;
-        }))
-      break;
-    if (T.Capture("vel", false).find(next) == std::string::npos) break;
-    T.Keys("vel", {"Left", "Enter"});
-    ASSERT_TRUE(Titled("printf, " + std::to_string(part + 1))) << T.Capture("vel", false);
+  // With the cursor on row 2 the window's pages hold 18 rows; on row 11, the smallest window of
+  // the screen, 6. Either way every part reads to its end and on to the next.
+  for (const int row : {2, 11}) {
+    Tmux::WaitUntil([&] { return T.Run({"kill-server"}) != 0; });
+    std::string text;
+    for (int r = 1; r < row; ++r) text += "\\r\\n";
+    Open(text + "  printf(x);\\r\\n", 4, row, Quote(Build + "/vel"));
+    ASSERT_TRUE(Titled("printf")) << row << "\n" << T.Capture("vel", false);
+    int part = 1;
+    for (; part < 30; ++part) {
+      // The last page of a part, and on it the part's last cross-reference: its way on.
+      T.Keys("vel", {"End"});
+      const std::string next = "continued: printf, " + std::to_string(part + 1);
+      if (!T.WaitUntil([&] {
+            const std::string shown = T.Capture("vel", false);
+            return shown.find(next) != std::string::npos || shown.find(last) != std::string::npos;
+          }))
+        break;
+      if (T.Capture("vel", false).find(next) == std::string::npos) break;
+      T.Keys("vel", {"Left", "Enter"});
+      ASSERT_TRUE(Titled("printf, " + std::to_string(part + 1))) << row << "\n" << T.Capture("vel", false);
+    }
+    EXPECT_GE(part, 3);  // the page takes several topics
+    EXPECT_TRUE(Shows(last)) << row << "\n" << T.Capture("vel", false);
   }
-  EXPECT_GE(part, 3);  // the page takes several topics
-  EXPECT_TRUE(Shows(last)) << T.Capture("vel", false);
 }
 
 TEST_F(ManEndToEnd, AWordFromTheCaller) {

@@ -11,7 +11,11 @@ each contender once (the order turns from round to round) and the medians are re
   - leaving: from the key to the exit;
   - peak resident memory, in runs of their own under GNU time (%M): a child forked from Python
     would count the Python image it started as, so time is the parent; its own copy before the
-    exec is the floor, reported as time running true.
+    exec is the floor, reported as time running true. In tmux, VmHWM of the program itself,
+    read while it runs (the exec gives it an address space of its own).
+In tmux vel runs twice over: as the documented binding starts it (the pane's screen captured
+into a file and handed on standard input, the cursor given with --cursor: no tmux client, no
+cursor report), and started by hand in the pane (one tmux client call and the cursor report).
 Then, in tmux, one run of vel recorded with pipe-pane gives the bytes written to the terminal for
 the first frame, a page turn (PgDn), a selection move (Right), a full repaint (SIGWINCH) and
 leaving (Esc); and one run under strace counts the tmux client calls vel makes.
@@ -35,6 +39,7 @@ import subprocess
 import sys
 import tempfile
 import termios
+import threading
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -154,26 +159,53 @@ def run_pty(argv, marker, quit_key, env, cwd, timeout=10.0):
 # tmux
 
 
-def wrap_main(go, result, argv):
+def wrap_main(go, result, argv, hand=False):
     """Runs inside the tmux pane: waits for the go signal, prints the word (so that the pane
-    shows it at the cursor), then times the program and records its peak memory."""
+    shows it at the cursor), then times the program and records its peak memory (its own
+    process's, and those of the children it waited for). With hand, the pane's screen is first
+    captured into a file, as the documented binding does inside the tmux server, and the
+    program gets it on its standard input."""
     with open(go, "rb") as f:
         f.read(1)
     os.write(1, WORD.encode())
+    screen = None
+    if hand:
+        path = result + ".screen"
+        with open(path, "wb") as f:
+            subprocess.run(["tmux", "capture-pane", "-p", "-e", "-N", "-t", os.environ["TMUX_PANE"]], stdout=f,
+                           check=True)
+        screen = os.open(path, os.O_RDONLY)
+    # The program's own peak memory: VmHWM belongs to the address space, which the exec makes
+    # new, so read while it runs it is the program's alone (wait4 would count this Python
+    # process's image, which the child had until its exec). posix_spawn returns after the exec.
+    actions = [(os.POSIX_SPAWN_DUP2, screen, 0)] if screen is not None else []
     t0 = now_ns()
-    pid = os.fork()
-    if pid == 0:
-        try:
-            os.execvp(argv[0], argv)
-        finally:
-            os._exit(127)
+    pid = os.posix_spawnp(argv[0], argv, os.environ, file_actions=actions)
     with open(result + ".pid", "w") as f:
         f.write(str(pid))
-    _, status, usage = os.wait4(pid, 0)
+    hwm = [None]
+    done = threading.Event()
+
+    def sample():
+        while not done.is_set():
+            try:
+                with open("/proc/%d/status" % pid) as f:
+                    m = re.search(r"VmHWM:\s+(\d+)", f.read())
+                if m:
+                    hwm[0] = int(m.group(1))
+            except OSError:
+                pass
+            done.wait(0.003)
+
+    sampler = threading.Thread(target=sample, daemon=True)
+    sampler.start()
+    _, status = os.waitpid(pid, 0)
     t1 = now_ns()
+    done.set()
+    sampler.join()
     tmp = result + ".tmp"
     with open(tmp, "w") as f:
-        json.dump({"t0": t0, "t1": t1, "status": status}, f)
+        json.dump({"t0": t0, "t1": t1, "status": status, "rss_kb": hwm[0]}, f)
     os.rename(tmp, result)
 
 
@@ -195,7 +227,7 @@ class Tmux:
     def close(self):
         subprocess.run(["tmux", "-S", self.sock, "kill-server"], stderr=subprocess.DEVNULL)
 
-    def run(self, argv, marker, quit_keys, env, cwd, steps=(), timeout=10.0):
+    def run(self, argv, marker, quit_keys, env, cwd, steps=(), timeout=10.0, hand=False):
         """One run of argv in a new 80x25 window. The pane's output is read through pipe-pane;
         quit_keys (tmux key names) are sent once the marker was read. Each step (a tmux key
         name, or 'WINCH') is taken after the output has been quiet, and the bytes it made are
@@ -207,7 +239,8 @@ class Tmux:
         result = os.path.join(self.work, name + ".json")
         os.mkfifo(go)
         os.mkfifo(outp)
-        wrapper = [sys.executable, os.path.abspath(__file__), "--wrap", go, result, "--"] + argv
+        wrapper = [sys.executable, os.path.abspath(__file__), "--wrap", go, result] + (["--hand"] if hand else [])
+        wrapper += ["--"] + argv
         envs = []
         for k in ("TERM", "LANG", "LESSHISTFILE", "LESSSECURE"):
             envs += ["-e", "%s=%s" % (k, env[k])]
@@ -219,7 +252,7 @@ class Tmux:
         with open(go, "wb") as g:
             g.write(b"1")
         out = bytearray()
-        t_frame = None
+        t_frame = t_quit = None
         marks = []
         deadline = time.monotonic() + timeout
         pending = list(steps)
@@ -244,7 +277,8 @@ class Tmux:
             got = read_some(0.002)
             if t_frame is None and marker in out[len(WORD):]:
                 t_frame = now_ns()
-                if not pending:
+                if not pending and quit_keys:
+                    t_quit = now_ns()
                     for key in quit_keys:
                         self.tmux("send-keys", "-t", target, key)
             if t_frame is not None and pending and not got:
@@ -272,6 +306,8 @@ class Tmux:
         return {
             "frame_ms": (t_frame - res["t0"]) / 1e6,
             "whole_ms": (res["t1"] - res["t0"]) / 1e6,
+            "leave_ms": (res["t1"] - t_quit) / 1e6 if t_quit else None,
+            "rss_kb": res.get("rss_kb"),
             "marks": marks,
             "output": bytes(out),
         }
@@ -340,7 +376,7 @@ def report_table(title, results, names, base):
         for ref in names:
             if ref == n:
                 continue
-            print("    %-4s / %-4s first frame %.3f   whole run %.3f" % (
+            print("    %-8s / %-8s first frame %.3f   whole run %.3f" % (
                 n, ref, median(results[n], "frame_ms") / median(results[ref], "frame_ms"),
                 median(results[n], "whole_ms") / median(results[ref], "whole_ms")))
 
@@ -373,10 +409,11 @@ def main():
     ap.add_argument("--rounds", type=int, default=30)
     ap.add_argument("--json", help="write every run's figures here")
     ap.add_argument("--wrap", nargs=2, help=argparse.SUPPRESS)
+    ap.add_argument("--hand", action="store_true", help=argparse.SUPPRESS)
     ap.add_argument("rest", nargs="*", help=argparse.SUPPRESS)
     args = ap.parse_args()
     if args.wrap:
-        return wrap_main(args.wrap[0], args.wrap[1], args.rest)
+        return wrap_main(args.wrap[0], args.wrap[1], args.rest, args.hand)
 
     ensure_tools()
     build = os.path.abspath(args.build)
@@ -419,22 +456,41 @@ def main():
 
     tm = Tmux(work)
     try:
+        # vel as the documented binding starts it: the pane's screen handed on standard input
+        # and the cursor given (the cursor after the word), so no tmux client and no cursor
+        # report; and vel started by hand in the pane, which asks both.
         tcontenders = [
-            ("cat", ["sh", "-c", "cat '%s'" % text_file], []),
-            ("less", [less, text_file], ["q"]),
-            ("vel", [vel], ["Escape"]),
+            ("cat", ["sh", "-c", "cat '%s'" % text_file], [], False),
+            ("less", [less, text_file], ["q"], False),
+            ("vel", [vel, "--cursor", "%d,1" % (len(WORD) + 1)], ["Escape"], True),
+            ("vel-pane", [vel], ["Escape"], False),
         ]
-        tmux_results = {n: [] for n in names}
-        for n, argv, keys in tcontenders:
-            tm.run(argv, TEXT_MARKER, keys, env, cwd)
+        tnames = [c[0] for c in tcontenders]
+        tmux_results = {n: [] for n in tnames}
+        for n, argv, keys, hand in tcontenders:
+            tm.run(argv, TEXT_MARKER, keys, env, cwd, hand=hand)
         for r in range(args.rounds):
-            order = tcontenders[r % 3:] + tcontenders[:r % 3]
-            for n, argv, keys in order:
-                res = tm.run(argv, TEXT_MARKER, keys, env, cwd)
+            k = r % len(tcontenders)
+            for n, argv, keys, hand in tcontenders[k:] + tcontenders[:k]:
+                res = tm.run(argv, TEXT_MARKER, keys, env, cwd, hand=hand)
                 res.pop("output")
                 tmux_results[n].append(res)
-        report_table("tmux pane %dx%d, %d rounds (vel shows the topic for %r)" % (COLS, ROWS, args.rounds, WORD),
-                     tmux_results, names, "cat")
+        report_table("tmux pane %dx%d, %d rounds (vel: the binding's start; vel-pane: started by hand in "
+                     "the pane; both show the topic for %r)" % (COLS, ROWS, args.rounds, WORD),
+                     tmux_results, tnames, "cat")
+        tmux_rss = {n: median(tmux_results[n], "rss_kb") for n in ("cat", "less", "vel", "vel-pane")}
+        print("\nPeak resident memory in the tmux runs (VmHWM of the process itself, read while it runs;"
+              " median):")
+        for n, v in tmux_rss.items():
+            print("  %-8s %6d KB" % (n, v))
+        print("\nTargets (tmux pane, medians):")
+        print("  first frame, binding / trivial viewer   %.3f  (at most 1.05)" % (
+            median(tmux_results["vel"], "frame_ms") / median(tmux_results["cat"], "frame_ms")))
+        print("  first frame, binding / less             %.3f" % (
+            median(tmux_results["vel"], "frame_ms") / median(tmux_results["less"], "frame_ms")))
+        print("  leaving, Esc / less's q                 %.3f  (at most 1.5)" % (
+            median(tmux_results["vel"], "leave_ms") / median(tmux_results["less"], "leave_ms")))
+        print("  peak resident memory, vel / less        %.3f  (at most 0.5)" % (tmux_rss["vel"] / tmux_rss["less"]))
 
         detail = tm.run([vel], TEXT_MARKER, [], env, cwd, steps=["NPage", "Right", "WINCH", "Escape"])
         m = detail["marks"]
@@ -463,7 +519,8 @@ def main():
 
     if args.json:
         with open(args.json, "w") as f:
-            json.dump({"pty": pty_results, "tmux": tmux_results, "rss_kb": rss, "bytes": sizes, "tmux_calls": calls}, f, indent=1)
+            json.dump({"pty": pty_results, "tmux": tmux_results, "rss_kb": rss, "tmux_rss_kb": tmux_rss,
+                       "bytes": sizes, "tmux_calls": calls}, f, indent=1)
     shutil.rmtree(work, ignore_errors=True)
     return 0
 

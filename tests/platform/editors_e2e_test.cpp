@@ -25,13 +25,15 @@ using e2e::Quote;
 using e2e::Tmux;
 
 struct Editor {
-  const char* name;
+  const char* name;     // the program
   const char* command;  // started in the test's directory on x.c, with vel on PATH
   bool promptAfter;     // the editor asks for Enter once the program has ended
 };
 
+// vim.rc holds the set-up of docs/editors.md that goes back to vim with one Esc.
 const Editor Editors[] = {
     {"vim", "vim -N -u NONE -i NONE -c 'set keywordprg=vel' x.c", true},
+    {"vim", "vim -N -u vim.rc -i NONE x.c", false},
     {"nvim", "nvim -u NONE -i NONE -c 'set keywordprg=vel' x.c", false},
 };
 
@@ -49,6 +51,15 @@ class EditorKeyword : public testing::Test {
     std::ofstream(T.Dir + "/VEL.HLP", std::ios::binary)
         .write(reinterpret_cast<const char*>(help.data()), static_cast<std::streamsize>(help.size()));
     std::ofstream(T.Dir + "/x.c") << "int main(void) {\n  strncpy(a, b, 3);\n}\n";
+    // The lines of docs/editors.md from the command to the setting that uses it.
+    const char* source = std::getenv("VEL_SOURCE_DIR");
+    const fs::path guide =
+        (source ? fs::path(source) : fs::path(__FILE__).parent_path().parent_path().parent_path()) /
+        "docs/editors.md";
+    const std::string doc = e2e::ReadFile(guide.string());
+    const size_t from = doc.find("command! -nargs=1 Vel"), to = doc.find("set keywordprg=:Vel");
+    if (from == std::string::npos || to == std::string::npos) VEL_SKIP_WITHOUT("docs/editors.md");
+    std::ofstream(T.Dir + "/vim.rc") << doc.substr(from, doc.find('\n', to) - from) << "\n";
   }
   std::string WithVel(const std::string& command) const {
     return "PATH=" + Quote(Build) + ":$PATH " + command;
@@ -75,7 +86,7 @@ TEST_F(EditorKeyword, KInATmuxPane) {
                                                                      << T.Capture("ed", false);
     T.Keys("ed", {"Escape"});
     if (e.promptAfter) {
-      ASSERT_TRUE(T.WaitForText("ed", "Press ENTER")) << e.name << "\n" << T.Capture("ed", false);
+      ASSERT_TRUE(T.WaitForText("ed", "Press ENTER")) << e.command << "\n" << T.Capture("ed", false);
       T.Keys("ed", {"Escape"});
     }
     // The editor is back, with its text and its cursor on the word.

@@ -159,14 +159,10 @@ Run RunProgram(const std::string& program, const std::vector<std::string>& args,
 // it, else manpath's own answer, else the usual directories.
 std::vector<std::string> ManPath() {
   auto system = []() {
-    const std::string manpath = OnPath("manpath");
-    if (!manpath.empty()) {
+    const std::string manpath = OnPath("manpath"), env = OnPath("env");
+    if (!manpath.empty() && !env.empty()) {
       // Asked with MANPATH unset, so that it answers with the path it works out itself.
-      const char* saved = std::getenv("MANPATH");
-      const std::string keep = saved ? saved : "";
-      if (saved) unsetenv("MANPATH");
-      Run r = RunProgram(manpath, {"-q"}, "");
-      if (saved) setenv("MANPATH", keep.c_str(), 1);
+      Run r = RunProgram(env, {"-u", "MANPATH", manpath, "-q"}, "");
       while (!r.Out.empty() && (r.Out.back() == '\n' || r.Out.back() == ' ')) r.Out.pop_back();
       if (r.Status == 0 && !r.Out.empty()) return Split(r.Out, ':');
     }

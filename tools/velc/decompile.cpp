@@ -279,17 +279,20 @@ std::string Region(const FileModel& f, size_t at) {
 bool DecompileHelpFile(const std::string& file, const Bytes& bytes, std::string& source, Diags& diags) {
   source.clear();
   const size_t before = diags.Errors();
-  const FileModel f = ReadHelpImage(file, bytes, diags);
+  FileModel f = ReadHelpImage(file, bytes, diags);
   if (!f.Readable || diags.Errors() > before) return false;
 
   Model m;
   m.File = &f;
   bool canonical = true;
-  for (const FileTopic& t : f.Topics) {
+  for (FileTopic& t : f.Topics) {
     m.Names.Add(t.Name);
     bool ok = true;
     m.Texts.push_back(t.HasText ? RecoverText(f.Header, t, ok) : std::string());
     canonical = canonical && ok;
+    // The text is all that is needed of the topic's bytes from here on.
+    Bytes().swap(t.Stored);
+    std::string().swap(t.Decoded);
   }
   PlanOrder(m);
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "helpfile/helpfile.h"
 
@@ -24,6 +25,10 @@ struct CommandLine {
   std::string Error;  // not empty: a usage error, said in one line
 };
 CommandLine ParseCommandLine(int argc, const char* const* argv);
+// The caller's word in code page 437, as the screen's characters are read: UTF-8 mapped
+// character by character, anything without a form there (or not UTF-8) as the stand-in '?';
+// at most 255 characters.
+PStr CallersWord(std::string_view utf8);
 
 // ---------------------------------------------------------------------------------------------
 // shell.cpp

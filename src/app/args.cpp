@@ -1,5 +1,6 @@
-// The command line: `vel`, `vel WORD`, `vel -- WORD`, `--cursor COL,ROW`, `--help`, `--version`.
-// Parsing only: what the forms mean is the shell's and the host's business.
+// The command line: `vel`, `vel WORD`, `vel -- WORD`, `--cursor COL,ROW`, `--help`, `--version`,
+// and the caller's word in the screen's code page. Parsing only: what the forms mean is the
+// shell's and the host's business.
 #include <cstring>
 #include <string_view>
 
@@ -30,6 +31,19 @@ bool ParseCursor(std::string_view value, CommandLine& line) {
 }
 
 }  // namespace
+
+PStr CallersWord(std::string_view utf8) {
+  PStr out;
+  while (!utf8.empty() && out.Len() < 255) {
+    char32_t cp = 0;
+    const int len = DecodeUtf8(utf8, cp);
+    uint8_t ch = NoCp437;
+    if (len <= 0 || !UnicodeToCp437(cp, ch)) ch = NoCp437;
+    utf8.remove_prefix(len <= 0 ? 1 : static_cast<size_t>(len));
+    out.Append(ch);
+  }
+  return out;
+}
 
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
   CommandLine line;

@@ -52,22 +52,6 @@ int Print(const char* text) {
   return 1;
 }
 
-// The caller's word in code page 437, as the screen's characters are read: UTF-8 mapped
-// character by character, anything without a form there (or not UTF-8) as the stand-in.
-vel::PStr Cp437Word(const std::string& word) {
-  vel::PStr out;
-  std::string_view rest = word;
-  while (!rest.empty() && out.Len() < 255) {
-    char32_t cp = 0;
-    int len = vel::DecodeUtf8(rest, cp);
-    uint8_t ch = vel::NoCp437;
-    if (len <= 0 || !vel::UnicodeToCp437(cp, ch)) ch = vel::NoCp437;
-    rest.remove_prefix(len <= 0 ? 1 : static_cast<size_t>(len));
-    out.Append(ch);
-  }
-  return out;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -87,7 +71,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vel: %s\n", error.c_str());
     return 1;
   }
-  const vel::PStr word = Cp437Word(line.Word);
+  const vel::PStr word = vel::CallersWord(line.Word);
   int code = vel::RunShell(line.HaveWord ? &word : nullptr);
   vel::StopHost();
   return code;

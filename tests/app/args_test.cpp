@@ -85,5 +85,20 @@ TEST(CommandLine, UnknownOptionsAndSecondWordsAreUsageErrors) {
   }
 }
 
+TEST(CommandLine, TheWordInCodePage437) {
+  struct Case {
+    std::string utf8, cp437;
+  } cases[] = {
+      {"size_t", "size_t"},
+      {"caf\xc3\xa9", "caf\x82"},          // é is 82h
+      {"\xe6\x97\xa5\xe6\x9c\xac", "??"},  // no form in code page 437
+      {"a\xff"
+       "b\xc3",
+       "a?b?"},  // not UTF-8, and a character cut short
+      {std::string(300, 'x'), std::string(255, 'x')},
+  };
+  for (const auto& c : cases) EXPECT_EQ(std::string(CallersWord(c.utf8).View()), c.cp437) << c.utf8;
+}
+
 }  // namespace
 }  // namespace vel

@@ -97,6 +97,17 @@ TEST(ManText, WideLinesWrapWithinTheColumnsAndKeepEveryCharacter) {
   }
 }
 
+TEST(ManText, ABoxedTableRowMovesIntoItsIndent) {
+  // Two columns too wide for 40: the row keeps one line and its right edge.
+  const std::string row = "   \xE2\x94\x82" + std::string(37, 'x') + "\xE2\x94\x82";
+  std::vector<ManLine> lines;
+  std::vector<std::string> names;
+  ASSERT_TRUE(velc::ParseRendered("h(1)  h(1)\n\n" + row + "\n\nfoot\n", 40, lines, names));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].Text, " \xB3" + std::string(37, 'x') + "\xB3");
+  EXPECT_EQ(lines[0].Attr.size(), 40u);
+}
+
 TEST(ManText, ReferencesToOtherPages) {
   struct Case {
     std::string Line;

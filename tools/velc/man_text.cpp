@@ -54,12 +54,20 @@ bool Blank(const ManLine& l) { return l.Text.find_first_not_of(' ') == std::stri
 // a piece of some length, the pieces after the first indented two beyond the line's indent.
 void Wrap(ManLine line, unsigned cols, std::vector<ManLine>& out) {
   if (cols < 8) cols = 8;
+  // A boxed table's row (the formatter sets tables a column or two wider than the text) moves
+  // into its indent rather than losing its right edge to the next line.
+  const size_t start = line.Text.find_first_not_of(' ');
+  const auto first = static_cast<uint8_t>(start < line.Text.size() ? line.Text[start] : ' ');
+  if (line.Text.size() > cols && first >= 0xB3 && first <= 0xDA && line.Text.size() - cols <= start) {
+    line.Text.erase(0, line.Text.size() - cols);
+    line.Attr.erase(0, line.Attr.size() - cols);
+  }
   const size_t indent = std::min<size_t>(line.Text.find_first_not_of(' '), cols / 2);
   const std::string lead(indent + 2, ' ');
-  bool first = true;
+  bool opening = true;
   while (line.Text.size() > cols) {
     size_t cut = cols;
-    const size_t least = (first ? indent : lead.size()) + cols / 4;
+    const size_t least = (opening ? indent : lead.size()) + cols / 4;
     const size_t blank = line.Text.rfind(' ', cols);
     if (blank != std::string::npos && blank > least) cut = blank;
     ManLine piece{line.Text.substr(0, cut), line.Attr.substr(0, cut)};
@@ -69,7 +77,7 @@ void Wrap(ManLine line, unsigned cols, std::vector<ManLine>& out) {
     while (rest < line.Text.size() && line.Text[rest] == ' ') ++rest;
     line.Text = lead + line.Text.substr(rest);
     line.Attr = std::string(lead.size(), '\0') + line.Attr.substr(rest);
-    first = false;
+    opening = false;
   }
   out.push_back(std::move(line));
 }

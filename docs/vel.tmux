@@ -19,7 +19,7 @@ save-buffer -b vel '##{socket_path}.vel' ; delete-buffer -b vel ;\
 display-popup -BE -t '#{pane_id}' -d '##{pane_current_path}' \
 -x '##{popup_pane_left}' -y '##{popup_pane_top}' \
 -w #{pane_width} -h #{pane_height} \
-'vel --cursor #{e|+:1,#{?pane_in_mode,#{copy_cursor_x},#{cursor_x}}},#{e|+:1,#{?pane_in_mode,#{copy_cursor_y},#{cursor_y}}} < \"\${TMUX%%,*}.vel\"'"
+'vel --cursor #{e|+:1,#{?pane_in_mode,#{copy_cursor_x},#{cursor_x}}},#{e|+:1,#{?pane_in_mode,#{copy_cursor_y},#{cursor_y}}} < #{q:socket_path}.vel'"
 bind-key -n C-MouseDown3Pane run-shell -C "\
 capture-pane -eN -b vel -t '#{pane_id}' \
 -S '#{?pane_in_mode,-#{scroll_position},0}' \
@@ -28,4 +28,4 @@ save-buffer -b vel '##{socket_path}.vel' ; delete-buffer -b vel ;\
 display-popup -BE -t '#{pane_id}' -d '##{pane_current_path}' \
 -x '##{popup_pane_left}' -y '##{popup_pane_top}' \
 -w #{pane_width} -h #{pane_height} \
-'vel --cursor #{e|+:1,#{mouse_x}},#{e|+:1,#{mouse_y}} -- \"#{s/['\"\$\`\\\\]//:mouse_word}\" < \"\${TMUX%%,*}.vel\"'"
+'vel --cursor #{e|+:1,#{mouse_x}},#{e|+:1,#{mouse_y}} -- \"#{s/['\"\$\`\\\\]//:mouse_word}\" < #{q:socket_path}.vel'"

@@ -1,7 +1,8 @@
 // Help for the word under the text cursor (or the caller's word), and the topic index loop that
 // follows when there was none. Both report a topic that cannot be shown with one message line and
 // go on. The fixed places of both windows move in from the right and bottom edges only as far as
-// a screen smaller than the PC's needs; on 80x25 and larger they stay where they are.
+// a screen smaller than the window needs; on 80x25 and larger, a window that fits the PC screen
+// at its fixed place stays there.
 #include <algorithm>
 #include <cstdio>
 

@@ -498,7 +498,7 @@ TEST(Velc, SourceErrorsCarryTheirPosition) {
       // A source without topics is a mistake, unless it says that it is meant.
       {"", "t.vhs: error", "no @topic"},
       {"\xEF\xBB\xBF@width 40\n@# a comment\n", "t.vhs: error", "no @topic"},
-      {"@notopics\n@topic A\n", "t.vhs: error", "@notopics in a source with topics"},
+      {"@width 30\n@notopics\n@topic A\n", "t.vhs:2:1: error", "@notopics in a source with topics"},
       {"@topic A\n@notopics\n", "t.vhs:2:1: error", "before the first @topic"},
       // A @topic line that cannot be read starts no topic.
       {"@topic \xB5\n}\n", "t.vhs:2:1: error", "text before the first @topic"},

@@ -164,6 +164,7 @@ class Compiler {
   std::vector<std::pair<uint32_t, uint32_t>> blanks_;  // runs: first line, count
   std::vector<size_t> bodyStart_, bodyLine_;  // per source: offset and number of its first @topic line
   bool notopics_ = false;
+  Pos notopicsAt_;
   bool open_ = false;  // the last topic is being read
   int width_ = -1, nameSize_ = -1, maxTopicSize_ = -1;
   Pos widthAt_, nameSizeAt_;
@@ -359,7 +360,10 @@ void Compiler::Directive(const Chars& c, bool& fileHead) {
     if (w) widthAt_ = c.First;
     if (name == "namesize") nameSizeAt_ = c.First;
   } else if (name == "notopics") {
-    if (atHead() && none()) notopics_ = true;
+    if (atHead() && none()) {
+      notopics_ = true;
+      notopicsAt_ = c.First;
+    }
   } else if (name == "order") {
     if (!atHead()) return;
     if (noArg) {
@@ -721,7 +725,7 @@ bool Compiler::Run(Bytes& out, writer::HelpSource* meant) {
   if (count == 0 && !notopics_)
     diags_.Add(true, sources_.empty() ? "velc" : sources_[0].Name, 0, 0,
                "no @topic: the help file would have no topics (write @notopics if that is meant)");
-  if (count != 0 && notopics_) diags_.Add(true, sources_[0].Name, 0, 0, "@notopics in a source with topics");
+  if (count != 0 && notopics_) Error(notopicsAt_, "@notopics in a source with topics");
   size_t longest = 0;
   for (size_t i = 0; i < count; ++i) {
     const TopicSrc& t = topics_[i];

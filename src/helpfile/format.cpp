@@ -3,6 +3,7 @@
 // broken files stay with the store (unpack.cpp); here a fault is reported, not mended.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "helpfile/helpfile.h"
 
@@ -103,10 +104,25 @@ uint8_t CodeOf(const uint8_t charTable[16], uint8_t ch) {
   return EscapeCode;
 }
 
+namespace {
+
+// The code of every byte under a table, as CodeOf gives it: the table is searched once for a text
+// instead of once for each of its bytes.
+struct Codes {
+  uint8_t Of[256];
+  explicit Codes(const uint8_t charTable[16]) {
+    std::fill(std::begin(Of), std::end(Of), EscapeCode);
+    for (int c = EscapeCode - 1; c >= 0; --c) Of[charTable[c]] = static_cast<uint8_t>(c);  // the first wins
+  }
+};
+
+}  // namespace
+
 uint32_t PackedSize(const uint8_t charTable[16], const uint8_t* text, uint32_t len) {
-  uint64_t codes = 0;
-  for (uint32_t i = 0; i < len; ++i) codes += CodeOf(charTable, text[i]) == EscapeCode ? 3 : 1;
-  return static_cast<uint32_t>((codes + 1) / 2);
+  const Codes codes(charTable);
+  uint64_t count = 0;
+  for (uint32_t i = 0; i < len; ++i) count += codes.Of[text[i]] == EscapeCode ? 3 : 1;
+  return static_cast<uint32_t>((count + 1) / 2);
 }
 
 void PackText(const uint8_t charTable[16], const uint8_t* text, uint32_t len, uint8_t* out) {
@@ -120,8 +136,9 @@ void PackText(const uint8_t charTable[16], const uint8_t* text, uint32_t len, ui
     }
     high = !high;
   };
+  const Codes codes(charTable);
   for (uint32_t i = 0; i < len; ++i) {
-    const uint8_t c = CodeOf(charTable, text[i]);
+    const uint8_t c = codes.Of[text[i]];
     put(c);
     if (c == EscapeCode) {
       put(static_cast<uint8_t>(text[i] & 0x0F));

@@ -121,7 +121,8 @@ Bytes BuildHelpFile(const HelpSource& source, std::string* error) {
     std::string text = topics[i].Text + '\0';
     packed[i] = PackText(h.CharTable, text);
     if (packed[i].size() > 0xFFFF) return Fail(error, "a stored text exceeds 65535 bytes");
-    maxSize = std::max(maxSize, InPlaceSize(h.CharTable, text));
+    maxSize = std::max(maxSize,
+                       SmallestRoom(h.CharTable, packed[i].data(), static_cast<uint32_t>(packed[i].size())));
   }
   if (source.MaxTopicSize) maxSize = *source.MaxTopicSize;
   if (maxSize > 0xFFFF) return Fail(error, "a topic needs a buffer beyond 65535 bytes");

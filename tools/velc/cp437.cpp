@@ -18,6 +18,7 @@ constexpr Alias Aliases[] = {{0x03BC, 0xE6}, {0x2211, 0xE4}, {0x03D5, 0xED}};
 }  // namespace
 
 int Cp437FromUnicode(uint32_t cp) {
+  if (cp >= 0x20 && cp < 0x7F) return static_cast<int>(cp);  // most of any source
   for (const auto& a : Aliases)
     if (a.Cp == cp) return a.Byte;
   if (cp < 0x20) return -1;  // raw control characters are no glyphs

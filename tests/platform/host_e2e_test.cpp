@@ -622,7 +622,7 @@ TEST_F(HostEndToEnd, KillingThePaneEndsVel) {
 // `master` is our end of the terminal; `found`, when given, gets the modes vel finds on it.
 // With `tmuxDir`, vel believes it runs in a tmux pane and finds the `tmux` of that directory.
 pid_t StartOnPty(const std::string& vel, const std::string& dir, bool blockHangup, int& master,
-                 termios* found = nullptr, const std::string& tmuxDir = "") {
+                 termios* found = nullptr, const std::string& tmuxDir = "", const char* cursor = nullptr) {
   master = posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return -1;
   if (found != nullptr && tcgetattr(master, found) != 0) return -1;
@@ -652,6 +652,7 @@ pid_t StartOnPty(const std::string& vel, const std::string& dir, bool blockHangu
       sigaddset(&set, SIGHUP);
       sigprocmask(SIG_BLOCK, &set, nullptr);
     }
+    if (cursor != nullptr) execl(vel.c_str(), vel.c_str(), "--cursor", cursor, static_cast<char*>(nullptr));
     execl(vel.c_str(), vel.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -881,6 +882,20 @@ TEST_F(HostEndToEnd, AStopDuringTheCursorReportGivesTheModesBack) {
     termios now{};
     return tcgetattr(master, &now) == 0 && (now.c_lflag & ECHO) == 0;
   }));
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  close(master);
+}
+
+// Given the cursor, vel does not ask the terminal for it: the first frame comes without a
+// cursor report, here on a terminal that would never answer one.
+TEST_F(HostEndToEnd, AGivenCursorIsNotAskedFor) {
+  int master = -1;
+  const pid_t pid = StartOnPty(Vel, T.Dir, false, master, nullptr, "", "3,1");
+  ASSERT_GT(pid, 0);
+  std::string seen;
+  EXPECT_TRUE(ReadUntil(master, seen, "\x1b[?25l"));
+  EXPECT_EQ(seen.find("\x1b[6n"), std::string::npos);
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
   close(master);

@@ -66,13 +66,14 @@ bool HandedCursor(const HostStart& start, int& col, int& row, int& wrapCols) {
   return true;
 }
 
-// Asks the terminal where its cursor is and, under tmux, the tmux client for the pane, both at
-// once, so that their waits overlap: the report within ReportLimit, the client within
-// ClientLimit, both counted from the start. What the client gave is loaded when it came whole.
-void AskAround(int& col, int& row, bool& reported, bool& tmux) {
+// Asks the terminal where its cursor is (unless the caller gave it) and, under tmux, the tmux
+// client for the pane, both at once, so that their waits overlap: the report within
+// ReportLimit, the client within ClientLimit, both counted from the start. What the client gave
+// is loaded when it came whole.
+void AskAround(bool askCursor, int& col, int& row, bool& reported, bool& tmux) {
   static_assert(ReportLimit <= ClientLimit);
   const Ms start = Now();
-  bool asking = AskCursor();
+  bool asking = askCursor && AskCursor();
   ClientRun client;
   bool running = EnvSet("TMUX") && StartTmuxPane(client);
   const bool started = running;
@@ -151,7 +152,7 @@ int StartHost(const HostStart& start, std::string& error) {
     InstallSignals();
     int repCol = 1, repRow = 1;
     bool reported = false, tmux = false;
-    AskAround(repCol, repRow, reported, tmux);
+    AskAround(!start.HaveCursor, repCol, repRow, reported, tmux);
     H.InPopup = tmux && !H.PaneIsOurs;
     const bool read = tmux || ReadConsole();
     if (!read && reported)

@@ -12,7 +12,8 @@ each contender once (the order turns from round to round) and the medians are re
   - peak resident memory, in runs of their own under GNU time (%M): a child forked from Python
     would count the Python image it started as, so time is the parent; its own copy before the
     exec is the floor, reported as time running true. In tmux, VmHWM of the program itself,
-    read while it runs (the exec gives it an address space of its own).
+    read once its first screen is in, before its key (the exec gives it an address space of
+    its own, so nothing of the starter counts).
 In tmux vel runs twice over: as the documented binding starts it (the pane's screen captured
 into a file and handed on standard input, the cursor given with --cursor: no tmux client, no
 cursor report), and started by hand in the pane (one tmux client call and the cursor report).
@@ -39,7 +40,6 @@ import subprocess
 import sys
 import tempfile
 import termios
-import threading
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -175,38 +175,33 @@ def wrap_main(go, result, argv, hand=False):
             subprocess.run(["tmux", "capture-pane", "-p", "-e", "-N", "-t", os.environ["TMUX_PANE"]], stdout=f,
                            check=True)
         screen = os.open(path, os.O_RDONLY)
-    # The program's own peak memory: VmHWM belongs to the address space, which the exec makes
-    # new, so read while it runs it is the program's alone (wait4 would count this Python
-    # process's image, which the child had until its exec). posix_spawn returns after the exec.
+    # posix_spawn returns once the program runs; the pid goes to the script, which reads the
+    # program's own peak memory (VmHWM) while the program waits for its key.
     actions = [(os.POSIX_SPAWN_DUP2, screen, 0)] if screen is not None else []
     t0 = now_ns()
     pid = os.posix_spawnp(argv[0], argv, os.environ, file_actions=actions)
     with open(result + ".pid", "w") as f:
         f.write(str(pid))
-    hwm = [None]
-    done = threading.Event()
-
-    def sample():
-        while not done.is_set():
-            try:
-                with open("/proc/%d/status" % pid) as f:
-                    m = re.search(r"VmHWM:\s+(\d+)", f.read())
-                if m:
-                    hwm[0] = int(m.group(1))
-            except OSError:
-                pass
-            done.wait(0.003)
-
-    sampler = threading.Thread(target=sample, daemon=True)
-    sampler.start()
     _, status = os.waitpid(pid, 0)
     t1 = now_ns()
-    done.set()
-    sampler.join()
     tmp = result + ".tmp"
     with open(tmp, "w") as f:
-        json.dump({"t0": t0, "t1": t1, "status": status, "rss_kb": hwm[0]}, f)
+        json.dump({"t0": t0, "t1": t1, "status": status}, f)
     os.rename(tmp, result)
+
+
+def vm_hwm(pid_file):
+    """The peak resident memory (KB) of the process whose pid the file holds: VmHWM belongs to
+    its address space, which its exec made new, so it counts the program alone. None when the
+    process is gone."""
+    try:
+        with open(pid_file) as f:
+            pid = int(f.read())
+        with open("/proc/%d/status" % pid) as f:
+            m = re.search(r"VmHWM:\s+(\d+)", f.read())
+        return int(m.group(1)) if m else None
+    except (OSError, ValueError):
+        return None
 
 
 class Tmux:
@@ -252,7 +247,7 @@ class Tmux:
         with open(go, "wb") as g:
             g.write(b"1")
         out = bytearray()
-        t_frame = t_quit = None
+        t_frame = t_quit = rss_kb = None
         marks = []
         deadline = time.monotonic() + timeout
         pending = list(steps)
@@ -277,6 +272,7 @@ class Tmux:
             got = read_some(0.002)
             if t_frame is None and marker in out[len(WORD):]:
                 t_frame = now_ns()
+                rss_kb = vm_hwm(result + ".pid")
                 if not pending and quit_keys:
                     t_quit = now_ns()
                     for key in quit_keys:
@@ -307,7 +303,7 @@ class Tmux:
             "frame_ms": (t_frame - res["t0"]) / 1e6,
             "whole_ms": (res["t1"] - res["t0"]) / 1e6,
             "leave_ms": (res["t1"] - t_quit) / 1e6 if t_quit else None,
-            "rss_kb": res.get("rss_kb"),
+            "rss_kb": rss_kb,
             "marks": marks,
             "output": bytes(out),
         }
@@ -391,6 +387,45 @@ def peak_rss(argv, marker, key, env, cwd, work, rounds):
     return statistics.median(values)
 
 
+def markdown(rounds, names, pty, tnames, tmux, rss, tmux_rss, sizes, calls, call_ms):
+    """The figures of one run as the end-to-end part of docs/performance.md."""
+    def ms(v):
+        return "%.2f ms" % v if v is not None else "-"
+
+    what = {"cat": "cat", "less": "less", "vel": "vel", "vel-pane": "vel started in the pane"}
+    out = ["## End to end (medians of %d rounds)" % rounds, "",
+           "| | first frame | whole run | leaving (key to exit) |", "| --- | --- | --- | --- |"]
+    for n in names:
+        label = "vel (topic index)" if n == "vel" else n
+        out.append("| pty: %s | %s | %s | %s |" % (label, ms(median(pty[n], "frame_ms")), ms(median(pty[n], "whole_ms")),
+                                                 ms(median(pty[n], "leave_ms"))))
+    for n in tnames:
+        label = "vel, as the binding starts it" if n == "vel" else what[n]
+        out.append("| tmux: %s | %s | %s | %s |" % (label, ms(median(tmux[n], "frame_ms")), ms(median(tmux[n], "whole_ms")),
+                                                  ms(median(tmux[n], "leave_ms"))))
+
+    def ratio(res, a, b, key="frame_ms"):
+        return median(res[a], key) / median(res[b], key)
+
+    out += ["", "Ratios in the tmux pane (medians): vel's first frame as the binding starts it is %.3f of the "
+            "trivial viewer's and %.3f of less's; started by hand in the pane (one tmux client call, %s, and the "
+            "cursor report, at once) %.3f and %.3f. Leaving, Esc against less's q: %.3f. In the bare "
+            "pseudo-terminal vel's first frame (the topic index) is %.3f of the trivial viewer's and %.3f of less's."
+            % (ratio(tmux, "vel", "cat"), ratio(tmux, "vel", "less"),
+               "%d call" % calls if calls is not None else "calls not counted",
+               ratio(tmux, "vel-pane", "cat"), ratio(tmux, "vel-pane", "less"),
+               ratio(tmux, "vel", "less", "leave_ms"), ratio(pty, "vel", "cat"), ratio(pty, "vel", "less")),
+            "", "One tmux client call like vel's, timed from the script: %.2f ms." % call_ms, "",
+            "Peak resident memory: in the tmux runs (VmHWM of the program itself, read at its first screen) vel "
+            "%d KB, less %d KB (%.3f); vel started in the pane %d KB. In the bare pseudo-terminal (GNU time "
+            "`%%M`, median of 5, whole run) vel %d KB, less %d KB (%.3f); the floor, `time` running `true`, is %d KB."
+            % (tmux_rss["vel"], tmux_rss["less"], tmux_rss["vel"] / tmux_rss["less"], tmux_rss["vel-pane"], rss["vel"], rss["less"], rss["vel"] / rss["less"], rss["floor"]),
+            "", "Bytes vel writes to the terminal (tmux, `%s` topic):" % WORD, "", "| | bytes |", "| --- | --- |"]
+    for k, v in sizes.items():
+        out.append("| %s | %s |" % (k, "{:,}".format(v) if v is not None else "-"))
+    return "\n".join(out) + "\n"
+
+
 def count_tmux_calls(tm, vel, env, cwd):
     trace = os.path.join(tm.work, "strace.txt")
     argv = ["strace", "-f", "-qq", "-e", "trace=execve", "-o", trace, vel]
@@ -408,6 +443,7 @@ def main():
     ap.add_argument("--build", default=os.path.join(ROOT, "build"))
     ap.add_argument("--rounds", type=int, default=30)
     ap.add_argument("--json", help="write every run's figures here")
+    ap.add_argument("--markdown", help="write the figures as the tables of docs/performance.md here")
     ap.add_argument("--wrap", nargs=2, help=argparse.SUPPRESS)
     ap.add_argument("--hand", action="store_true", help=argparse.SUPPRESS)
     ap.add_argument("rest", nargs="*", help=argparse.SUPPRESS)
@@ -478,8 +514,8 @@ def main():
         report_table("tmux pane %dx%d, %d rounds (vel: the binding's start; vel-pane: started by hand in "
                      "the pane; both show the topic for %r)" % (COLS, ROWS, args.rounds, WORD),
                      tmux_results, tnames, "cat")
-        tmux_rss = {n: median(tmux_results[n], "rss_kb") for n in ("cat", "less", "vel", "vel-pane")}
-        print("\nPeak resident memory in the tmux runs (VmHWM of the process itself, read while it runs;"
+        tmux_rss = {n: median(tmux_results[n], "rss_kb") for n in ("less", "vel", "vel-pane")}
+        print("\nPeak resident memory in the tmux runs (VmHWM of the program itself at its first screen;"
               " median):")
         for n, v in tmux_rss.items():
             print("  %-8s %6d KB" % (n, v))
@@ -517,6 +553,10 @@ def main():
     finally:
         tm.close()
 
+    if args.markdown:
+        with open(args.markdown, "w") as f:
+            f.write(markdown(args.rounds, names, pty_results, tnames, tmux_results, rss, tmux_rss, sizes, calls,
+                             statistics.median(call_ms)))
     if args.json:
         with open(args.json, "w") as f:
             json.dump({"pty": pty_results, "tmux": tmux_results, "rss_kb": rss, "tmux_rss_kb": tmux_rss,

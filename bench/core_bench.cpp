@@ -70,12 +70,19 @@ void BM_UnpackText(benchmark::State& state) {
 }
 BENCHMARK(BM_UnpackText);
 
-// The ceiling for UnpackText: copying the same number of bytes.
+// The ceiling for UnpackText: copying the same number of bytes. Both buffers lie in one block,
+// 64-byte aligned and half a page apart modulo 4096: two blocks taken one after the other would
+// lie a few bytes apart modulo 4096, where the processor takes each load for one that may
+// depend on the store before it (4K aliasing), and the copy runs at a fraction of its speed.
 void BM_MemcpyCeiling(benchmark::State& state) {
-  std::vector<uint8_t> from(65535, 'x'), to(65535);
+  constexpr size_t Size = 65535, Apart = 65536 + 2048;
+  std::vector<uint8_t> block(Apart + Size + 64, 'x');
+  const auto base = reinterpret_cast<uintptr_t>(block.data());
+  uint8_t* from = block.data() + ((64 - base % 64) % 64);
+  uint8_t* to = from + Apart;
   for (auto _ : state) {
-    std::memcpy(to.data(), from.data(), from.size());
-    benchmark::DoNotOptimize(to.data());
+    std::memcpy(to, from, Size);
+    benchmark::DoNotOptimize(to);
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 65535);

@@ -512,6 +512,10 @@ TEST(Velc, SourceErrorsCarryTheirPosition) {
       {"@topic Keys\n@topic Kes\n[[Kews]]\n", "t.vhs:3:1: error", "did you mean \"Keys\"?"},
       {"@order Indx\n@topic Index\n", "t.vhs:1:8: error", "unknown topic \"Indx\"; did you mean \"Index\"?"},
       {"@topic Keys\n[[Zebra]]\n", "t.vhs:2:1: error", "target \"Zebra\"\n"},
+      // One edit turns any one-letter name into any other: that is no likely typo.
+      {"@topic printf\n@topic Alpha\n@topic b\n[[A]]\n", "t.vhs:4:1: error", "target \"A\"\n"},
+      {"@topic ab\n[[xb]]\n", "t.vhs:2:1: error", "\"xb\"; did you mean \"ab\"?"},
+      {"@topic b\n[[ab]]\n", "t.vhs:2:1: error", "\"ab\"; did you mean \"b\"?"},
   };
   for (const Case& c : cases) {
     Diags d;

@@ -524,9 +524,12 @@ size_t Distance(const std::string& a, const std::string& b, size_t k) {
 }
 
 // "; did you mean "NAME"?" for the topic whose name is nearest to `name` ignoring case (the first
-// of the nearest), when one is within an edit or two; empty otherwise.
+// of the nearest), when one is within an edit or two; empty otherwise. A name as many edits away
+// as the target is long has nothing in common with it (any one-letter name is an edit from any
+// other), so the edits stay fewer than the target's characters.
 std::string Compiler::Nearest(const std::string& name) const {
   const std::string key = UpperKey(name);
+  if (key.size() < 2) return "";
   const size_t k = key.size() <= 3 ? 1 : 2;
   size_t best = k + 1;
   const TopicSrc* found = nullptr;

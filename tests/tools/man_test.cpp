@@ -527,6 +527,20 @@ TEST_F(ManImport, SectionsFromTheManualPathAndAMissingFormatter) {
   EXPECT_EQ(Velc({"--man", "3", "--width", "5", "-o", "x"}), 2);
 }
 
+// An output that is one of the pages, under its own path or through a link, is refused before
+// anything is written.
+TEST_F(ManImport, TheOutputIsNoneOfThePages) {
+  Write("man3/alpha.3", AlphaPage);
+  fs::create_symlink("man3/alpha.3", Dir + "/out.hlp");
+  const Bytes before = Read(Dir + "/man3/alpha.3");
+  for (const std::string& output : {Dir + "/man3/alpha.3", Dir + "/out.hlp"}) {
+    EXPECT_EQ(Velc({"--man", Dir, "-o", output}), 1);
+    EXPECT_EQ(
+        Err, output + ": error: cannot write it: it is the same file as the page " + Dir + "/man3/alpha.3\n");
+  }
+  EXPECT_EQ(Read(Dir + "/man3/alpha.3"), before);
+}
+
 TEST_F(ManImport, ProgressOnATerminalAndQuietElsewhere) {
   const char* build = std::getenv("VEL_BUILD_DIR");
   if (!build || !fs::exists(fs::path(build) / "velc")) GTEST_SKIP() << "velc is not built";

@@ -767,6 +767,75 @@ TEST(Velc, CommandLine) {
       << out.str();
 }
 
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// Bytes no one wrote as a source (a help file with a damaged start, a binary) are refused in one
+// line instead of a message for each bad byte; an output that is one of the inputs, under any
+// spelling of its path, is refused with nothing written.
+TEST(Velc, InputsThatAreNoSourceAndOutputsThatAreInputs) {
+  test::TempDir dir;
+  const std::string good = dir.Write("good.vhs", Of("@topic A\nhi\n"));
+  const std::string other = dir.Write("other.vhs", Of("@topic B\n[[A]]\n"));
+  const std::string hlp = dir.Path() + "/good.hlp";
+  {
+    std::ostringstream out, err;
+    ASSERT_EQ(velc::RunVelc({good, "-o", hlp}, out, err), 0) << err.str();
+  }
+  std::string damaged = ReadAll(hlp);
+  damaged.replace(0, 4, "XXXX");
+  dir.Write("damaged.hlp", Of(damaged));
+  dir.Write("late.vhs", Of(std::string("@topic A\nhi\n") + '\0' + "\n"));
+  dir.Write("latin1.vhs", Of("@topic caf\xE9\nhi\n"));
+  dir.Write("second.vhs", Of("@topic A\nab\xC3\n"));
+  ASSERT_EQ(link(good.c_str(), (dir.Path() + "/hard.vhs").c_str()), 0);
+  ASSERT_EQ(symlink(other.c_str(), (dir.Path() + "/soft.vhs").c_str()), 0);
+  const std::string& d = dir.Path();
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;  // all of it
+  } cases[] = {
+      {{"--check", d + "/damaged.hlp"},
+       d + "/damaged.hlp: error: not a help file (no TPH2 at byte 0) and not a help source (a NUL byte on "
+           "line "
+           "1)\n"},
+      {{"--check", d + "/late.vhs"},
+       d + "/late.vhs: error: not a help file (no TPH2 at byte 0) and not a help source (a NUL byte on line "
+           "3)\n"},
+      {{d + "/latin1.vhs", "-o", d + "/x.hlp"},
+       d + "/latin1.vhs: error: not a help file (no TPH2 at byte 0) and not a help source (invalid UTF-8 on "
+           "line "
+           "1)\n"},
+      {{hlp, "-o", d + "/x.hlp"},
+       hlp + ": error: it is a help file, not a help source (velc --decompile turns it into one)\n"},
+      // Past the first line, bad bytes are a source's errors, each at its place.
+      {{"--check", d + "/second.vhs"}, d + "/second.vhs:2:3: error: invalid UTF-8\n"},
+      {{good, "-o", good},
+       good + ": error: cannot write it: it is the same file as the input " + good + "\n"},
+      {{good, "-o", d + "/./good.vhs"},
+       d + "/./good.vhs: error: cannot write it: it is the same file as the input " + good + "\n"},
+      {{good, other, "-o", d + "/hard.vhs"},
+       d + "/hard.vhs: error: cannot write it: it is the same file as the input " + good + "\n"},
+      {{good, other, "-o", d + "/soft.vhs"},
+       d + "/soft.vhs: error: cannot write it: it is the same file as the input " + other + "\n"},
+      {{"--decompile", hlp, "-o", hlp},
+       hlp + ": error: cannot write it: it is the same file as the input " + hlp + "\n"},
+  };
+  const std::string before[] = {ReadAll(good), ReadAll(other), ReadAll(hlp)};
+  for (const Case& c : cases) {
+    std::ostringstream out, err;
+    EXPECT_EQ(velc::RunVelc(c.args, out, err), 1) << err.str();
+    EXPECT_EQ(err.str(), c.err);
+  }
+  EXPECT_EQ(ReadAll(good), before[0]);
+  EXPECT_EQ(ReadAll(other), before[1]);
+  EXPECT_EQ(ReadAll(hlp), before[2]);
+  struct stat st;
+  EXPECT_NE(stat((d + "/x.hlp").c_str(), &st), 0);
+}
+
 // The program itself, with its standard output on a full device: every output is flushed and
 // closed before velc reports success.
 TEST(Velc, StandardOutputOnAFullDeviceFails) {

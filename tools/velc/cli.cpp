@@ -10,7 +10,9 @@
 #include <new>
 #include <ostream>
 #include <stdexcept>
+#include <string_view>
 
+#include "platform/platform.h"
 #include "tools/velc/man.h"
 #include "tools/velc/velc.h"
 
@@ -33,6 +35,8 @@ constexpr uint64_t MaxHelpFileSize = uint64_t{NoText} - 1 + 0xFFFF;
 struct Input {
   int Fd = -1;
   uint64_t Size = 0;
+  dev_t Dev = 0;
+  ino_t Ino = 0;
   ~Input() {
     if (Fd >= 0) ::close(Fd);
   }
@@ -49,6 +53,8 @@ struct Input {
     }
     ::fcntl(Fd, F_SETFL, ::fcntl(Fd, F_GETFL) & ~O_NONBLOCK);
     Size = static_cast<uint64_t>(st.st_size);
+    Dev = st.st_dev;
+    Ino = st.st_ino;
     return true;
   }
   // Appends bytes from offset `out.size()` on until `out` holds `until` bytes or the file ends.
@@ -73,6 +79,24 @@ struct Input {
 bool IsHelpFile(const std::string& head) {
   return head.size() >= sizeof HelpMagic && HasMagic(reinterpret_cast<const uint8_t*>(head.data()));
 }
+
+// Why bytes that are not a help file are no help source either: a NUL byte anywhere, or a first
+// line that is not UTF-8, is in no text anyone wrote (a damaged help file, a binary). Empty when
+// the bytes may be a source.
+std::string NotASource(const std::string& text) {
+  if (const size_t nul = text.find('\0'); nul != std::string::npos)
+    return "a NUL byte on line " + std::to_string(std::count(text.begin(), text.begin() + nul, '\n') + 1);
+  const std::string_view first = std::string_view(text).substr(0, text.find('\n'));
+  for (size_t i = 0; i < first.size();) {
+    char32_t cp = 0;
+    const int n = DecodeUtf8(first.substr(i), cp);
+    if (n <= 0) return "invalid UTF-8 on line 1";
+    i += static_cast<size_t>(n);
+  }
+  return "";
+}
+
+std::string MagicText() { return std::string(reinterpret_cast<const char*>(HelpMagic), sizeof HelpMagic); }
 
 // A help file read only as far as its header and text index reach: the tables, then up to the
 // end of the last text. `rest` gets the number of bytes after that, which no reader looks at.
@@ -133,13 +157,18 @@ int UsageError(std::ostream& err, const std::string& what) {
   return 2;
 }
 
-// "FILE: error: WHAT: WHY" for a file velc cannot read or write.
-int FileError(std::ostream& err, const std::string& path, const std::string& what, const std::string& why) {
+// "FILE: error: TEXT".
+int FileError(std::ostream& err, const std::string& path, const std::string& text) {
   Diag d;
   d.File = path;
-  d.Text = what + ": " + why;
+  d.Text = text;
   err << FormatDiag(d) << "\n";
   return 1;
+}
+
+// "FILE: error: WHAT: WHY" for a file velc cannot read or write.
+int FileError(std::ostream& err, const std::string& path, const std::string& what, const std::string& why) {
+  return FileError(err, path, what + ": " + why);
 }
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -175,6 +204,10 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 
   // Sources are read whole; a help file only as far as the format reaches. --check takes either:
   // a help file on its own, or sources, which it compiles to nowhere.
+  // An output that is one of the inputs (another spelling of its path, a link to it) would be
+  // lost to a typo: nothing is read or written then.
+  struct stat outStat = {};
+  const bool outExists = hasOutput && ::stat(output.c_str(), &outStat) == 0;
   std::vector<SourceFile> files;
   Bytes image;  // the help file, as far as it is read
   bool help = mode == "--decompile";
@@ -184,6 +217,8 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     std::string text, why;
     if (!in.Open(path, why) || !in.ReadTo(text, mode == "--check" ? sizeof HelpMagic : 0, why))
       return FileError(err, path, "cannot read it", why);
+    if (outExists && outStat.st_dev == in.Dev && outStat.st_ino == in.Ino)
+      return FileError(err, output, "cannot write it", "it is the same file as the input " + path);
     if (mode == "--check" && IsHelpFile(text)) {
       if (inputs.size() != 1) return UsageError(err, path + " is a help file; --check takes it alone");
       help = true;
@@ -195,6 +230,13 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
     text.reserve(static_cast<size_t>(in.Size));
     if (!in.ReadTo(text, in.Size, why)) return FileError(err, path, "cannot read it", why);
+    if (const std::string no = NotASource(text); !no.empty()) {
+      if (IsHelpFile(text))
+        return FileError(err, path,
+                         "it is a help file, not a help source (velc --decompile turns it into one)");
+      return FileError(
+          err, path, "not a help file (no " + MagicText() + " at byte 0) and not a help source (" + no + ")");
+    }
     files.push_back({path, std::move(text)});
   }
 

@@ -396,6 +396,18 @@ int RunManImport(const std::vector<std::string>& args, std::ostream& out, std::o
       warn(p, "not a man page's file name (NAME.SECTION, maybe compressed); skipped");
   }
 
+  // The output must not be one of the pages (another spelling of its path, a link to it).
+  struct stat outStat = {}, pageStat = {};
+  if (::stat(output.c_str(), &outStat) == 0)
+    for (const Found& f : found)
+      if (::stat(f.Path.c_str(), &pageStat) == 0 && pageStat.st_dev == outStat.st_dev &&
+          pageStat.st_ino == outStat.st_ino) {
+        err << FormatDiag(
+                   Diag{true, output, 0, 0, 0, "cannot write it: it is the same file as the page " + f.Path})
+            << "\n";
+        return 1;
+      }
+
   // One page for each file behind the names: links are further names of the page they lead to.
   std::vector<size_t> unique;
   std::map<std::string, size_t> byReal;

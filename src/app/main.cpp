@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "app/app.h"
 #include "platform/host/host.h"
@@ -38,6 +39,11 @@ constexpr const char* Usage =
     "  --help            show this text\n"
     "  --version         show the version\n";
 
+// After a usage error: the usage lines of the text above, and where the rest is told.
+constexpr std::string_view UsageLines =
+    std::string_view(Usage).substr(0, std::string_view(Usage).find("\n\n") + 1);
+constexpr const char* TryHelp = "Try 'vel --help' for more information.\n";
+
 // Writes `text` to standard output and closes it; 1 with a message when that failed (a full
 // disk, a closed pipe), else 0.
 int Print(const char* text) {
@@ -57,7 +63,8 @@ int Print(const char* text) {
 int main(int argc, char** argv) {
   const vel::CommandLine line = vel::ParseCommandLine(argc, argv);
   if (!line.Error.empty()) {
-    std::fprintf(stderr, "vel: %s\n\n%s", line.Error.c_str(), Usage);
+    std::fprintf(stderr, "vel: %s\n%.*s%s", line.Error.c_str(), static_cast<int>(UsageLines.size()),
+                 UsageLines.data(), TryHelp);
     return 2;
   }
   if (line.Help) return Print(Usage);

@@ -66,17 +66,29 @@ class Cli : public testing::Test {
   }
 };
 
-TEST_F(Cli, UsageErrorsExit2WithTheUsageOnStandardError) {
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"--bogus"},
-                                               {"printf", "puts"},
-                                               {"--", "a", "b"},
-                                               {"--cursor", "0,0"},
-                                               {"-x"}}) {
-    const Outcome run = RunVel(args);
-    EXPECT_EQ(run.code, 2) << args[0];
-    EXPECT_EQ(run.out, "") << args[0];
-    EXPECT_EQ(run.err.rfind("vel: ", 0), 0u) << run.err;
-    EXPECT_NE(run.err.find("Usage: vel"), std::string::npos) << run.err;
+TEST_F(Cli, UsageErrorsExit2WithTheReasonAndTheUsageLinesOnly) {
+  const std::string usage =
+      "Usage: vel [--cursor COL,ROW] [WORD]\n"
+      "       vel [--cursor COL,ROW] -- WORD\n";
+  const Outcome help = RunVel({"--help"});
+  EXPECT_EQ(help.out.rfind(usage + "\n", 0), 0u) << help.out;  // the same lines --help begins with
+  const struct {
+    std::vector<std::string> args;
+    const char* reason;
+  } cases[] = {
+      {{"--bogus"}, "unknown option '--bogus'"},
+      {{"-x", "printf"}, "unknown option '-x'"},
+      {{"printf", "puts"}, "one word at most, not 'printf' and 'puts'"},
+      {{"--", "a", "b"}, "one word at most, not 'a' and 'b'"},
+      {{"--cursor", "0,0"}, "--cursor needs COL,ROW from 1 to 255, not '0,0'"},
+      {{"--cursor"}, "--cursor needs COL,ROW"},
+  };
+  for (const auto& c : cases) {
+    const Outcome run = RunVel(c.args);
+    EXPECT_EQ(run.code, 2) << c.reason;
+    EXPECT_EQ(run.out, "") << c.reason;
+    EXPECT_EQ(run.err,
+              "vel: " + std::string(c.reason) + "\n" + usage + "Try 'vel --help' for more information.\n");
   }
 }
 

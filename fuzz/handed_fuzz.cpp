@@ -1,7 +1,8 @@
 // Any screen handed on standard input through the reader of handed screens, on screens of any
 // size and with any wrap width, and any KITTY_PIPE_DATA through its parser. Nothing is read or
-// written outside the screen, a wide character's second cell always follows its first, and a
-// parsed cursor is never negative.
+// written outside the screen, a wide character's second cell always follows its first, what a
+// cell keeps to draw back is UTF-8 whatever bytes came (a byte that is not UTF-8 must not reach
+// the terminal raw), and a parsed cursor is never negative.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -32,6 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           (c == 1 || Original(static_cast<uint8_t>(r), static_cast<uint8_t>(c - 1))->Width != 2))
         __builtin_trap();
       if (cell->Width == 2 && c == cols) __builtin_trap();
+      for (std::string_view kept = cell->Text; !kept.empty();) {
+        char32_t cp = 0;
+        const int len = DecodeUtf8(kept, cp);
+        if (len <= 0) __builtin_trap();
+        kept.remove_prefix(static_cast<size_t>(len));
+      }
     }
   return 0;
 }

@@ -138,6 +138,37 @@ TEST_F(HandedScreenEndToEnd, BadInputEndsInAClearResult) {
   }
 }
 
+// The column (from 1) at which `word` starts in a row of UTF-8 text, 0 when it is not there.
+int ColumnOf(const std::string& row, const std::string& word) {
+  const size_t at = row.find(word);
+  if (at == std::string::npos) return 0;
+  int col = 1;
+  for (size_t i = 0; i < at; ++i) col += (static_cast<unsigned char>(row[i]) & 0xC0) != 0x80;
+  return col;
+}
+
+// Rows that a terminal showed other than byte for byte: the word is read, and drawn, at the
+// column where the user saw it.
+TEST_F(HandedScreenEndToEnd, HandedRowsStandWhereTheTerminalShowedThem) {
+  const struct {
+    const char* what;
+    const char* printed;  // printf's format
+    int putsAt, printfAt;
+  } cases[] = {
+      {"bytes that are not UTF-8", "\\377\\376\\300 puts \\377\\377 printf\\n", 5, 13},
+  };
+  for (const auto& c : cases) {
+    Launch("printf '" + std::string(c.printed) + "' > row; " + Quote(Vel) + " --cursor " +
+           std::to_string(c.printfAt + 1) + ",1 < row");
+    ASSERT_TRUE(T.WaitForText("vel", "Writes formatted")) << c.what << "\n" << T.Capture("vel", false);
+    const std::string row = T.Rows("vel")[0];
+    EXPECT_EQ(ColumnOf(row, "puts"), c.putsAt) << c.what << ": " << row;
+    EXPECT_EQ(ColumnOf(row, "printf"), c.printfAt) << c.what << ": " << row;
+    T.Keys("vel", {"Escape"});
+    ASSERT_TRUE(WaitRc()) << c.what;
+  }
+}
+
 // Outside tmux, on a terminal of our own that answers nothing: with the cursor given, the first
 // frame comes without a cursor position report.
 TEST_F(HandedScreenEndToEnd, AKnownCursorIsNotAskedFor) {

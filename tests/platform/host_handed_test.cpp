@@ -91,6 +91,31 @@ TEST(HandedScreen, RowsColoursAndWrappedLines) {
   EXPECT_EQ(CellAttr(1, 1), 0x04);  // ANSI red is PC colour 4
 }
 
+TEST(HandedScreen, ABadByteIsDrawnBackAsOneCellThatShowsIt) {
+  const struct {
+    bool utf8;
+    const char* shown;
+  } cases[] = {{true, "\xEF\xBF\xBD"}, {false, "?"}};
+  for (const auto& c : cases) {
+    InitScreen(10, 3);
+    StartOutput({c.utf8, false});
+    LoadHandedScreen(
+        "a\xff\xc3"
+        "b\n",
+        0);
+    EXPECT_EQ(Row(1), "a??b      ") << c.utf8;
+    for (const uint8_t col : {uint8_t{2}, uint8_t{3}}) {
+      EXPECT_STREQ(Original(1, col)->Text, c.shown) << c.utf8 << ", column " << int(col);
+      EXPECT_EQ(Original(1, col)->Width, 1) << c.utf8;
+    }
+    std::string frame;
+    RenderFrame(frame);
+    EXPECT_NE(frame.find(std::string("a") + c.shown + c.shown + "b"), std::string::npos)
+        << testing::PrintToString(frame);
+    EXPECT_EQ(frame.find_first_of("\xff\xc3"), std::string::npos) << testing::PrintToString(frame);
+  }
+}
+
 TEST(HandedScreen, AnEndlessEscapeCostsOnePass) {
   // A million parameters: read once, dropped, and the next row still lands.
   std::string text = "\x1b[";

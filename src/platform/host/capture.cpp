@@ -300,11 +300,15 @@ void LoadRows(std::string_view capture, int wrapCols) {
       }
       char32_t cp = 0;
       int len = DecodeUtf8(line.substr(i), cp);
+      std::string_view text = line.substr(i, static_cast<size_t>(std::max(len, 1)));
       if (len <= 0) {
+        // A byte that is not UTF-8 takes one cell and is drawn back as the replacement
+        // character, as terminals show it; its raw byte would show as nothing, or as more than
+        // one cell, and the row would no longer stand where the screen has it.
         cp = 0xFFFD;
         len = 1;
+        text = CurrentOutputStyle().Utf8 ? std::string_view("\xEF\xBF\xBD") : std::string_view("?");
       }
-      std::string_view text = line.substr(i, static_cast<size_t>(len));
       i += static_cast<size_t>(len);
       if (cp < 0x20 || cp == 0x7F) continue;
       if (graphics && cp >= 0x5F && cp <= 0x7E) {

@@ -156,6 +156,8 @@ TEST_F(HandedScreenEndToEnd, HandedRowsStandWhereTheTerminalShowedThem) {
     int putsAt, printfAt;
   } cases[] = {
       {"bytes that are not UTF-8", "\\377\\376\\300 puts \\377\\377 printf\\n", 5, 13},
+      {"tabs", "x\\tputs\\tprintf\\n", 9, 17},
+      {"both, in colour", "\\033[31m\\377\\tputs\\t\\033[0m\\377printf\\n", 9, 18},
   };
   for (const auto& c : cases) {
     Launch("printf '" + std::string(c.printed) + "' > row; " + Quote(Vel) + " --cursor " +

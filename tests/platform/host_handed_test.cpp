@@ -76,6 +76,16 @@ TEST(HandedScreen, RowsColoursAndWrappedLines) {
        "b\xc3\n",
        0,
        {"a??b?     ", "          ", "          "}},
+      {"a tab to the next stop", "a\tb\n\tc", 0, {"a       b ", "        c ", "          "}},
+      {"a tab at a stop, and one past the last stop",
+       "\tx\tyz",
+       0,
+       {"        xy", "          ", "          "}},
+      {"a tab in a wrapped line counts from its row",
+       "0123456789ab\tc",
+       10,
+       {"0123456789", "ab      c ", "          "}},
+      {"a tab after the last column", "0123456789\tA", 10, {"0123456789", "A         ", "          "}},
       {"unknown and unended escapes",
        "a\x1b[?25h\x1b]0;title\x07"
        "b\x1b"

@@ -263,6 +263,9 @@ constexpr char16_t DecGraphics[32] = {
     0x2524, 0x2534, 0x252C, 0x2502, 0x2264, 0x2265, 0x03C0, 0x2260, 0x00A3, 0x00B7,
 };
 
+// Tab stops stand every 8 columns, as terminals set them at start.
+constexpr int TabStop = 8;
+
 void LoadRows(std::string_view capture, int wrapCols) {
   CellStyle style;
   uint8_t* cells = ScreenCells();
@@ -310,6 +313,15 @@ void LoadRows(std::string_view capture, int wrapCols) {
         text = CurrentOutputStyle().Utf8 ? std::string_view("\xEF\xBF\xBD") : std::string_view("?");
       }
       i += static_cast<size_t>(len);
+      if (cp == '\t') {
+        // To the next tab stop, one every 8 columns, or to the row's last column; the cells
+        // passed over stay as the terminal left them: blank.
+        const int last = (wrapCols > 0 ? wrapCols : cols) - 1;
+        col = std::max(col, std::min((col / TabStop + 1) * TabStop, last));
+        prev = nullptr;
+        joined = false;
+        continue;
+      }
       if (cp < 0x20 || cp == 0x7F) continue;
       if (graphics && cp >= 0x5F && cp <= 0x7E) {
         // Drawn back through the terminal's own line-drawing set, as the program drew it; the

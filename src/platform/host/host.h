@@ -179,7 +179,8 @@ void LoadCapture(std::string_view capture);
 // colours, as `capture-pane -e` and kitty write it), as LoadCapture does; a line longer than
 // `wrapCols` columns (when not 0) goes on at the next row, as the terminal that had it showed it.
 // Bytes that are not UTF-8 read as a character without a code page 437 form, one cell each,
-// drawn back as the replacement character ('?' without UTF-8).
+// drawn back as the replacement character ('?' without UTF-8); a tab goes on at the next tab
+// stop (every 8 columns), the cells passed over blank.
 void LoadHandedScreen(std::string_view text, int wrapCols);
 
 // kitty's KITTY_PIPE_DATA, "scrolled_by:cursor_x,cursor_y:lines,columns": the cursor from 1 on

@@ -414,11 +414,12 @@ TEST_F(KittyBinding, F1PopsVelUpOverTheWindowOnTheWordUnderTheCursor) {
   const std::string doc = ReadFile((SourceDir() / "docs/kitty.md").string());
   const size_t at = doc.find("\nmap f1 ");
   ASSERT_NE(at, std::string::npos) << "docs/kitty.md has no binding";
-  // A row longer than the window, which kitty hands on joined, before the word's row.
+  // A row longer than the window, which kitty hands on joined, before the word's row; kitty
+  // hands tabs as they were printed.
   StartKitty(doc.substr(at + 1, doc.find('\n', at + 1) - at - 1),
-             "printf '%0100d\\n  call strncpy now\\033[3;10H' 0; exec sleep 1000");
-  ASSERT_TRUE(WaitForText("call strncpy now")) << "kitty did not come up under Xvfb on " << Display << ":\n"
-                                               << ReadFile(Dir + "/kitty.log");
+             "printf '%0100d\\nx\\tcall\\tstrncpy now\\033[3;18H' 0; exec sleep 1000");
+  ASSERT_TRUE(WaitForText("strncpy now")) << "kitty did not come up under Xvfb on " << Display << ":\n"
+                                          << ReadFile(Dir + "/kitty.log");
   const std::string before = Text();
   Press("F1");
   ASSERT_TRUE(WaitForText("Copies at most n characters.")) << Text() << ReadFile(Dir + "/kitty.log");
@@ -428,8 +429,8 @@ TEST_F(KittyBinding, F1PopsVelUpOverTheWindowOnTheWordUnderTheCursor) {
   ASSERT_GE(rows.size(), 4u);
   EXPECT_EQ(rows[0], std::string(80, '0'));  // the joined row wrapped again at the window's width
   EXPECT_EQ(rows[1], std::string(20, '0'));
-  EXPECT_EQ(rows[2], "  call strncpy now");
-  EXPECT_EQ(Find(rows, Title("strncpy")).first, 4);  // below the cursor row
+  EXPECT_EQ(rows[2], "x       call    strncpy now");  // at the tab stops, as kitty showed it
+  EXPECT_EQ(Find(rows, Title("strncpy")).first, 4);   // below the cursor row
   Press("Escape");
   ASSERT_TRUE(WaitForText("Copies at most", false)) << Text();
   EXPECT_EQ(Text(), before);

@@ -10,8 +10,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
+#include "platform/platform.h"
 #include "tests/e2e/tmux_driver.h"
 #include "tests/support/support.h"
 
@@ -384,6 +386,60 @@ TEST(ManPlan, NameSizeKeepsEveryPageAndTheMostNames) {
   EXPECT_NE(many.Topic("n19361"), 0);
   Diags check;
   EXPECT_TRUE(velc::CheckHelpFile("many.hlp", many.File, check)) << Joined(check);
+}
+
+// Names cut short never give two pages one topic name: pages cut alike are cut where their names
+// differ, or numbered when no cut of NameSize shows the difference; a cut equal to another page's
+// name moves; continued parts of bases cut alike are told apart. The file then checks, decompiles
+// and compiles back without a word about equal names.
+TEST(ManPlan, NoTwoTopicsShareAName) {
+  std::vector<ManPage> pages;
+  for (int i = 0; i < 2000; ++i) {  // enough topics to hold NameSize at 12: 11 characters
+    const std::string name = "page" + std::to_string(10000 + i);
+    pages.push_back(Page("man3/" + name + ".3", "3", {name}, {name, name + "_a"}, {"text"}));
+  }
+  const std::vector<std::string> longPage(300, "a line");
+  const struct {
+    const char* Name;
+    std::vector<std::string> Lines;
+    const char* Topic;  // its topic's name
+  } cases[] = {
+      // Alike at the middle cut, "xdr_...ing": cut a character later.
+      {"xdr_getpos_thing", {"x"}, "xdr_g...ing"},
+      {"xdr_setpos_thing", {"x"}, "xdr_s...ing"},
+      // No cut of 11 characters reaches where these differ.
+      {"pthread_attr_setschedparam", {"x"}, "pthr...aram"},
+      {"pthread_setschedparam", {"x"}, "pth...ram~2"},
+      // A cut that is another page's whole name.
+      {"abcd...wxyz", {"x"}, "abcd...wxyz"},
+      {"abcdefghijklmnopqrstuvwxyz", {"x"}, "abcde...xyz"},
+      // Two long pages whose continued parts start alike, "longname, 2".
+      {"longname_a1", longPage, "longname_a1"},
+      {"longname_a2", longPage, "longname_a2"},
+  };
+  for (const auto& c : cases)
+    pages.push_back(Page(std::string("man3/") + c.Name + ".3", "3", {c.Name}, {}, c.Lines));
+  Built b = Build(pages);
+  ASSERT_EQ(b.Model.Header.NameSize, 12);
+  for (const auto& c : cases) EXPECT_NE(b.Topic(c.Topic), 0) << c.Name;
+  std::set<std::string> names;
+  for (const velc::FileTopic& t : b.Model.Topics) {
+    std::string key = t.Name;
+    for (char& ch : key) ch = static_cast<char>(UpperCaseChar(static_cast<uint8_t>(ch)));
+    EXPECT_TRUE(names.insert(key).second) << t.Name;
+  }
+  EXPECT_NE(b.Topic("longname, 2"), 0);
+  EXPECT_NE(b.Topic("lo..._a2, 2"), 0);
+  Diags check;
+  EXPECT_TRUE(velc::CheckHelpFile("m.hlp", b.File, check));
+  EXPECT_EQ(check.Warnings(), 0u) << Joined(check);
+  std::string source;
+  Diags d, c;
+  ASSERT_TRUE(velc::DecompileHelpFile("m.hlp", b.File, source, d)) << Joined(d);
+  Bytes again;
+  ASSERT_TRUE(velc::CompileSources({{"m.vhs", source}}, again, c)) << Joined(c);
+  EXPECT_EQ(c.Warnings(), 0u) << Joined(c);
+  EXPECT_EQ(again, b.File);
 }
 
 // ---------------------------------------------------------------------------------------------

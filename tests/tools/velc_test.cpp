@@ -357,6 +357,17 @@ TEST(Velc, CheckFindsEachBrokenLimit) {
     EXPECT_TRUE(velc::CheckHelpFile("m.hlp", b, d)) << Joined(d);
     EXPECT_TRUE(Has(d, "m.hlp: warning: topic 1", "leads to topic 3")) << Joined(d);
   }
+  // Two topics of one name (ignoring case): a search never finds the second. The checker warns,
+  // as the compiler does.
+  {
+    Bytes b = good;
+    b[28 + nameSize + 1] = 'a';
+    b[28 + nameSize + 2] = 'B';
+    Diags d;
+    EXPECT_TRUE(velc::CheckHelpFile("m.hlp", b, d)) << Joined(d);
+    EXPECT_TRUE(Has(d, "m.hlp: warning: topic 2: it has the same name as topic 1 (ignoring case)", ""))
+        << Joined(d);
+  }
 
   // Overtaking: table characters first unpack two bytes per stored byte and catch up with the
   // stored bytes, though the whole text fits the buffer.

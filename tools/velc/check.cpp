@@ -1,7 +1,10 @@
 // velc --check: every limit of the format that a help file breaks (errors), and what the
 // viewer would quietly drop or cut when showing it in the shell's window (warnings).
 #include <algorithm>
+#include <string>
+#include <unordered_map>
 
+#include "platform/platform.h"
 #include "tools/velc/velc.h"
 
 namespace vel::velc {
@@ -101,8 +104,15 @@ bool CheckHelpFile(const std::string& file, const Bytes& bytes, Diags& diags) {
   FileModel m = ReadHelpImage(file, bytes, diags, false);
   if (!m.Readable) return false;
   CheckTables(file, m, diags);
+  std::unordered_map<std::string, uint32_t> firstOf;  // upper-cased name: the first topic of it
   for (uint32_t n = 1; n <= m.Topics.size(); ++n) {
     FileTopic& t = m.Topics[n - 1];
+    std::string key = t.Name;
+    for (char& c : key) c = static_cast<char>(UpperCaseChar(static_cast<uint8_t>(c)));
+    if (auto [it, fresh] = firstOf.emplace(std::move(key), n); !fresh)
+      diags.AddTopic(false, file, n,
+                     "it has the same name as topic " + Num(it->second) +
+                         " (ignoring case); a search finds topic " + Num(it->second) + " first");
     if (t.Readable) TakeText(m.Header, bytes, t);
     CheckTopic(file, m, n, diags);
     DropText(t);

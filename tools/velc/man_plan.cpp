@@ -3,6 +3,7 @@
 // within the format's limits, and the topic texts with their highlights and cross-references.
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "tools/velc/man.h"
 #include "viewer/viewer.h"
@@ -56,6 +57,40 @@ struct PagePlan {
 
 bool Blank(const ManLine& l) { return l.Text.find_first_not_of(' ') == std::string::npos; }
 
+// A name cut to `fits` characters: its first `head`, "...", and its end, so that pages of one
+// family keep names apart ("pthread_m...etpshared"); only its start when that leaves too little.
+std::string CutAt(const std::string& name, size_t fits, size_t head) {
+  if (name.size() <= fits) return name;
+  if (fits <= 5) return name.substr(0, fits);
+  return name.substr(0, head) + "..." + name.substr(name.size() - (fits - 3 - head));
+}
+
+// The places to cut a name for `fits` characters: the middle first, then ever further from it.
+std::vector<size_t> Heads(size_t fits) {
+  if (fits <= 5) return {fits};
+  const size_t middle = (fits - 3) / 2, last = fits - 4;
+  std::vector<size_t> heads{middle};
+  for (size_t d = 1; heads.size() < last; ++d) {
+    if (middle + d <= last) heads.push_back(middle + d);
+    if (d < middle) heads.push_back(middle - d);
+  }
+  return heads;
+}
+
+// `name` numbered, "pthrea...par~2" then "~3" and so on, cut to leave room for the number and
+// `suffix`: the first whose key no name in `used` has; empty when none fits in `fits` characters.
+std::string Numbered(const std::string& name, size_t fits, const std::string& suffix,
+                     const std::set<std::string>& used) {
+  for (unsigned k = 2; k < 100000; ++k) {
+    const std::string tag = "~" + std::to_string(k) + suffix;
+    if (tag.size() > fits) break;
+    const size_t left = fits - tag.size();
+    const std::string n = CutAt(name, left, Heads(left)[0]) + tag;
+    if (!used.count(Key(n))) return n;
+  }
+  return "";
+}
+
 class Planner {
  public:
   Planner(const std::vector<ManPage>& pages, uint8_t width, std::vector<Diag>& diags)
@@ -71,7 +106,8 @@ class Planner {
   void FindRefs();
   void Split(size_t p);
   Choice Try(unsigned s, bool apply);
-  std::string PartName(size_t p, size_t k, unsigned s) const;
+  void Distinguish(size_t fits);
+  std::string PartName(size_t p, size_t k, unsigned s, std::set<std::string>& used) const;
   std::string Text(size_t p, size_t k) const;
   void Warn(size_t p, const std::string& text) {
     diags_.push_back(Diag{false, pages_[p].Path, 0, 0, 0, text});
@@ -173,7 +209,7 @@ void Planner::Split(size_t p) {
   }
 }
 
-std::string Planner::PartName(size_t p, size_t k, unsigned s) const {
+std::string Planner::PartName(size_t p, size_t k, unsigned s, std::set<std::string>& used) const {
   const size_t room = s - 1u;
   std::string base = plans_[p].CutName.empty() ? plans_[p].Names[0] : plans_[p].CutName;
   for (size_t i = 0; i < plans_[p].Names.size(); ++i)
@@ -182,9 +218,20 @@ std::string Planner::PartName(size_t p, size_t k, unsigned s) const {
       break;
     }
   const std::string suffix = ", " + std::to_string(k + 1);
-  if (base.size() + suffix.size() <= room) return base + suffix;
-  if (suffix.size() < room) return base.substr(0, room - suffix.size()) + suffix;
-  return suffix.substr(0, room);
+  std::string name = base.size() + suffix.size() <= room ? base + suffix
+                     : suffix.size() < room              ? base.substr(0, room - suffix.size()) + suffix
+                                                         : suffix.substr(0, room);
+  // Bases cut to the same start ("pthread_attr_, 2" of two pages) are cut in the middle instead,
+  // or numbered.
+  const size_t left = room > suffix.size() ? room - suffix.size() : 0;
+  for (size_t head : Heads(left)) {
+    if (left == 0 || !used.count(Key(name))) break;
+    name = CutAt(base, left, head) + suffix;
+  }
+  if (used.count(Key(name)))
+    if (std::string n = Numbered(base, room, suffix, used); !n.empty()) name = std::move(n);
+  used.insert(Key(name));
+  return name;
 }
 
 // The pages and names kept at NameSize s: every page, as long as the name table has room for its
@@ -227,16 +274,11 @@ Planner::Choice Planner::Try(unsigned s, bool apply) {
     }
     if (apply) {
       plan.Kept = true;
-      if (first) {
-        // Both ends, so that pages of one family keep names apart: "pthread_m...etpshared".
-        const std::string& own = plan.Names[0];
-        const size_t fits = s - 1u, head = fits > 5 ? (fits - 3) / 2 : fits;
-        plan.CutName = fits > 5 ? own.substr(0, head) + "..." + own.substr(own.size() - (fits - 3 - head))
-                                : own.substr(0, fits);
-      }
+      plan.CutName = first ? CutAt(plan.Names[0], s - 1u, Heads(s - 1u)[0]) : std::string();
     }
   }
   if (!apply) return c;
+  Distinguish(s - 1u);
   const std::string size = "NameSize " + std::to_string(s);
   const std::string full = "the name table has room for " + std::to_string(room) + " topics at " + size;
   for (size_t p = 0; p < pages_.size(); ++p) {
@@ -259,6 +301,47 @@ Planner::Choice Planner::Try(unsigned s, bool apply) {
     }
   }
   return c;
+}
+
+// Names cut alike would give different pages one topic name: the pages of such a group are all
+// cut at the place nearest the middle where their names differ (and differ from every name kept),
+// "pthread_a...aram" and "pthread_s...aram"; failing that, the later ones get a number.
+void Planner::Distinguish(size_t fits) {
+  std::set<std::string> used;
+  for (const PagePlan& plan : plans_)
+    for (size_t i = 0; plan.Kept && i < plan.Names.size(); ++i)
+      if (plan.NameKept[i]) used.insert(Key(plan.Names[i]));
+  std::map<std::string, size_t> groupOf;
+  std::vector<std::vector<size_t>> groups;
+  for (size_t p = 0; p < plans_.size(); ++p) {
+    if (!plans_[p].Kept || plans_[p].CutName.empty()) continue;
+    auto [it, fresh] = groupOf.emplace(Key(plans_[p].CutName), groups.size());
+    if (fresh) groups.emplace_back();
+    groups[it->second].push_back(p);
+  }
+  for (const std::vector<size_t>& group : groups) {
+    bool done = false;
+    for (size_t head : Heads(fits)) {
+      std::set<std::string> keys;
+      for (size_t p : group) {
+        const std::string k = Key(CutAt(plans_[p].Names[0], fits, head));
+        if (used.count(k) || !keys.insert(k).second) break;
+      }
+      if (keys.size() < group.size()) continue;
+      for (size_t p : group) plans_[p].CutName = CutAt(plans_[p].Names[0], fits, head);
+      used.insert(keys.begin(), keys.end());
+      done = true;
+      break;
+    }
+    for (size_t i = 0; !done && i < group.size(); ++i) {
+      PagePlan& plan = plans_[group[i]];
+      if (i > 0 || used.count(Key(plan.CutName))) {
+        const std::string n = Numbered(plan.Names[0], fits, "", used);
+        if (!n.empty()) plan.CutName = n;  // else no name of `fits` characters is left
+      }
+      used.insert(Key(plan.CutName));
+    }
+  }
 }
 
 std::string Planner::Text(size_t p, size_t k) const {
@@ -347,6 +430,8 @@ bool Planner::Run(writer::HelpSource& out, ManSummary* summary) {
                                    : plan.Names[static_cast<size_t>(first - plan.NameKept.begin())];
     if (named[i].Name == title) plan.PartTopic[0] = n;
   }
+  std::set<std::string> used;  // every topic's name, no two alike
+  for (const Named& n : named) used.insert(Key(n.Name));
   uint16_t next = static_cast<uint16_t>(named.size() + 1);
   for (size_t p = 0; p < pages_.size(); ++p) {
     PagePlan& plan = plans_[p];
@@ -354,7 +439,7 @@ bool Planner::Run(writer::HelpSource& out, ManSummary* summary) {
     plan.PartName.assign(plan.Parts.size(), std::string());
     for (size_t k = 1; k < plan.Parts.size(); ++k) {
       plan.PartTopic[k] = next++;
-      plan.PartName[k] = PartName(p, k, s);
+      plan.PartName[k] = PartName(p, k, s, used);
     }
   }
 

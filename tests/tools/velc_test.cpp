@@ -223,6 +223,41 @@ TEST(Velc, DecompileCompilesBackToTheSameBytes) {
   }
 }
 
+// A topic of @sametext shows the text of the topic it names, before or after it, with the
+// cross-references resolved; the file stores that text once, and velc says nothing of it.
+TEST(Velc, SameTextTopicsShareTheStoredText) {
+  const std::string alone = "@topic Target\nSee [[Other]] and\n@page\nmore.\n@topic Other\nx\n";
+  const std::string src =
+      "@topic First\n@unlisted\n@sametext target\n" + alone + "@topic Last\n@sametext Target\n";
+  Diags d;
+  const Bytes bytes = Compile(src, d);
+  EXPECT_EQ(d.List.size(), 0u) << Joined(d);
+  const HelpFileHeader h = HeaderFrom(bytes.data());
+  ASSERT_EQ(h.TopicCount, 4);
+  EXPECT_EQ(h.IndexCount, 3);  // First is unlisted
+  const TopicIndexEntry target = IndexEntryFrom(bytes.data() + IndexEntryPos(h, 2));
+  for (uint16_t n : {uint16_t{1}, uint16_t{4}}) {
+    const TopicIndexEntry e = IndexEntryFrom(bytes.data() + IndexEntryPos(h, n));
+    EXPECT_EQ(e.TextPos, target.TextPos) << n;
+    EXPECT_EQ(e.TextLen, target.TextLen) << n;
+  }
+  // Against the file without them: only their names and their entries of the two tables.
+  const Bytes without = CompileOk(alone);
+  ASSERT_EQ(HeaderFrom(without.data()).NameSize, h.NameSize);
+  EXPECT_EQ(bytes.size(), without.size() + 2 * (h.NameSize + IndexEntrySize + OrderEntrySize));
+  test::ResetPlatform();
+  test::AddHelpFile("VEL.HLP", bytes);
+  const uint8_t colors[8] = {0x7E, 0x1E, 0x0E, 0x4E, 0x2E, 0x2E, 0x2E, 0x2E};
+  HelpFile* help = nullptr;
+  ASSERT_EQ(OpenHelp(PStr("VEL.HLP"), 10, 2, 22, 3, colors, help), 0);
+  const std::string text = "See " + writer::Xref(3, "Other") + " and" + LE + PB + "more." + LE;
+  for (uint16_t n : {uint16_t{1}, uint16_t{2}, uint16_t{4}}) {
+    ASSERT_TRUE(LoadTopic(help, n)) << n;
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(help->TextBuf), text.size() + 1), text + '\0') << n;
+  }
+  CloseHelp(help);
+}
+
 // The text of a decoded topic up to its end byte, as the layout reads it.
 std::string Shown(const std::string& decoded) {
   for (size_t p = 0; p < decoded.size(); p += decoded[p] == '\x04' ? 3 : 1)
@@ -498,6 +533,19 @@ TEST(Velc, SourceErrorsCarryTheirPosition) {
       {"stray\n@topic A\n", "t.vhs:1:1: error", "text before the first @topic"},
       {"@topic A\ntext\n@unlisted\n", "t.vhs:3:1: error", "right after @topic"},
       {"@topic A\n@notext\nbody\n", "t.vhs:3:1: error", "@notext topic has no text"},
+      {"@topic A\n@sametext B\n", "t.vhs:2:11: error", "@sametext names an unknown topic \"B\""},
+      {"@topic Keys\nx\n@topic A\n@sametext kyes\n", "t.vhs:4:11: error", "did you mean \"Keys\"?"},
+      {"@topic A\n@notext\n@topic B\n@sametext A\n", "t.vhs:4:11: error",
+       "\"A\", which has no text of its own"},
+      {"@topic A\nx\n@topic B\n@sametext A\n@topic C\n@sametext B\n", "t.vhs:6:11: error",
+       "\"B\", which has no text of its own"},
+      {"@topic A\nx\n@topic B\n@sametext A\nmore\n", "t.vhs:5:1: error",
+       "@sametext topic has no text of its own"},
+      {"@topic A\nx\n@topic B\n@sametext A\n@page\n", "t.vhs:5:1: error", "no text of its own"},
+      {"@topic A\nx\n@topic B\n@sametext\n", "t.vhs:4:1: error", "@sametext takes a topic name"},
+      {"@topic A\nx\n@topic B\nbody\n@sametext A\n", "t.vhs:5:1: error", "right after @topic"},
+      {"@topic A\n@notext\n@sametext A\n", "t.vhs:3:1: error", "right after @topic"},
+      {"@sametext A\n@topic A\n", "t.vhs:1:1: error", "@sametext outside a topic"},
       {"@namesize 3\n@topic ABC\n", "t.vhs:2:1: error", "NameSize 3 holds at most 2"},
       {"@topic " + std::string(255, 'n') + "\n", "t.vhs:1:1: error", "NameSize"},
       {"@topic " + std::string(256, 'n') + "\n", "t.vhs:1:1: error", "longer than 255"},

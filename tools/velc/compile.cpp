@@ -38,8 +38,12 @@ struct TopicSrc {
   bool Unlisted = false;
   bool NoText = false;
   bool HasBody = false;  // a non-blank body line has been seen
-  std::string Text;      // the unpacked text without its end byte, up to TextCap bytes
-  size_t Size = 0;       // its length, also past TextCap
+  // @sametext: the topic shows the text of the topic of this name, which is stored once.
+  std::string SameAs;
+  Pos SameAt;
+  bool HasSame = false;
+  std::string Text;  // the unpacked text without its end byte, up to TextCap bytes
+  size_t Size = 0;   // its length, also past TextCap
   // Where each \x04 written as an escape stands: offset in Text and source position.
   std::vector<std::pair<uint32_t, Pos>> RawStarts;
 };
@@ -146,6 +150,7 @@ class Compiler {
     blanks_.clear();
   }
   void ResolveLate();
+  void TakeSameTexts();
   bool MakeOrder(std::vector<uint16_t>& order, uint16_t& count);
 
   const std::vector<SourceFile>& sources_;
@@ -241,8 +246,9 @@ void Compiler::ReadFile(uint32_t file, bool head) {
 
 void Compiler::BodyLine(const Chars& c) {
   TopicSrc& t = topics_.back();
-  if (t.NoText) {
-    if (!IsBlank(c)) Error(c.First, "a @notext topic has no text");
+  if (t.NoText || t.HasSame) {
+    if (!IsBlank(c))
+      Error(c.First, t.NoText ? "a @notext topic has no text" : "a @sametext topic has no text of its own");
     return;
   }
   if (IsBlank(c)) {  // kept back: blank lines at the end of a topic are dropped
@@ -266,7 +272,7 @@ void Compiler::EndTopic() {
   if (!open_) return;
   open_ = false;
   TopicSrc& t = topics_.back();
-  if (!t.NoText && t.Size < TextCap) {
+  if (!t.NoText && !t.HasSame && t.Size < TextCap) {
     where_.push_back(t.At);  // the end byte
     const uint8_t width = static_cast<uint8_t>(width_ >= 0 ? width_ : 64);
     for (const TextIssue& i : LayoutIssues(t.Text + '\0', width)) Warn(where_[i.Offset], i.Text);
@@ -339,10 +345,24 @@ void Compiler::Directive(const Chars& c, bool& fileHead) {
       return;
     }
     (name == "unlisted" ? t.Unlisted : t.NoText) = true;
+  } else if (name == "sametext") {
+    if (!inTopic()) return;
+    TopicSrc& t = topics_.back();
+    size_t end = c.Cp.size();
+    while (end > arg && c.Cp[end - 1] == ' ') --end;
+    if (noArg) {
+      Error(c.First, "@sametext takes a topic name");
+    } else if (t.HasBody || t.NoText || t.HasSame) {
+      Error(c.First, "@sametext must come right after @topic (or @unlisted), once, in a topic with text");
+    } else if (Name(c, arg, end, t.SameAs)) {
+      t.HasSame = true;
+      t.SameAt = c.At(arg);
+    }
   } else if (name == "page") {
     if (!inTopic() || !none()) return;
-    if (topics_.back().NoText) {
-      Error(c.First, "a @notext topic has no text");
+    if (topics_.back().NoText || topics_.back().HasSame) {
+      Error(c.First, topics_.back().NoText ? "a @notext topic has no text"
+                                           : "a @sametext topic has no text of its own");
       return;
     }
     TopicSrc& t = topics_.back();
@@ -407,8 +427,8 @@ void Compiler::Directive(const Chars& c, bool& fileHead) {
   } else {
     std::string lower = name;
     for (char& ch : lower) ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch + ('a' - 'A') : ch);
-    const char* known[] = {"topic", "unlisted",  "notext",    "page",         "width",   "namesize",
-                           "order", "ordertail", "chartable", "maxtopicsize", "notopics"};
+    const char* known[] = {"topic",    "unlisted", "notext",    "sametext",  "page",         "width",
+                           "namesize", "order",    "ordertail", "chartable", "maxtopicsize", "notopics"};
     const bool caseOnly =
         lower != name && std::find(std::begin(known), std::end(known), lower) != std::end(known);
     Error(c.First,
@@ -671,6 +691,28 @@ bool Compiler::Inline(const Chars& c, size_t from, size_t end, bool inXref, Topi
   return ok;
 }
 
+// Every @sametext topic takes the finished text of the topic it names (cross-references resolved),
+// which must be a topic with a text of its own.
+void Compiler::TakeSameTexts() {
+  for (TopicSrc& t : topics_) {
+    if (!t.HasSame) continue;
+    const uint16_t n = Resolve(t.SameAs);
+    if (n == 0) {
+      Error(t.SameAt, "@sametext names an unknown topic \"" + Utf8(t.SameAs) + "\"" +
+                          (diags_.Room() ? Nearest(t.SameAs) : ""));
+      continue;
+    }
+    const TopicSrc& from = topics_[n - 1];
+    if (from.NoText || from.HasSame) {
+      Error(t.SameAt, "@sametext names topic \"" + Utf8(from.Name) + "\", which has no text of its own");
+      continue;
+    }
+    t.Text = from.Text;
+    t.Size = from.Size;
+    t.RawStarts = from.RawStarts;
+  }
+}
+
 bool Compiler::MakeOrder(std::vector<uint16_t>& order, uint16_t& count) {
   const size_t topics = topics_.size();
   if (order_.empty()) {
@@ -758,6 +800,8 @@ bool Compiler::Run(Bytes& out, writer::HelpSource* meant) {
   if (diags_.Errors() > 0) return false;
 
   ResolveLate();
+  TakeSameTexts();
+  if (diags_.Errors() > 0) return false;
   std::vector<uint16_t> order;
   uint16_t indexCount = 0;
   if (!MakeOrder(order, indexCount) || diags_.Errors() > 0) return false;

@@ -1,0 +1,7 @@
+@topic Target
+See [[Other]].
+@topic Other
+@unlisted
+@sametext Target
+@topic Missing
+@sametext Nowhere

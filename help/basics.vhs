@@ -188,3 +188,27 @@ it on, and ends it with va_end; va_copy (C99) copies it.
 
 See also: [[vprintf]], [[vfprintf]], [[vsnprintf]],
 [[vscanf]]
+
+@topic ptr
+@unlisted
+ptr  (a parameter's name, not part of the library)
+
+A pointer: in [[fread]] and [[fwrite]], the array that
+the elements are read into or written from; in
+[[realloc]] and [[free]], a block that [[malloc]] gave.
+intptr_t and uintptr_t, integers that hold the value of
+a pointer, are types of <stdint.h>: [[uint8_t]].
+
+See also: [[fread]], [[realloc]], [[stdlib.h]]
+
+@topic end
+@unlisted
+end  (a variable's name, not part of the library)
+
+By custom a pointer past the last character read: the
+examples hand &end to [[strtol]] and its kin, which set
+it past the number they convert. SEEK_END, the end of a
+file as an origin of fseek: [[SEEK_SET]]. va_end, which
+ends a variable argument list: [[list|va_list]].
+
+See also: [[strtol]], [[strtod]], [[errno]]

@@ -767,7 +767,8 @@ int mblen(const char *s, size_t n);
 Tells how many bytes, of at most n, make up the
 multibyte character at s in the current locale's
 encoding (UTF-8, for example). A character takes at most
-MB_CUR_MAX bytes.
+MB_CUR_MAX bytes, and in any locale at most MB_LEN_MAX
+(of <limits.h>).
 
 Returns the number of bytes; 0 when s points to the null
 character; -1 when the bytes are not a valid character.

@@ -53,7 +53,7 @@ walks the string again on each pass: keep the length in
 a variable. sizeof gives the size of an array, not the
 length of the string in it.
 
-Example  char *copy = malloc(strlen(s) + 1);
+Example  char *dup = malloc(strlen(s) + 1);
 
 See also: [[strcpy]], [[strchr]], [[memchr]], [[string.h]]
 

@@ -1,6 +1,7 @@
 // The bundled help file against the word rule: the cursor on any letter of an identifier that
 // its topics mention finds the topic meant for that word, or the topic list, and never a topic
-// whose name merely contains the word. Reads the VEL.HLP built beside the tests.
+// whose name merely contains the word; the identifier handed over whole, as an editor or the
+// mouse hands it, finds the topic that documents it. Reads the VEL.HLP built beside the tests.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -21,8 +22,9 @@ namespace {
 using namespace vel::test;
 
 // The words that find their topic through a name that contains them, each chosen for the
-// identifiers it is taken from. Every other word must find a topic of exactly its name, or
-// none, and then vel shows the topic list.
+// identifiers it is taken from. Every other word must find a topic of exactly its name, or of
+// the whole identifier it is part of (CHAR_BIT for BIT), or none, and then vel shows the topic
+// list.
 const std::map<std::string, std::string> Contained = {
     {"SEEK", "SEEK_SET"},          // SEEK_SET, SEEK_CUR, SEEK_END: the origins of fseek
     {"SET", "SEEK_SET"},           // the end of SEEK_SET
@@ -37,7 +39,32 @@ const std::map<std::string, std::string> Contained = {
     {"MB", "mblen"},               // MB_CUR_MAX, MB_LEN_MAX: the lengths that mblen tells
     {"TMP", "tmpnam"},             // TMP_MAX: how many names tmpnam makes
     {"POS", "fgetpos"},            // the fpos_t parameter of fgetpos and fsetpos
+    {"CUR", "SEEK_CUR"},           // SEEK_CUR; the CUR of MB_CUR_MAX finds it too
+    {"MIN", "INT_MIN"},            // INT_MIN, LONG_MIN and the other limits
+    {"VA", "va_list"},             // va_list, va_start, va_arg, va_end, va_copy
+    {"ARG", "va_arg"},             // the va_list parameter of the vprintf family
+    {"WCHAR", "wchar_t"},          // wchar_t, and the parameter of that type of wctomb
+    {"FILENAME", "FILENAME_MAX"},  // FILENAME_MAX, and the file names of fopen and the rest
 };
+
+// The identifiers that, handed over whole, find a topic through a name that contains them.
+const std::map<std::string, std::string> WholeContained = {
+    {"int8_t", "uint8_t"},  // the types of <stdint.h>
+};
+
+// The identifiers with an underscore or a digit that the topics use but the library does not
+// define (a standard's year, a key, the examples' own names), and a keyword they show without
+// explaining it: handed over whole, each finds nothing, and vel shows the topic list.
+const std::set<std::string> NotDocumented = {
+    "C11",        "C17",       "C99",   "F1",     "s1",        "s2",
+    "x1",         "x2",        "by_id", "by_int", "by_locale", "restore_terminal",
+    "save_state", "_Noreturn",
+};
+
+// Documented identifiers left to the topic list, since a topic of their name would catch a
+// word: AS (of int_least32_t and int_fast32_t) is English, ID (of PRId64) the name of many
+// variables.
+const std::set<std::string> LeftToTheList = {"int_least32_t", "int_fast32_t", "PRId64"};
 
 // The words of the identifiers that a reader puts the cursor on most, with the topic each finds.
 const struct {
@@ -46,10 +73,11 @@ const struct {
   const char* Topic;
 } Landings[] = {
     {"SEEK_SET", "SEEK", "SEEK_SET"},
-    {"SEEK_END", "END", ""},
+    {"SEEK_END", "END", "end"},
+    {"SEEK_CUR", "CUR", "SEEK_CUR"},
     {"size_t", "size", "size_t"},
     {"EXIT_SUCCESS", "EXIT", "exit"},
-    {"EXIT_FAILURE", "FAILURE", ""},
+    {"EXIT_FAILURE", "FAILURE", "EXIT_FAILURE"},
     {"uint8_t", "uint", "uint8_t"},
     {"int", "int", "int"},
     {"char", "char", "char"},
@@ -177,6 +205,27 @@ class BundledWords : public HelpTest {
     ASSERT_EQ(Open(bytes), 0);
     for (uint16_t n = 1; n <= help->Header.TopicCount; ++n)
       names.push_back(std::string(TopicName(help, n).View()));
+    const HelpFileHeader h = HeaderFrom(bytes.data());
+    for (uint16_t i = 1; i <= h.IndexCount; ++i) listed.push_back(Load16(bytes.data() + OrderEntryPos(h, i)));
+  }
+
+  // Every identifier the topics mention, with the first topic that mentions it.
+  std::map<std::string, std::string> Mentioned() {
+    std::map<std::string, std::string> mentionedIn;
+    for (uint16_t n = 1; n <= help->Header.TopicCount; ++n) {
+      if (!LoadTopic(help, n)) continue;  // a topic without text mentions nothing
+      for (const std::string& id : Identifiers(ShownLines(LoadedText(help))))
+        mentionedIn.emplace(id, names[n - 1]);
+    }
+    return mentionedIn;
+  }
+
+  // What vel shows for a word the caller hands over, as the shell asks: an equal name first,
+  // then a containing one. 0 is the topic list.
+  uint16_t WholeLanding(const std::string& word) {
+    const PStr w(word.c_str());
+    const uint16_t topic = FindTopic(help, w, NameEquals);
+    return topic != 0 ? topic : FindTopic(help, w, NameContains);
   }
 
   // What vel shows with the cursor in column `col` of a row that holds `row`: as the shell
@@ -191,15 +240,11 @@ class BundledWords : public HelpTest {
   }
 
   std::vector<std::string> names;
+  std::vector<uint16_t> listed;  // the topics of the topic list, in its order
 };
 
 TEST_F(BundledWords, EveryIdentifierOfTheTopicsFindsTheTopicMeantForIt) {
-  std::map<std::string, std::string> mentionedIn;  // identifier: the first topic that has it
-  for (uint16_t n = 1; n <= help->Header.TopicCount; ++n) {
-    if (!LoadTopic(help, n)) continue;  // a topic without text mentions nothing
-    for (const std::string& id : Identifiers(ShownLines(LoadedText(help))))
-      mentionedIn.emplace(id, names[n - 1]);
-  }
+  const std::map<std::string, std::string> mentionedIn = Mentioned();
   // The identifiers of the topics are there to be found, the new ones among them.
   for (const char* id : {"SEEK_SET", "size_t", "EXIT_SUCCESS", "uint8_t", "restrict", "fp", "buf", "va_list",
                          "at_quick_exit", "mbstowcs", "strtoull", "fsetpos"})
@@ -220,7 +265,7 @@ TEST_F(BundledWords, EveryIdentifierOfTheTopicsFindsTheTopicMeantForIt) {
         EXPECT_EQ(found, meant->second) << "the word " << word << " of " << id << " in " << topic;
         unused.erase(meant->first);
       } else
-        EXPECT_TRUE(found.empty() || Upper(found) == Upper(word))
+        EXPECT_TRUE(found.empty() || Upper(found) == Upper(word) || Upper(found) == Upper(id))
             << "the word " << word << " of " << id << " in " << topic << " finds " << found
             << ", a name that only contains it";
     }
@@ -241,6 +286,65 @@ TEST_F(BundledWords, TheWordsReadersLookUpMostFindTheirTopics) {
       EXPECT_EQ(word, c.Word) << id;
     }
   }
+}
+
+TEST_F(BundledWords, EveryIdentifierOfTheTopicsHandedWholeFindsTheTopicThatDocumentsIt) {
+  const std::map<std::string, std::string> mentionedIn = Mentioned();
+  // The names the topics document under another topic's name are there to be found.
+  for (const char* id : {"EXIT_FAILURE", "SEEK_END", "SEEK_CUR", "SIZE_MAX", "uint32_t", "va_list",
+                         "LONG_MAX", "MB_LEN_MAX", "_IONBF", "wchar_t", "HUGE_VALL", "PRId64", "LC_COLLATE"})
+    EXPECT_TRUE(mentionedIn.count(id)) << id;
+
+  std::set<std::string> toTheList = NotDocumented;
+  toTheList.insert(LeftToTheList.begin(), LeftToTheList.end());
+  std::set<std::string> unused = toTheList;  // entries of the tables that no topic has
+  for (const auto& entry : WholeContained) unused.insert(entry.first);
+  size_t found = 0;
+  for (const auto& [id, topic] : mentionedIn) {
+    if (id.size() < 2) continue;  // a one-letter word is part of nearly every name
+    unused.erase(id);
+    const uint16_t n = WholeLanding(id);
+    const std::string where = id + " (in " + topic + ")";
+    if (n == 0) {
+      // The words the cursor rule cuts at an underscore or a digit are the ones only an editor
+      // or the mouse hands over whole: each the topics document must find its topic.
+      EXPECT_TRUE(id.find_first_of("_0123456789") == std::string::npos || toTheList.count(id))
+          << where << " finds no topic";
+      continue;
+    }
+    ++found;
+    EXPECT_FALSE(toTheList.count(id)) << where << " finds " << names[n - 1];
+    const std::string& name = names[n - 1];
+    if (Upper(name) != Upper(id)) {
+      const auto meant = WholeContained.find(id);
+      const auto word = Contained.find(Upper(id));
+      EXPECT_TRUE((meant != WholeContained.end() && meant->second == name) ||
+                  (word != Contained.end() && word->second == name))
+          << where << " finds " << name << ", a name that only contains it";
+      continue;
+    }
+    // A topic of the identifier's own name, or one that shows the text of the topic that
+    // documents it: either way its text names the identifier.
+    ASSERT_TRUE(LoadTopic(help, n)) << where;
+    bool named = false;
+    for (const std::string& line : ShownLines(LoadedText(help)))
+      for (const auto& token : Tokens(line)) named = named || token.first == id;
+    EXPECT_TRUE(named) << where << " finds the topic " << name << ", whose text does not name it";
+  }
+  EXPECT_GT(found, 100u);
+  EXPECT_TRUE(unused.empty()) << "no topic mentions " << *unused.begin();
+}
+
+// A topic that only shows another's text under a name of its own is left out of the topic
+// list: there every text is offered once.
+TEST_F(BundledWords, TheTopicListOffersEveryTextOnce) {
+  std::map<std::string, std::string> shownBy;
+  for (const uint16_t n : listed) {
+    if (!LoadTopic(help, n)) continue;
+    const auto [it, fresh] = shownBy.emplace(LoadedText(help), names[n - 1]);
+    EXPECT_TRUE(fresh) << names[n - 1] << " shows the text of " << it->second;
+  }
+  EXPECT_GT(shownBy.size(), 100u);
 }
 
 }  // namespace

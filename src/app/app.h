@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "helpfile/helpfile.h"
+#include "viewer/viewer.h"
 
 namespace vel {
 
@@ -32,14 +33,6 @@ PStr CallersWord(std::string_view utf8);
 
 // ---------------------------------------------------------------------------------------------
 // shell.cpp
-
-// Fixed values of the open: the help window's left column, top and bottom rows (21 rows), the
-// most columns of the topic list inside it, and the help colours.
-inline constexpr uint8_t OpenLeft = 10;
-inline constexpr uint8_t OpenTop = 2;
-inline constexpr uint8_t OpenBottom = 22;
-inline constexpr uint8_t OpenColumns = 3;
-inline constexpr uint8_t HelpColors[8] = {0x7E, 0x1E, 0x0E, 0x4E, 0x2E, 0x2E, 0x2E, 0x2E};
 
 // The message for an OpenHelp result other than 0.
 const char* OpenMessage(uint16_t code);

@@ -13,6 +13,18 @@
 namespace vel {
 
 // ---------------------------------------------------------------------------------------------
+// The help window as the shell opens it
+
+// Fixed values of the shell's open: the help window's left column, top and bottom rows (21
+// rows), the most columns of the topic list inside it, and the help colours. They stand here,
+// below the shell, because velc checks texts against the same window.
+inline constexpr uint8_t OpenLeft = 10;
+inline constexpr uint8_t OpenTop = 2;
+inline constexpr uint8_t OpenBottom = 22;
+inline constexpr uint8_t OpenColumns = 3;
+inline constexpr uint8_t HelpColors[8] = {0x7E, 0x1E, 0x0E, 0x4E, 0x2E, 0x2E, 0x2E, 0x2E};
+
+// ---------------------------------------------------------------------------------------------
 // layout.cpp
 
 inline constexpr uint8_t PageSlots = 20;  // 19 pages: the last entry holds the end of page 19

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <iterator>
 
-#include "app/app.h"
 #include "tools/velc/velc.h"
 #include "viewer/viewer.h"
 

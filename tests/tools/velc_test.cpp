@@ -9,10 +9,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <random>
+#include <set>
 #include <sstream>
 
 #include "helpfile/helpfile.h"
@@ -912,6 +914,37 @@ TEST(Velc, StandardOutputOnAFullDeviceFails) {
     const std::string msg((std::istreambuf_iterator<char>(e)), {});
     EXPECT_NE(msg.find("cannot write standard output: No space left on device"), std::string::npos) << msg;
   }
+}
+
+// An output that cannot be written whole (here past the file size limit) is left as it was, with
+// no temporary file beside it; one written whole keeps the file's permissions.
+TEST(Velc, AnOutputIsReplacedOnlyWhenWrittenWhole) {
+  const char* dir = std::getenv("VEL_BUILD_DIR");
+  if (!dir) GTEST_SKIP() << "VEL_BUILD_DIR is not set";
+  test::TempDir tmp;
+  std::string src;
+  for (int n = 0; n < 400; ++n)
+    src += "@topic t" + std::to_string(n) + "\ntext of topic " + std::to_string(n * 7919) + "\n";
+  const std::string source = tmp.Write("big.vhs", Of(src));
+  const std::string out = tmp.Write("out.hlp", Of("old"));
+  ASSERT_EQ(chmod(out.c_str(), 0640), 0);
+  const std::string velc = std::string(dir) + "/velc " + source + " -o " + out + " 2>" + tmp.Path() + "/err";
+  // 16 blocks of 512 bytes, less than the file; with SIGXFSZ ignored a write past it fails.
+  int status = std::system(("sh -c \"trap '' XFSZ; ulimit -f 16; " + velc + "\"").c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_NE(ReadAll(tmp.Path() + "/err").find("out.hlp: error: cannot write it: File too large"),
+            std::string::npos)
+      << ReadAll(tmp.Path() + "/err");
+  EXPECT_EQ(ReadAll(out).substr(0, 16), "old");
+  std::set<std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(tmp.Path())) files.insert(e.path().filename());
+  EXPECT_EQ(files, (std::set<std::string>{"big.vhs", "err", "out.hlp"}));
+  status = std::system(velc.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadAll(tmp.Path() + "/err");
+  EXPECT_GT(ReadAll(out).size(), 16u * 512);
+  struct stat st;
+  ASSERT_EQ(stat(out.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
 // Out of memory, velc ends with a message and exit code 1, not with an uncaught exception: the

@@ -584,8 +584,8 @@ TEST_F(ManImport, SectionsFromTheManualPathAndAMissingFormatter) {
 }
 
 // An output that is one of the pages, under its own path or through a link, is refused before
-// anything is written.
-TEST_F(ManImport, TheOutputIsNoneOfThePages) {
+// anything is written; one that cannot take the file fails the import.
+TEST_F(ManImport, AnOutputThatIsAPageOrCannotBeWrittenFails) {
   Write("man3/alpha.3", AlphaPage);
   fs::create_symlink("man3/alpha.3", Dir + "/out.hlp");
   const Bytes before = Read(Dir + "/man3/alpha.3");
@@ -595,6 +595,8 @@ TEST_F(ManImport, TheOutputIsNoneOfThePages) {
         Err, output + ": error: cannot write it: it is the same file as the page " + Dir + "/man3/alpha.3\n");
   }
   EXPECT_EQ(Read(Dir + "/man3/alpha.3"), before);
+  EXPECT_EQ(Velc({"--man", Dir, "-o", "/dev/full"}), 1);
+  EXPECT_EQ(Err, "/dev/full: error: cannot write it: No space left on device\n");
 }
 
 TEST_F(ManImport, ProgressOnATerminalAndQuietElsewhere) {

@@ -478,11 +478,8 @@ int RunManImport(const std::vector<std::string>& args, std::ostream& out, std::o
     err << "velc: error: " << (why.empty() ? "no man page could be imported" : why) << "\n";
     return 1;
   }
-  std::ofstream file(output, std::ios::binary | std::ios::trunc);
-  if (file)
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!file) {
-    err << output << ": error: cannot write it: " << std::strerror(errno) << "\n";
+  if (!WriteOutput(output, reinterpret_cast<const char*>(bytes.data()), bytes.size(), why)) {
+    err << FormatDiag(Diag{true, output, 0, 0, 0, "cannot write it: " + why}) << "\n";
     return 1;
   }
   if (progress)

@@ -165,6 +165,10 @@ bool DecompileHelpFile(const std::string& file, const Bytes& bytes, std::string&
 
 inline constexpr const char* VelcVersion = "velc 1.0.0";
 
+// Writes all of `data` to an output file, replacing a plain file only once the bytes are written
+// whole; false with the reason when any of it cannot be written or closed.
+bool WriteOutput(const std::string& path, const char* data, size_t size, std::string& why);
+
 // Runs velc with its arguments (without the program name). Exit code 0 on success, 1 when the
 // input has errors, 2 for a usage error.
 int RunVelc(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -408,11 +408,11 @@ def markdown(rounds, names, pty, tnames, tmux, rss, tmux_rss, sizes, calls, call
         return median(res[a], key) / median(res[b], key)
 
     out += ["", "Ratios in the tmux pane (medians): vel's first frame as the binding starts it is %.3f of the "
-            "trivial viewer's and %.3f of less's; started by hand in the pane (one tmux client call, %s, and the "
-            "cursor report, at once) %.3f and %.3f. Leaving, Esc against less's q: %.3f. In the bare "
+            "trivial viewer's and %.3f of less's; started by hand in the pane (%s and the cursor report, at "
+            "once) %.3f and %.3f. Leaving, Esc against less's q: %.3f. In the bare "
             "pseudo-terminal vel's first frame (the topic index) is %.3f of the trivial viewer's and %.3f of less's."
             % (ratio(tmux, "vel", "cat"), ratio(tmux, "vel", "less"),
-               "%d call" % calls if calls is not None else "calls not counted",
+               "%s tmux client call%s" % (calls, "" if calls == 1 else "s") if calls is not None else "its tmux client calls",
                ratio(tmux, "vel-pane", "cat"), ratio(tmux, "vel-pane", "less"),
                ratio(tmux, "vel", "less", "leave_ms"), ratio(pty, "vel", "cat"), ratio(pty, "vel", "less")),
             "", "One tmux client call like vel's, timed from the script: %.2f ms." % call_ms, "",
@@ -420,7 +420,8 @@ def markdown(rounds, names, pty, tnames, tmux, rss, tmux_rss, sizes, calls, call
             "%d KB, less %d KB (%.3f); vel started in the pane %d KB. In the bare pseudo-terminal (GNU time "
             "`%%M`, median of 5, whole run) vel %d KB, less %d KB (%.3f); the floor, `time` running `true`, is %d KB."
             % (tmux_rss["vel"], tmux_rss["less"], tmux_rss["vel"] / tmux_rss["less"], tmux_rss["vel-pane"], rss["vel"], rss["less"], rss["vel"] / rss["less"], rss["floor"]),
-            "", "Bytes vel writes to the terminal (tmux, `%s` topic):" % WORD, "", "| | bytes |", "| --- | --- |"]
+            "", "Bytes vel writes to the terminal (tmux, `%s` topic; where the second page holds no "
+            "cross-reference, Right changes nothing and costs nothing):" % WORD, "", "| | bytes |", "| --- | --- |"]
     for k, v in sizes.items():
         out.append("| %s | %s |" % (k, "{:,}".format(v) if v is not None else "-"))
     return "\n".join(out) + "\n"

@@ -281,6 +281,24 @@ TEST_F(HostEndToEnd, TheProgramsScreenComesBackAsItWas) {
   EXPECT_NE(want[4].find("FAR"), std::string::npos);
 }
 
+// On a pane wider than vel's screen, what lies past the 255th column is drawn on vel's
+// alternate screen too, in its colours, while the window is open.
+TEST_F(HostEndToEnd, ColumnsPast255StayWhileVelRuns) {
+  const std::string screen = "printf '\\033[Hprintf here\\033[5;280H\\033[44mFAR\\033[0m away\\033[1;1H'";
+  ASSERT_TRUE(T.Start("vel", screen + "; " + Quote(Vel) + "; exec sleep 1000", 300, 30));
+  ASSERT_TRUE(T.WaitForText("vel", "Writes formatted text.")) << T.Capture("vel", false);
+  const std::vector<std::string> rows = T.Rows("vel");
+  ASSERT_GE(rows.size(), 5u);
+  const size_t at = rows[4].find("FAR away");
+  ASSERT_NE(at, std::string::npos) << rows[4];
+  // Its column: the characters before it (the window's frame is UTF-8 of three bytes a cell).
+  const auto column = std::count_if(rows[4].begin(), rows[4].begin() + static_cast<std::ptrdiff_t>(at),
+                                    [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+  EXPECT_EQ(column, 279) << rows[4];
+  EXPECT_NE(T.Capture("vel").find("\x1b[44mFAR"), std::string::npos);
+  T.Keys("vel", {"Escape"});
+}
+
 TEST_F(HostEndToEnd, KeypadEnterFollowsLikeEnter) {
   // tmux sends the keypad's Enter as a line feed unless the keypad is asked for its own
   // sequences; on the PC both Enter keys give the same character.

@@ -349,7 +349,18 @@ void LoadRows(std::string_view capture, int wrapCols) {
       }
       if (col + width > cols) {
         MarkBeyond(static_cast<uint8_t>(row + 1));
-        if (wrapCols == 0) break;
+        if (wrapCols == 0) {
+          // The rest of a captured row, in the colour in force here, with tmux's SO and SI as
+          // the line-drawing set's own designations.
+          std::string tail = "\x1b[" + KeptSgr(KeepSgr(StyleSgr(style))) + "m";
+          if (graphics) tail += "\x1b(0";
+          for (const char c : line.substr(i - static_cast<size_t>(len)))
+            tail += c == '\x0e'   ? std::string("\x1b(0")
+                    : c == '\x0f' ? std::string("\x1b(B")
+                                  : std::string(1, c);
+          KeepBeyond(static_cast<uint8_t>(row + 1), col + 1, tail);
+          break;
+        }
         col += width;  // beyond this screen, but the row may still wrap further on
         continue;
       }

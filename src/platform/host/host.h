@@ -101,6 +101,10 @@ OriginalCell* Original(uint8_t row, uint8_t col);
 // The terminal's row (from 1) holds something past the screen's last column at start, which
 // vel must not erase.
 void MarkBeyond(uint8_t row);
+// Keeps what the terminal's row (from 1) showed from column `col` on, past the screen's last
+// column, as capture text (SGR sequences and characters), to be drawn again with each full
+// frame on a terminal wider than the screen.
+void KeepBeyond(uint8_t row, int col, std::string_view text);
 // Registers the SGR parameters of a start colour ("" for the default colours) and gives its
 // index for OriginalCell::Sgr.
 uint16_t KeepSgr(std::string_view params);

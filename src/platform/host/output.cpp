@@ -43,6 +43,13 @@ struct Mirror {
   std::vector<std::string> Sgrs{std::string()};  // index 0: none kept
   std::vector<ShownCell> Shown;
   std::vector<bool> Beyond;  // per row: the terminal has something past the screen's last column
+  // Per row: what the terminal showed past the screen's last column, as the capture gave it
+  // (from column Col on), drawn again whenever vel draws the whole screen.
+  struct Tail {
+    int Col = 0;
+    std::string Text;
+  };
+  std::vector<Tail> Tails;
   ShownCursor Cursor;
   int DrawRow = 0, DrawCol = 0;  // where the terminal's cursor is while a frame is built
   std::string Sgr;               // the colour last sent
@@ -300,6 +307,7 @@ void StartOutput(OutputStyle style) {
   M.Start.assign(static_cast<size_t>(M.Cols * M.Rows), OriginalCell{});
   M.Shown.assign(M.Start.size(), ShownCell{});
   M.Beyond.assign(static_cast<size_t>(M.Rows), false);
+  M.Tails.assign(static_cast<size_t>(M.Rows), Mirror::Tail{});
 }
 
 OutputStyle CurrentOutputStyle() { return M.Style; }
@@ -324,6 +332,12 @@ void MarkBeyond(uint8_t row) {
   if (row >= 1 && row <= M.Rows) M.Beyond[row - 1] = true;
 }
 
+void KeepBeyond(uint8_t row, int col, std::string_view text) {
+  if (row < 1 || row > M.Rows || col <= M.Cols) return;  // only what lies wholly past the screen
+  M.Beyond[row - 1] = true;
+  M.Tails[row - 1] = {col, std::string(text)};
+}
+
 const std::string& KeptSgr(uint16_t index) { return M.Sgrs[index < M.Sgrs.size() ? index : 0]; }
 
 void SetTerminalSize(int cols, int rows) {
@@ -344,19 +358,32 @@ void RenderFrame(std::string& out) {
   if (!M.Fresh && M.Generation == ScreenGeneration()) return;
   std::string& body = M.Body;
   body.clear();
+  bool tails = false;
   if (M.Clear) {
     // Erasing the terminal leaves blanks in the default colours, which need no drawing then. A
     // terminal larger than the screen is not erased: what lies beyond stays as it was (a
-    // full-screen program's columns past the 255th, drawn back by vel).
+    // full-screen program's columns past the 255th), and what the capture showed there is
+    // drawn again (a fresh alternate screen starts blank).
     if (M.TermCols <= M.Cols && M.TermRows <= M.Rows) {
       body += "\x1b[0m\x1b[2J";
       M.Sgr = "0";
       M.SgrKnown = true;
       for (ShownCell& s : M.Shown) s = {0x20, 0x07, false, true};
+    } else {
+      tails = M.TermCols > M.Cols;
     }
     M.Clear = false;
   }
   DrawCells(body);
+  for (int r = 0; tails && r < std::min(M.Rows, M.TermRows); ++r) {
+    const Mirror::Tail& t = M.Tails[static_cast<size_t>(r)];
+    if (t.Text.empty() || t.Col > M.TermCols) continue;
+    body += "\x1b[" + std::to_string(r + 1) + ";" + std::to_string(t.Col) + "H";
+    body += t.Text;
+    body += "\x1b[0m\x1b(B";
+    M.DrawRow = M.DrawCol = 0;  // where the tail ended is not known
+    M.SgrKnown = false;
+  }
   const bool drew = !body.empty();
   if (drew && (!M.Cursor.Known || M.Cursor.Visible)) {
     out += "\x1b[?25l";  // hidden while drawing

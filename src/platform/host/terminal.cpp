@@ -22,6 +22,9 @@ Ms Now() { return std::chrono::duration_cast<Ms>(std::chrono::steady_clock::now(
 
 namespace {
 
+// How long a lone ESC read waits for bytes right behind it before it counts as Esc at once.
+constexpr Ms LoneEscGrace{1};
+
 // After this many keys read past the end of input or a terminating signal, the loops above have
 // had their chance to end and the program ends regardless.
 constexpr int MaxEndKeys = 64;
@@ -254,7 +257,16 @@ uint16_t HostKey() {
     }
     if (p[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
       char buf[256];
-      const ssize_t n = read(H.Tty, buf, sizeof buf);
+      ssize_t n = read(H.Tty, buf, sizeof buf);
+      if (n == 1 && buf[0] == '\x1b') {
+        // A paste can reach vel in reads that happen to end at an ESC; what comes right behind
+        // it belongs with it, so that only an ESC with nothing after it counts as Esc at once.
+        pollfd q{H.Tty, POLLIN, 0};
+        if (poll(&q, 1, static_cast<int>(LoneEscGrace.count())) > 0) {
+          const ssize_t more = read(H.Tty, buf + 1, sizeof buf - 1);
+          if (more > 0) n += more;
+        }
+      }
       if (n > 0) {
         H.Decoder.Feed(std::string_view(buf, static_cast<size_t>(n)), Now());
       } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {

@@ -339,12 +339,19 @@ class KittyBinding : public testing::Test {
       _exit(127);
     }
     close(fds[1]);
-    char buf[16] = {};
+    // Xvfb writes the number and the newline apart, and ends if the pipe is gone in between:
+    // the pipe stays open until the whole line is in.
+    std::string number;
     pollfd p{fds[0], POLLIN, 0};
-    ASSERT_GT(poll(&p, 1, 10000), 0) << "Xvfb did not start";
-    ASSERT_GT(read(fds[0], buf, sizeof buf - 1), 0);
+    while (number.find('\n') == std::string::npos) {
+      char buf[16];
+      ssize_t n = 0;
+      if (poll(&p, 1, 10000) <= 0 || (n = read(fds[0], buf, sizeof buf)) <= 0) break;
+      number.append(buf, static_cast<size_t>(n));
+    }
     close(fds[0]);
-    Display = ":" + std::string(buf, std::strcspn(buf, "\n"));
+    ASSERT_NE(number.find('\n'), std::string::npos) << "Xvfb did not start";
+    Display = ":" + number.substr(0, number.find('\n'));
   }
   void TearDown() override {
     for (const pid_t pid : {Kitty, Xvfb})
@@ -402,8 +409,14 @@ class KittyBinding : public testing::Test {
     return false;
   }
   // With no window manager the keyboard follows the pointer: it is put on kitty's window first.
-  void Press(const char* key) const {
-    e2e::RunProgram({"sh", "-c", "DISPLAY=" + Display + " exec xdotool mousemove 20 20 key " + key});
+  // kitty answers remote control before its window is mapped, and a key pressed until then goes
+  // to the root window and is lost: the press waits (a minute at most) for the window to show.
+  bool Press(const char* key) const {
+    return e2e::RunProgram({"sh", "-c",
+                            "export DISPLAY=" + Display +
+                                "; timeout 60 xdotool search --sync --onlyvisible --class kitty >/dev/null"
+                                " && exec xdotool mousemove 20 20 key " +
+                                key}) == 0;
   }
 
   std::string Dir, Display, Build;
@@ -421,7 +434,7 @@ TEST_F(KittyBinding, F1PopsVelUpOverTheWindowOnTheWordUnderTheCursor) {
   ASSERT_TRUE(WaitForText("strncpy now")) << "kitty did not come up under Xvfb on " << Display << ":\n"
                                           << ReadFile(Dir + "/kitty.log");
   const std::string before = Text();
-  Press("F1");
+  ASSERT_TRUE(Press("F1")) << "kitty's window did not show";
   ASSERT_TRUE(WaitForText("Copies at most n characters.")) << Text() << ReadFile(Dir + "/kitty.log");
   std::vector<std::string> rows;
   std::string all = Text(), row;
@@ -431,7 +444,7 @@ TEST_F(KittyBinding, F1PopsVelUpOverTheWindowOnTheWordUnderTheCursor) {
   EXPECT_EQ(rows[1], std::string(20, '0'));
   EXPECT_EQ(rows[2], "x       call    strncpy now");  // at the tab stops, as kitty showed it
   EXPECT_EQ(Find(rows, Title("strncpy")).first, 4);   // below the cursor row
-  Press("Escape");
+  ASSERT_TRUE(Press("Escape"));
   ASSERT_TRUE(WaitForText("Copies at most", false)) << Text();
   EXPECT_EQ(Text(), before);
 }

@@ -74,6 +74,16 @@ class HandedScreenEndToEnd : public testing::Test {
   bool WaitRc() const {
     return Tmux::WaitUntil([&] { return !ReadFile(T.Dir + "/rc").empty(); });
   }
+  // The pane's first row once the pane shows its own text again (or the wait is over): the shell
+  // writes rc as soon as vel has exited, while tmux may still be reading vel's last output.
+  std::string FirstRowAfter() const {
+    const auto first = [&] {
+      const std::vector<std::string> rows = T.Rows("vel");
+      return rows.empty() ? std::string() : rows[0];
+    };
+    Tmux::WaitUntil([&] { return first().rfind("the pane itself", 0) == 0; });
+    return first();
+  }
 
   Tmux T;
   std::string Vel;
@@ -93,7 +103,7 @@ TEST_F(HandedScreenEndToEnd, TheHandedScreenAndCursorWithoutATmuxClient) {
     T.Keys("vel", {"Escape"});
     ASSERT_TRUE(WaitRc()) << how;
     EXPECT_EQ(ReadFile(T.Dir + "/rc"), "0\n") << how;
-    EXPECT_EQ(T.Rows("vel")[0].rfind("the pane itself", 0), 0u) << how;
+    EXPECT_EQ(FirstRowAfter().rfind("the pane itself", 0), 0u) << how;
     EXPECT_FALSE(fs::exists(T.Dir + "/tmux-ran")) << how;
   }
 }
@@ -134,7 +144,7 @@ TEST_F(HandedScreenEndToEnd, BadInputEndsInAClearResult) {
     if (c.message) {
       EXPECT_NE(ReadFile(T.Dir + "/err").find(c.message), std::string::npos) << c.what;
     }
-    EXPECT_EQ(T.Rows("vel")[0].rfind("the pane itself", 0), 0u) << c.what;
+    EXPECT_EQ(FirstRowAfter().rfind("the pane itself", 0), 0u) << c.what;
   }
 }
 

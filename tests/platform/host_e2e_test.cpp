@@ -97,10 +97,15 @@ class HostEndToEnd : public testing::Test {
     EXPECT_EQ(ReadFile(T.Dir + "/rc"), rc);
     EXPECT_EQ(ReadFile(T.Dir + "/before"), ReadFile(T.Dir + "/after"));
     if (sameScreen) {
-      EXPECT_EQ(T.Capture("vel"), T.Capture("ref"));
       const std::string cursor =
           "#{cursor_x} #{cursor_y} #{cursor_flag} #{insert_flag} #{origin_flag} #{wrap_flag} "
           "#{keypad_flag}";
+      // The shell notes vel's end as soon as vel has exited, while tmux may still be reading vel's
+      // last output from the pane: the panes are compared once they agree or the wait is over.
+      Tmux::WaitUntil([&] {
+        return T.Capture("vel") == T.Capture("ref") && T.Format("vel", cursor) == T.Format("ref", cursor);
+      });
+      EXPECT_EQ(T.Capture("vel"), T.Capture("ref"));
       EXPECT_EQ(T.Format("vel", cursor), T.Format("ref", cursor));
     }
   }
@@ -619,7 +624,13 @@ TEST_F(HostEndToEnd, RandomBytesAndBrokenSequencesNeitherHangNorBreakTheTerminal
   }
   ExpectAsBefore(false);
   // The alternate screen was left: the text above the cursor row is back.
-  for (int r : {0, 1}) EXPECT_EQ(T.Rows("vel")[r], T.Rows("ref")[r]) << r;
+  const auto top = [&](const std::string& pane) {
+    std::vector<std::string> rows = T.Rows(pane);
+    rows.resize(2);
+    return rows;
+  };
+  Tmux::WaitUntil([&] { return top("vel") == top("ref"); });
+  for (int r : {0, 1}) EXPECT_EQ(top("vel")[r], top("ref")[r]) << r;
 }
 
 TEST_F(HostEndToEnd, KillingThePaneEndsVel) {

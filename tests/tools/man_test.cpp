@@ -388,13 +388,56 @@ TEST(ManPlan, NameSizeKeepsEveryPageAndTheMostNames) {
   EXPECT_TRUE(velc::CheckHelpFile("many.hlp", many.File, check)) << Joined(check);
 }
 
+// A long page's continued parts are named after the page, "strtol, 2", with its whole name: the
+// NameSize chosen makes room for them as long as that costs no name (the cut that a full name
+// table forces is in the test after this one).
+TEST(ManPlan, ContinuedPartsKeepThePagesWholeName) {
+  const struct {
+    std::vector<std::string> Names;  // the page's own name first
+    size_t Lines;
+    unsigned NameSize;  // the smallest that holds every part's name
+  } cases[] = {
+      // The longest name has 7 characters, "strtol, 2" 9.
+      {{"strtol", "strtoll", "strtoq"}, 300, 10},
+      // "abcdefg, 10" and later parts need one character more than "abcdefg, 9".
+      {{"abcdefg"}, 1300, 12},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < c.Lines; ++i) lines.push_back("line " + std::to_string(i));
+    const std::string& name = c.Names[0];
+    Built b = Build({Page("man3/" + name + ".3", "3", {name}, c.Names, lines)});
+    ASSERT_TRUE(b.Model.Readable);
+    EXPECT_EQ(b.Model.Header.NameSize, c.NameSize) << name;
+    EXPECT_EQ(b.D.size(), 0u) << Joined(b.D);
+    // From every name's topic, the chain of parts: each leads on to "NAME, N" by that name.
+    for (const std::string& start : c.Names) {
+      std::vector<std::string> chain;
+      for (uint16_t n = b.Topic(start); n != 0 && chain.size() < 20;) {
+        chain.push_back(b.Model.Topics[n - 1].Name);
+        const auto refs = Xrefs(b.Model.Topics[n - 1].Decoded);
+        n = 0;
+        if (!refs.empty() && refs.back().second.rfind("continued: ", 0) == 0) {
+          n = refs.back().first;
+          EXPECT_EQ(refs.back().second, "continued: " + name + ", " + std::to_string(chain.size() + 1));
+        }
+      }
+      ASSERT_GE(chain.size(), c.Lines / 114) << start;
+      for (size_t k = 1; k < chain.size(); ++k) EXPECT_EQ(chain[k], name + ", " + std::to_string(k + 1));
+    }
+    ExpectCheckedAndRoundTrips(b.File);
+  }
+}
+
 // Names cut short never give two pages one topic name: pages cut alike are cut where their names
 // differ, or numbered when no cut of NameSize shows the difference; a cut equal to another page's
 // name moves; continued parts of bases cut alike are told apart. The file then checks, decompiles
 // and compiles back without a word about equal names.
 TEST(ManPlan, NoTwoTopicsShareAName) {
   std::vector<ManPage> pages;
-  for (int i = 0; i < 2000; ++i) {  // enough topics to hold NameSize at 12: 11 characters
+  // Enough topics that the name table holds NameSize at 12 (11 characters): at 13 it would have to
+  // leave names out, so the continued parts of the long pages below are cut where it forces them.
+  for (int i = 0; i < 2600; ++i) {
     const std::string name = "page" + std::to_string(10000 + i);
     pages.push_back(Page("man3/" + name + ".3", "3", {name}, {name, name + "_a"}, {"text"}));
   }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "tools/velc/man.h"
 #include "viewer/viewer.h"
@@ -101,6 +102,7 @@ class Planner {
   struct Choice {
     unsigned NameSize = 0;
     size_t Pages = 0, Names = 0;
+    size_t WholeParts = 0;  // continued parts named "NAME, N" with the name whole
   };
   void Claim();
   void FindRefs();
@@ -238,7 +240,9 @@ std::string Planner::PartName(size_t p, size_t k, unsigned s, std::set<std::stri
 // topics (pages of many parts, then later pages go first when it has not), under its first name
 // that fits or else its own name cut short; then as many of its other names as the table still
 // has room for, in page order. A name longer than NameSize - 1 is left out, never its page. The
-// NameSize chosen keeps the most names, and of those the most pages.
+// NameSize chosen keeps the most names, of those the most pages, and of those the most continued
+// parts under their page's whole name ("strtol, 2", not "strt, 2"), so that a continuation is cut
+// only where a larger NameSize would cost names or pages.
 Planner::Choice Planner::Try(unsigned s, bool apply) {
   const size_t room = std::min<size_t>(MaxTopics, MaxTableBytes / s);
   std::vector<size_t> keep;
@@ -267,6 +271,9 @@ Planner::Choice Planner::Try(unsigned s, bool apply) {
     if (apply) plan.NameKept.assign(plan.Names.size(), false);
     for (size_t i = 0; i < plan.Names.size(); ++i) {
       if (plan.Names[i].size() >= s || (!first && free == 0)) continue;
+      if (first)
+        for (size_t k = 1; k < plan.Parts.size(); ++k)
+          c.WholeParts += plan.Names[i].size() + 2 + std::to_string(k + 1).size() < s ? 1 : 0;
       if (!first) --free;
       first = false;
       ++c.Names;
@@ -401,7 +408,8 @@ bool Planner::Run(writer::HelpSource& out, ManSummary* summary) {
   Choice best;
   for (unsigned s = 2; s <= 255; ++s) {
     const Choice c = Try(s, false);
-    if (c.Names > best.Names || (c.Names == best.Names && c.Pages > best.Pages)) best = c;
+    if (std::tie(c.Names, c.Pages, c.WholeParts) > std::tie(best.Names, best.Pages, best.WholeParts))
+      best = c;
   }
   if (best.Pages == 0) return false;
   const unsigned s = best.NameSize;

@@ -107,6 +107,9 @@ uint16_t TopicForWord(HelpFile* help, const PStr* word) {
 }  // namespace
 
 bool HelpWindowFits(const HelpFile* help) {
+  // On the PC's screen and larger a window that does not fit is the viewer's to report, topic
+  // by topic, as everywhere else.
+  if (ScreenCols() >= PcCols && ScreenRows() >= PcRows) return true;
   const unsigned width = HelpWidth(help);
   char line[96];
   if (width > ScreenCols()) {

@@ -411,6 +411,23 @@ TEST_F(Shell, AHelpWindowWiderThanTheScreenIsSaidInOneLine) {
   }
 }
 
+// On a screen of 80x25 or more a window that runs off it is reported for the topic, and the
+// topic index follows, as for any topic that cannot be shown.
+TEST_F(Shell, OnThePcScreenAWindowTooWideIsATopicThatCannotBeShown) {
+  writer::HelpSource src;
+  src.WinWidth = 90;
+  src.Topics = {{"alpha", "Alpha text\r", true}};
+  for (const uint8_t cols : {uint8_t{80}, uint8_t{98}}) {
+    ResetPlatform(cols, 25);
+    AddHelpFile("VEL.HLP", writer::BuildHelpFile(src));
+    WordAt("alpha", 5, 1);
+    ScriptKeys({KeyEsc});
+    EXPECT_EQ(RunShell(), 0);
+    EXPECT_EQ(ConsoleTranscript(), "Unable to display help for topic 1\r\n") << int(cols);
+    EXPECT_EQ(KeysRead(), 1u) << int(cols);  // the topic index came up and took the Esc
+  }
+}
+
 }  // namespace
 }  // namespace vel
 

@@ -21,8 +21,6 @@
 
 namespace vel {
 
-namespace {}  // namespace
-
 bool StartClient(const std::vector<std::string>& args, ClientRun& run) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return false;

@@ -46,10 +46,6 @@ uint16_t EndKey() {
   return 0x011B;
 }
 
-}  // namespace
-
-namespace {
-
 // Where a screen handed on standard input has its cursor (from 1) and how wide its rows were:
 // the caller's cursor, else kitty's pipe data. False when no cursor is known or no screen is
 // handed.
@@ -69,16 +65,16 @@ bool HandedCursor(const HostStart& start, int& col, int& row, int& wrapCols) {
   return true;
 }
 
-// Asks the terminal where its cursor is (unless the caller gave it) and, under tmux, the tmux
-// client for the pane, both at once, so that their waits overlap: the report within
-// ReportLimit, the client within ClientLimit, both counted from the start. What the client gave
-// is loaded when it came whole.
-void AskAround(bool askCursor, int& col, int& row, bool& reported, bool& tmux) {
+// Asks the terminal where its cursor is (unless the caller gave it) and, under tmux
+// (`underTmux`), the tmux client for the pane, both at once, so that their waits overlap: the
+// report within ReportLimit, the client within ClientLimit, both counted from the start. What
+// the client gave is loaded when it came whole.
+void AskAround(bool askCursor, bool underTmux, int& col, int& row, bool& reported, bool& tmux) {
   static_assert(ReportLimit <= ClientLimit);
   const Ms start = Now();
   bool asking = askCursor && AskCursor();
   ClientRun client;
-  bool running = EnvSet("TMUX") && StartTmuxPane(client);
+  bool running = underTmux && StartTmuxPane(client);
   const bool started = running;
   while ((asking || running) && !Terminate) {
     if (QuietGivenBack) {  // stopped and continued during the wait
@@ -131,7 +127,8 @@ int StartHost(const HostStart& start, std::string& error) {
   rows = std::clamp(rows, 1, MaxScreenRows);
   InitScreen(static_cast<uint8_t>(cols), static_cast<uint8_t>(rows));
   const bool mono = EnvSet("NO_COLOR") || TerminalHasNoColours();
-  H.TakeKeypad = EnvSet("TMUX");
+  const bool underTmux = EnvSet("TMUX");
+  H.TakeKeypad = underTmux;
   StartOutput({LocaleIsUtf8(), mono, TerminalErases()});
   int handCol = start.CursorCol, handRow = start.CursorRow, wrapCols = 0;
   const bool handed = HandedCursor(start, handCol, handRow, wrapCols);
@@ -146,7 +143,7 @@ int StartHost(const HostStart& start, std::string& error) {
   if (handed) {
     // The screen and its cursor are known: no question to the terminal, no tmux client.
     H.HandedScreen = true;
-    H.InPopup = EnvSet("TMUX") && !EnvSet("TMUX_PANE");
+    H.InPopup = underTmux && !EnvSet("TMUX_PANE");
     InstallSignals();
     [[maybe_unused]] bool read = ReadHandedScreen(wrapCols);
     MoveCursor(static_cast<uint8_t>(handCol), static_cast<uint8_t>(handRow));
@@ -155,7 +152,7 @@ int StartHost(const HostStart& start, std::string& error) {
     InstallSignals();
     int repCol = 1, repRow = 1;
     bool reported = false, tmux = false;
-    AskAround(!start.HaveCursor, repCol, repRow, reported, tmux);
+    AskAround(!start.HaveCursor, underTmux, repCol, repRow, reported, tmux);
     H.InPopup = tmux && !H.PaneIsOurs;
     const bool read = tmux || ReadConsole();
     if (!read && reported)
@@ -165,7 +162,7 @@ int StartHost(const HostStart& start, std::string& error) {
   }
   // tmux writes each key's sequence to the pane in one piece, and so does the terminal of a
   // handed screen (a popup's, an overlay's): there a lone ESC is the Esc key.
-  H.Decoder.SetWholeSequences(EnvSet("TMUX") || H.HandedScreen);
+  H.Decoder.SetWholeSequences(underTmux || H.HandedScreen);
   if (mono) SetVideoMode(7);
   SetKeySource(HostKey);
   H.Started = true;

@@ -84,6 +84,19 @@ inline bool CallersRequired() {
     GTEST_SKIP() << (what) << " is missing";                                           \
   } while (0)
 
+// Opens a pseudo-terminal of our own: the master end, -1 when none could be had; `slave` gets
+// the path of the other end.
+inline int OpenPty(std::string& slave) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0) return -1;
+  if (grantpt(master) != 0 || unlockpt(master) != 0) {
+    close(master);
+    return -1;
+  }
+  slave = ptsname(master);
+  return master;
+}
+
 inline bool HaveTmux() {
   std::string out;
   return RunProgram({"tmux", "-V"}, &out) == 0 && out.rfind("tmux", 0) == 0;

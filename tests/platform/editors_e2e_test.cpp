@@ -113,11 +113,9 @@ TEST_F(EditorKeyword, KOnAPlainTerminal) {
       std::printf("%s is not installed: not tried\n", e.name);
       continue;
     }
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    std::string slave;
+    const int master = e2e::OpenPty(slave);
     ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    const std::string slave = ptsname(master);
     const pid_t pid = fork();
     if (pid == 0) {
       setsid();

@@ -184,11 +184,9 @@ TEST_F(HandedScreenEndToEnd, HandedRowsStandWhereTheTerminalShowedThem) {
 // Outside tmux, on a terminal of our own that answers nothing: with the cursor given, the first
 // frame comes without a cursor position report.
 TEST_F(HandedScreenEndToEnd, AKnownCursorIsNotAskedFor) {
-  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  std::string slave;
+  const int master = e2e::OpenPty(slave);
   ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
-  const std::string slave = ptsname(master);
   const pid_t pid = fork();
   if (pid == 0) {
     setsid();

@@ -645,17 +645,15 @@ TEST_F(HostEndToEnd, KillingThePaneEndsVel) {
   EXPECT_NE(kill(pid, 0), 0);  // gone, not spinning on a dead terminal
 }
 
-// Runs vel on a terminal of our own, answers its cursor report, waits for its first frame and
-// then closes the terminal. The exit status; -1 when vel did not end, -2 when it drew nothing.
 // Starts vel in `dir` on a terminal of our own, outside tmux; its process id, -1 when that failed.
 // `master` is our end of the terminal; `found`, when given, gets the modes vel finds on it.
 // With `tmuxDir`, vel believes it runs in a tmux pane and finds the `tmux` of that directory.
 pid_t StartOnPty(const std::string& vel, const std::string& dir, bool blockHangup, int& master,
                  termios* found = nullptr, const std::string& tmuxDir = "", const char* cursor = nullptr) {
-  master = posix_openpt(O_RDWR | O_NOCTTY);
-  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return -1;
+  std::string slave;
+  master = e2e::OpenPty(slave);
+  if (master < 0) return -1;
   if (found != nullptr && tcgetattr(master, found) != 0) return -1;
-  const std::string slave = ptsname(master);
   const pid_t pid = fork();
   if (pid == 0) {
     setsid();
@@ -697,6 +695,8 @@ std::string FakeTmux(const std::string& dir, const std::string& name, const std:
   return chmod((bin + "/tmux").c_str(), 0755) == 0 ? bin : "";
 }
 
+// Runs vel on a terminal of our own, answers its cursor report, waits for its first frame and
+// then closes the terminal. The exit status; -1 when vel did not end, -2 when it drew nothing.
 // With `toTheEnd`, vel gets Esc once its first frame is there, and everything it writes is read
 // until it has ended and closed the terminal, so that nothing written after the first frame is
 // missed; without, the terminal is closed once the first frame is there.

@@ -82,13 +82,6 @@ std::string Utf8(const std::string& cp437) {
   return out;
 }
 
-std::string Hex2(uint32_t v) {
-  const char* d = "0123456789ABCDEF";
-  std::string s;
-  for (int shift = v > 0xFFFFF ? 20 : v > 0xFFFF ? 16 : 12; shift >= 0; shift -= 4) s += d[(v >> shift) & 15];
-  return s;
-}
-
 // A cross-reference start written as \x04 takes the next two bytes as its topic number. Too near
 // the text's end it takes the end byte, and the text as the viewer reads it ends only if the
 // filler byte happens to be another. The position of that start in the decoded text, or
@@ -460,15 +453,15 @@ bool Compiler::Byte(const Chars& c, size_t i, bool inText, uint8_t& byte) {
     if (cp == '\t')
       Error(c.At(i), "a tab character; use spaces");
     else if (cp < 0x20 || cp == 0x7F)
-      Error(c.At(i), "control character U+" + Hex2(cp) + "; write it as \\xHH");
+      Error(c.At(i), "control character " + CodePoint(cp) + "; write it as \\xHH");
     else if (cp != 0xFFFD)
-      Error(c.At(i), "character U+" + Hex2(cp) + " has no code page 437 form");
+      Error(c.At(i), "character " + CodePoint(cp) + " has no code page 437 form");
     return false;
   }
   byte = static_cast<uint8_t>(b);
-  if (inText && (byte <= 5 || byte == PageBreak || byte == LineEnd)) {
-    Error(c.At(i), "character U+" + Hex2(cp) + " stands for a control byte of help text; write it as \\x" +
-                       Hex2(byte).substr(2));
+  if (inText && IsControlByte(byte)) {
+    Error(c.At(i), "character " + CodePoint(cp) + " stands for a control byte of help text; write it as " +
+                       HexByte(byte));
     return false;
   }
   return true;

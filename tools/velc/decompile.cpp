@@ -12,11 +12,6 @@
 namespace vel::velc {
 namespace {
 
-std::string HexByte(uint8_t b) {
-  const char* d = "0123456789ABCDEF";
-  return std::string("\\x") + d[b >> 4] + d[b & 15];
-}
-
 void Glyph(uint8_t b, std::string& out) {
   if (b == 0 || b == 0xFF)
     out += HexByte(b);

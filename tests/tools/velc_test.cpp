@@ -759,7 +759,7 @@ TEST(Velc, MaxTopicSizeIsTheSmallestThatUnpacksInPlace) {
     if (velc::DecodeInPlace(m.Header.CharTable, t.Stored.data(), t.Stored.size(), size - 1u, out) !=
         velc::Unpack::Ok)
       ++broken;
-    EXPECT_EQ(velc::SmallestRoom(m.Header.CharTable, t.Stored.data(), t.Stored.size()),
+    EXPECT_EQ(SmallestRoom(m.Header.CharTable, t.Stored.data(), static_cast<uint32_t>(t.Stored.size())),
               writer::InPlaceSize(m.Header.CharTable, t.Decoded.substr(0, t.Decoded.find('\0') + 1)));
   }
   EXPECT_GE(broken, 1);

@@ -80,7 +80,7 @@ void CheckTopic(const std::string& file, const FileModel& m, uint32_t n, Diags& 
         "its stored length " + Num(t.TextLen) + " exceeds MaxTopicSize (" + Num(h.MaxTopicSize) + ")");
   if (!t.Readable) return;
   if (t.TextLen > 0 && t.TextLen <= h.MaxTopicSize) {
-    const uint32_t need = SmallestRoom(h.CharTable, t.Stored.data(), t.Stored.size());
+    const uint32_t need = SmallestRoom(h.CharTable, t.Stored.data(), static_cast<uint32_t>(t.Stored.size()));
     if (t.Decoded.size() > h.MaxTopicSize)
       diags.AddTopic(true, file, n,
                      "its unpacked text (" + Num(t.Decoded.size()) + " bytes) overruns MaxTopicSize (" +

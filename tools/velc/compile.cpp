@@ -830,7 +830,7 @@ bool Compiler::Run(Bytes& out, writer::HelpSource* meant) {
     const size_t unpacked = withEnd.size() + (withEnd.size() % 2);  // the filler comes with an odd code count
     const Bytes packed = writer::PackText(table, withEnd);
     const size_t stored = packed.size();
-    const uint32_t room = vel::SmallestRoom(table, packed.data(), static_cast<uint32_t>(stored));
+    const uint32_t room = SmallestRoom(table, packed.data(), static_cast<uint32_t>(stored));
     // Only a start written as \x04 can take the end byte: a cross-reference's own is followed by
     // its delimiter.
     size_t start = t.Text.size();

@@ -30,10 +30,6 @@ Unpack DecodeInPlace(const uint8_t charTable[16], const uint8_t* stored, size_t 
   return Decode(charTable, stored, len, room, out);
 }
 
-uint32_t SmallestRoom(const uint8_t charTable[16], const uint8_t* stored, size_t len) {
-  return vel::SmallestRoom(charTable, stored, static_cast<uint32_t>(len));
-}
-
 void TakeText(const HelpFileHeader& h, const Bytes& bytes, FileTopic& t) {
   t.Stored.assign(bytes.begin() + t.TextPos, bytes.begin() + t.TextPos + t.TextLen);
   Decode(h.CharTable, t.Stored.data(), t.Stored.size(), 0, t.Decoded);

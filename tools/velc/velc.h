@@ -82,8 +82,6 @@ using vel::Unpack;
 // byte not fetched yet. `out` gets the bytes decoded up to the fault.
 Unpack DecodeInPlace(const uint8_t charTable[16], const uint8_t* stored, size_t len, uint32_t room,
                      std::string& out);
-// The smallest `room` with which DecodeInPlace reports Ok, 0 when the escape is cut off.
-uint32_t SmallestRoom(const uint8_t charTable[16], const uint8_t* stored, size_t len);
 
 struct FileTopic {
   std::string Name;  // the first NameLen bytes of the entry (cut to the entry)

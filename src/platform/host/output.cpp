@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/host/host.h"
@@ -40,7 +42,8 @@ struct Mirror {
   int Cols = 0, Rows = 0;          // the screen's size when the mirror started
   int TermCols = 0, TermRows = 0;  // the terminal's size now
   std::vector<OriginalCell> Start;
-  std::vector<std::string> Sgrs{std::string()};  // index 0: none kept
+  std::vector<std::string> Sgrs{std::string()};        // index 0: none kept
+  std::unordered_map<std::string, uint16_t> SgrIndex;  // where each kept colour stands in Sgrs
   std::vector<ShownCell> Shown;
   std::vector<bool> Beyond;  // per row: the terminal has something past the screen's last column
   // Per row: what the terminal showed past the screen's last column, as the capture gave it
@@ -320,12 +323,13 @@ OriginalCell* Original(uint8_t row, uint8_t col) {
 }
 
 uint16_t KeepSgr(std::string_view params) {
-  const std::string sgr = params.empty() ? std::string("0") : "0;" + std::string(params);
-  for (size_t i = 1; i < M.Sgrs.size(); ++i)
-    if (M.Sgrs[i] == sgr) return static_cast<uint16_t>(i);
+  std::string sgr = params.empty() ? std::string("0") : "0;" + std::string(params);
+  if (const auto kept = M.SgrIndex.find(sgr); kept != M.SgrIndex.end()) return kept->second;
   if (M.Sgrs.size() >= 0xFFFF) return 1;  // more colours than cells can need: reuse the first
+  const auto index = static_cast<uint16_t>(M.Sgrs.size());
   M.Sgrs.push_back(sgr);
-  return static_cast<uint16_t>(M.Sgrs.size() - 1);
+  M.SgrIndex.emplace(std::move(sgr), index);
+  return index;
 }
 
 void MarkBeyond(uint8_t row) {

@@ -874,7 +874,12 @@ bool Compiler::Run(Bytes& out, writer::HelpSource* meant) {
 
 }  // namespace
 
-bool NameBefore(const std::string& a, const std::string& b) { return UpperKey(a) < UpperKey(b); }
+// As UpperKey(a) < UpperKey(b), without making the two keys for every comparison of a sort.
+bool NameBefore(const std::string& a, const std::string& b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return UpperCaseChar(static_cast<uint8_t>(x)) < UpperCaseChar(static_cast<uint8_t>(y));
+  });
+}
 
 bool CompileSources(const std::vector<SourceFile>& sources, Bytes& out, Diags& diags,
                     writer::HelpSource* meant) {

@@ -247,3 +247,30 @@ void BM_HostFirstFrameOnABlankScreen(benchmark::State& state) {
 BENCHMARK(BM_HostFirstFrameOnABlankScreen)->Args({80, 25})->Args({255, 255});
 
 }  // namespace
+
+namespace {
+
+// Loading tmux's capture of a full 255x255 pane, every cell in a colour of its own (argument 1,
+// as a picture drawn in 24-bit colour gives) or in one of eight (argument 0): the cost should
+// stay about the same, since each colour is looked up, not searched for.
+void BM_HostLoadCapture(benchmark::State& state) {
+  const bool manyColours = state.range(0) != 0;
+  std::string capture;
+  for (int r = 0; r < 255; ++r) {
+    for (int c = 0; c < 255; ++c) {
+      const int k = manyColours ? r * 255 + c : (r * 255 + c) % 8;
+      capture += "\x1b[38;2;" + std::to_string(k & 0xFF) + ";" + std::to_string(k >> 8) + ";1mx";
+    }
+    capture += '\n';
+  }
+  for (auto _ : state) {
+    InitScreen(255, 255);
+    StartOutput({true, false});
+    LoadCapture(capture);
+    benchmark::DoNotOptimize(ScreenCells());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * capture.size()));
+}
+BENCHMARK(BM_HostLoadCapture)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

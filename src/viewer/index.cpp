@@ -40,6 +40,12 @@ void ListTopicTables(const HelpFile* help, const TopicTables& t) {
   TopicListNameSize = help->Header.NameSize;
 }
 
+void UnlistTopicTables() {
+  TopicListNames = nullptr;
+  TopicListOrder = nullptr;
+  TopicListCount = 0;
+}
+
 uint16_t ListedTopic(uint16_t item) {
   if (TopicListOrder == nullptr || item < 1 || item > TopicListCount) return 0;
   return TopicListOrder[item - 1];
@@ -85,9 +91,7 @@ uint16_t TopicIndex(HelpFile* help, uint8_t left, uint8_t top, uint8_t bottom, u
   BoxChars = savedBox;
   Pick.Columns = savedColumns;
 
-  TopicListNames = nullptr;
-  TopicListOrder = nullptr;
-  TopicListCount = 0;
+  UnlistTopicTables();
   ReleaseTopicTables(tables);
   return result;
 }

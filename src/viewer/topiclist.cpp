@@ -88,10 +88,8 @@ void TopicList(HelpLoopState& s) {
 
 void ReleaseTopicList(HelpLoopState& s) {
   if (!s.ListHeld) return;
+  UnlistTopicTables();
   ReleaseTopicTables(s.List);
-  TopicListNames = nullptr;
-  TopicListOrder = nullptr;
-  TopicListCount = 0;
   s.ListHeld = false;
 }
 

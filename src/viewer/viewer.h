@@ -127,6 +127,8 @@ bool ReadTopicTables(HelpFile* help, TopicTables& tables);
 void ReleaseTopicTables(TopicTables& tables);
 // Makes the tables the topic list state for `help`.
 void ListTopicTables(const HelpFile* help, const TopicTables& tables);
+// Leaves the topic list state holding no tables.
+void UnlistTopicTables();
 // The topic number at place `item` of TopicListOrder, or 0 outside the table or when no table is
 // held.
 uint16_t ListedTopic(uint16_t item);

@@ -362,6 +362,41 @@ TEST_F(Shell, TheHelpWindowMovesOnlyAsFarAsASmallScreenNeeds) {
   }
 }
 
+// On 80x25 and larger every cursor row gets the fixed place: below from the next row down to
+// row 22 for rows up to 10, above from row 3 to the row before the cursor further down, at
+// column 10, whatever the width of a window that fits the PC screen there.
+TEST_F(Shell, OnThePcScreenAndLargerEveryCursorRowGetsTheFixedPlace) {
+  struct Size {
+    uint8_t cols, rows;
+  } sizes[] = {{80, 25}, {132, 50}, {254, 254}};  // the helpers above count in 8 bits
+  for (const uint8_t width : {uint8_t{20}, uint8_t{64}, uint8_t{71}}) {
+    writer::HelpSource src;
+    src.WinWidth = width;
+    src.Topics = {{"alpha", "Alpha text\r", true}};
+    const std::vector<uint8_t> file = writer::BuildHelpFile(src);
+    for (const Size& size : sizes) {
+      for (unsigned row = 1; row <= size.rows; ++row) {
+        ResetPlatform(size.cols, size.rows);
+        AddHelpFile("VEL.HLP", file);
+        FillWith70();
+        WordAt("alpha", static_cast<uint8_t>(row), 1);
+        static Frame seen;
+        seen = Frame{};
+        SetKeySource([]() -> uint16_t {
+          seen = FindFrame(0xD5);
+          return KeyEsc;
+        });
+        EXPECT_EQ(RunShell(), 0);
+        const int r = static_cast<int>(row), right = 10 + width - 1;
+        const bool shadow = right + 2 <= size.cols;
+        const Frame want = r <= 10 ? Frame{10, r + 1, right, 22, shadow} : Frame{10, 3, right, r - 1, shadow};
+        ASSERT_EQ(seen, want) << int(size.cols) << "x" << int(size.rows) << " width " << int(width)
+                              << " cursor row " << row;
+      }
+    }
+  }
+}
+
 TEST_F(Shell, TheTopicIndexAndTheHelpWindowFromItMoveInOnANarrowScreen) {
   writer::HelpSource src;
   src.WinWidth = 40;

@@ -146,7 +146,6 @@ struct HostStart {
 // asking the terminal. The terminal is taken over (raw mode, alternate screen) only when the
 // first key is read. 0 when started; otherwise nonzero with a one-line `error`.
 int StartHost(const HostStart& start, std::string& error);
-inline int StartHost(std::string& error) { return StartHost(HostStart{}, error); }
 // Gives the terminal back as it was found, once, then writes the console transcript at the
 // cursor. Safe to call when StartHost failed or the terminal was never taken over.
 void StopHost();

@@ -111,12 +111,14 @@ class Tmux {
     Socket = Dir + "/sock";
     // Dead panes stay, with nothing written over them, so the screen after exit can be read.
     // The server stays up with no session left, so a test that ends its sessions and starts
-    // new ones never meets a server that is still shutting down.
+    // new ones never meets a server that is still shutting down. Commands run in /bin/sh
+    // whatever SHELL says, or the login shell of the user they run as (nobody's is nologin).
     std::ofstream(Dir + "/tmux.conf") << "set -s exit-empty off\n"
                                          "set -g remain-on-exit on\n"
                                          "set -g remain-on-exit-format ''\n"
                                          "set -g status off\n"
                                          "set -g default-terminal screen\n"
+                                         "set -g default-shell /bin/sh\n"
                                          "set -sg escape-time 10\n";
   }
   ~Tmux() {

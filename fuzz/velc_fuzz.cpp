@@ -70,7 +70,7 @@ void CheckMessages(const velc::Diags& diags) {
   for (const velc::Diag& d : diags.List) {
     errors += d.Error ? 1 : 0;
     const std::string line = velc::FormatDiag(d);
-    if (velc::Printable(line) != line) Fail("a message carries a control character or a raw byte", &diags);
+    if (Printable(line) != line) Fail("a message carries a control character or a raw byte", &diags);
     for (const char c : line)
       if (static_cast<uint8_t>(c) < 0x20 || c == 0x7F) Fail("a message carries a control character", &diags);
   }

@@ -63,8 +63,8 @@ int Print(const char* text) {
 int main(int argc, char** argv) {
   const vel::CommandLine line = vel::ParseCommandLine(argc, argv);
   if (!line.Error.empty()) {
-    std::fprintf(stderr, "vel: %s\n%.*s%s", line.Error.c_str(), static_cast<int>(UsageLines.size()),
-                 UsageLines.data(), TryHelp);
+    std::fprintf(stderr, "vel: %s\n%.*s%s", vel::Printable(line.Error).c_str(),
+                 static_cast<int>(UsageLines.size()), UsageLines.data(), TryHelp);
     return 2;
   }
   if (line.Help) return Print(Usage);
@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
   start.CursorCol = line.CursorCol;
   start.CursorRow = line.CursorRow;
   if (vel::StartHost(start, error) != 0) {
-    std::fprintf(stderr, "vel: %s\n", error.c_str());
+    std::fprintf(stderr, "vel: %s\n", vel::Printable(error).c_str());
     return 1;
   }
   const vel::PStr word = vel::CallersWord(line.Word);

@@ -1,6 +1,6 @@
 // Code page 437 and Unicode: the glyph of every byte, the way back from a Unicode character, and
-// the UTF-8 coding itself. The one table of the glyphs: the terminal draws and reads with it, and
-// velc turns help sources into code page 437 with it.
+// the UTF-8 coding itself, and text made safe to show in a message. The one table of the glyphs:
+// the terminal draws and reads with it, and velc turns help sources into code page 437 with it.
 #include <algorithm>
 #include <array>
 
@@ -141,6 +141,39 @@ int DecodeUtf8(std::string_view bytes, char32_t& cp) {
     return -1;
   cp = value;
   return len;
+}
+
+std::string HexByte(uint8_t b) {
+  static const char* const hex = "0123456789ABCDEF";
+  return std::string("\\x") + hex[b >> 4] + hex[b & 15];
+}
+
+std::string CodePoint(uint32_t cp) {
+  static const char* const hex = "0123456789ABCDEF";
+  std::string s = "U+";
+  for (int shift = cp > 0xFFFFF ? 20 : cp > 0xFFFF ? 16 : 12; shift >= 0; shift -= 4)
+    s += hex[(cp >> shift) & 15];
+  return s;
+}
+
+std::string Printable(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    const auto b = static_cast<uint8_t>(text[i]);
+    char32_t cp = 0;
+    const int n = DecodeUtf8(text.substr(i), cp);
+    if (n <= 0) {
+      out += HexByte(b);
+      ++i;
+    } else if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) {
+      out += CodePoint(cp);
+      i += static_cast<size_t>(n);
+    } else {
+      out.append(text, i, static_cast<size_t>(n));
+      i += static_cast<size_t>(n);
+    }
+  }
+  return out;
 }
 
 }  // namespace vel

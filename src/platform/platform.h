@@ -86,6 +86,13 @@ void AppendUtf8(std::string& out, char32_t cp);
 // Decodes one UTF-8 character from the front of `bytes`: its length, 0 when the bytes are an
 // incomplete start, -1 when they are not UTF-8 (then one byte should be skipped).
 int DecodeUtf8(std::string_view bytes, char32_t& cp);
+// Text for a message: its control characters (C0, DEL and C1) written as U+00XX and its bytes
+// that are not UTF-8 as \xHH, so that no byte of an argument, a source or a file name acts on the
+// terminal the message is shown on. Everything else is kept as it is.
+std::string Printable(std::string_view text);
+// A byte as "\xHH", and a character as "U+XXXX" (four hex digits at least).
+std::string HexByte(uint8_t b);
+std::string CodePoint(uint32_t cp);
 
 // ---------------------------------------------------------------------------------------------
 // Text screen and cursor (screen.cpp)

@@ -1,4 +1,4 @@
-// Code page 437 and Unicode, and the UTF-8 coding.
+// Code page 437 and Unicode, the UTF-8 coding, and text made safe for a message.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -59,6 +59,24 @@ TEST(Glyphs, Utf8DecodingRejectsWhatIsNotUtf8) {
       {"\xf0\x9f\x98\x80", 4},
   };
   for (const auto& c : cases) EXPECT_EQ(DecodeUtf8(c.Bytes, cp), c.Result) << testing::PrintToString(c.Bytes);
+}
+
+TEST(Glyphs, PrintableWritesOutEveryByteThatWouldActOnATerminal) {
+  struct {
+    std::string Text, Shown;
+  } cases[] = {
+      {"--bogus caf\xc3\xa9 \xe2\x86\x91", "--bogus caf\xc3\xa9 \xe2\x86\x91"},  // printable UTF-8 stays
+      {"--\x1b[31m", "--U+001B[31m"},
+      {"\x1b]52;c;aGk=\x07", "U+001B]52;c;aGk=U+0007"},  // OSC 52 and BEL
+      {"a\nb\tc\rd", "aU+000AbU+0009cU+000Dd"},
+      {std::string("x\0y", 3), "xU+0000y"},
+      {"\x7f", "U+007F"},
+      {"\xc2\x9bK", "U+009BK"},        // C1 CSI written in UTF-8
+      {"\x9bK\xff", "\\x9BK\\xFF"},    // not UTF-8: the raw CSI byte and more
+      {"ab\xe2\x86", "ab\\xE2\\x86"},  // a character cut short at the end
+  };
+  for (const auto& c : cases) EXPECT_EQ(Printable(c.Text), c.Shown) << testing::PrintToString(c.Text);
+  EXPECT_EQ(CodePoint(0x1F600), "U+1F600");
 }
 
 }  // namespace

@@ -49,14 +49,8 @@ struct Diags {
 };
 
 // "FILE:LINE:COL: error: TEXT", "FILE: error: topic N: TEXT" or "FILE: error: TEXT", with every
-// control character (and every byte that is not UTF-8) written out, so that no byte of a source
-// or a file name acts on the terminal the message is shown on.
+// control character (and every byte that is not UTF-8) written out by Printable.
 std::string FormatDiag(const Diag& d);
-// Text with its control characters written as U+00XX and its bytes that are not UTF-8 as \xHH.
-std::string Printable(const std::string& text);
-// A byte as "\xHH", and a character as "U+XXXX" (four hex digits at least).
-std::string HexByte(uint8_t b);
-std::string CodePoint(uint32_t cp);
 // "velc: N more errors and M more warnings not shown", or empty when every message is kept.
 std::string HiddenCount(const Diags& diags);
 

@@ -5,35 +5,55 @@
 #   share/vel/vel.tmux           the tmux bindings, which the docs load from there
 #   share/man/man1/vel.1, velc.1 the manual pages, compressed when gzip is at hand
 #   share/doc/vel/*.md           the documentation
+# and, in the package only, its copyright file, changelog and lintian overrides (below).
 install(TARGETS vel velc RUNTIME DESTINATION bin)
 if(TARGET bundled_help)
   install(FILES ${CMAKE_BINARY_DIR}/VEL.HLP DESTINATION share/vel)
 endif()
 install(FILES ${CMAKE_SOURCE_DIR}/docs/vel.tmux DESTINATION share/vel)
 
-set(vel_man_pages ${CMAKE_SOURCE_DIR}/man/vel.1 ${CMAKE_SOURCE_DIR}/man/velc.1)
 find_program(GZIP gzip)
-if(GZIP)
-  set(vel_man_installed)
-  foreach(page ${vel_man_pages})
-    get_filename_component(name ${page} NAME)
-    set(packed ${CMAKE_BINARY_DIR}/man/${name}.gz)
-    # -n: no name or time stamp inside, so the same page always packs to the same bytes.
-    add_custom_command(OUTPUT ${packed}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
-      COMMAND ${GZIP} -9 -n -c ${page} > ${packed}
-      DEPENDS ${page}
-      COMMENT "Compressing ${name}")
-    list(APPEND vel_man_installed ${packed})
-  endforeach()
-  add_custom_target(man_pages ALL DEPENDS ${vel_man_installed})
-else()
-  set(vel_man_installed ${vel_man_pages})
-endif()
+# `out` names `file` compressed into build/<dir>, made with the build, or `file` itself when there
+# is no gzip. -n: no name or time stamp inside, so the same file always packs to the same bytes.
+function(vel_packed file dir out)
+  get_filename_component(name ${file} NAME)
+  if(NOT GZIP)
+    set(${out} ${file} PARENT_SCOPE)
+    return()
+  endif()
+  set(packed ${CMAKE_BINARY_DIR}/${dir}/${name}.gz)
+  add_custom_command(OUTPUT ${packed}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/${dir}
+    COMMAND ${GZIP} -9 -n -c ${file} > ${packed}
+    DEPENDS ${file}
+    COMMENT "Compressing ${name}")
+  set(${out} ${packed} PARENT_SCOPE)
+endfunction()
+
+set(vel_man_installed)
+foreach(page ${CMAKE_SOURCE_DIR}/man/vel.1 ${CMAKE_SOURCE_DIR}/man/velc.1)
+  vel_packed(${page} man packed)
+  list(APPEND vel_man_installed ${packed})
+endforeach()
 install(FILES ${vel_man_installed} DESTINATION share/man/man1)
 
 file(GLOB vel_docs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/*.md)
 install(FILES ${vel_docs} DESTINATION share/doc/vel)
+
+# Only in the Debian package (the component "deb", which a plain `cmake --install` leaves out):
+#   share/doc/vel/copyright             who holds the copyright, in Debian's machine-readable form
+#   share/doc/vel/changelog.gz          the package's changelog, whose first entry is this version
+#   share/lintian/overrides/vel         what lintian reports that is so on purpose
+file(STRINGS ${CMAKE_SOURCE_DIR}/packaging/changelog vel_changelog_top LIMIT_COUNT 1)
+if(NOT vel_changelog_top MATCHES "^vel \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "packaging/changelog begins with '${vel_changelog_top}', not an entry for vel ${PROJECT_VERSION}")
+endif()
+vel_packed(${CMAKE_SOURCE_DIR}/packaging/changelog packaging vel_changelog)
+add_custom_target(packaged_docs ALL DEPENDS ${vel_man_installed} ${vel_changelog})
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${vel_changelog} DESTINATION share/doc/vel
+  COMPONENT deb EXCLUDE_FROM_ALL)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/lintian-overrides DESTINATION share/lintian/overrides
+  RENAME vel COMPONENT deb EXCLUDE_FROM_ALL)
 
 # `cpack -G DEB` in the build directory (or scripts/package) makes vel_<version>_<arch>.deb.
 set(CPACK_PACKAGE_NAME vel)
@@ -52,8 +72,15 @@ The package holds vel, the help compiler velc, which turns plain-text help
 sources into help files, and a bundled help file on vel itself and the C
 library's stdio.h, string.h, stdlib.h and ctype.h.")
 set(CPACK_GENERATOR DEB)
+# One package of the default component and the package's own files.
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+set(CPACK_COMPONENTS_ALL Unspecified deb)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+# Directories as Debian has them, whatever the umask of the build.
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -1,6 +1,7 @@
 // The host terminal: the in-memory PC screen mirrored to the controlling terminal, keys read from
 // it, and the terminal given back as it was found. Nothing above the platform layer includes this
-// header except the program's main().
+// header except the program's main(); the rest of it is here for the tests, benchmarks and fuzz
+// targets of the host's pure parts. What only the host's own files call is in internal.h.
 #pragma once
 
 #include <chrono>
@@ -93,21 +94,8 @@ struct OutputStyle {
 // Start the mirror for a screen of the in-memory screen's size: no original cells, the terminal
 // state unknown.
 void StartOutput(OutputStyle style);
-OutputStyle CurrentOutputStyle();
-// A frame has set the terminal's cursor shape since StartOutput.
-bool CursorShapeChanged();
 // The kept start form of a cell (row and column from 1); nullptr outside the screen.
 OriginalCell* Original(uint8_t row, uint8_t col);
-// The terminal's row (from 1) holds something past the screen's last column at start, which
-// vel must not erase.
-void MarkBeyond(uint8_t row);
-// Keeps what the terminal's row (from 1) showed from column `col` on, past the screen's last
-// column, as capture text (SGR sequences and characters), to be drawn again with each full
-// frame on a terminal wider than the screen.
-void KeepBeyond(uint8_t row, int col, std::string_view text);
-// Registers the SGR parameters of a start colour ("" for the default colours) and gives its
-// index for OriginalCell::Sgr.
-uint16_t KeepSgr(std::string_view params);
 // The SGR parameters kept under an index of KeepSgr ("0;..." form).
 const std::string& KeptSgr(uint16_t index);
 // The terminal's size now, which clips drawing; the screen's own size never changes.
@@ -119,16 +107,6 @@ void Invalidate();
 void RenderFrame(std::string& out);
 // RenderFrame written to `fd` in one write. False when writing failed.
 bool Flush(int fd);
-// Writes all of `bytes`, again after an interrupted or partial write. False when writing failed.
-// A terminating signal ends the wait of a write that blocks, and the write fails.
-bool WriteAll(int fd, std::string_view bytes);
-// From now on writes to `fd` do not block: each waits at most GiveWayWait for the terminal to
-// take more, so that a terminal that stopped reading cannot hold vel at its end.
-void GiveWay(int fd);
-inline constexpr Ms GiveWayWait{100};
-
-// The SGR parameters for a PC attribute in the given style ("0;..." form, without ESC [ and m).
-std::string AttrSgr(uint8_t attr, bool mono);
 
 // ---------------------------------------------------------------------------------------------
 // terminal.cpp
@@ -150,21 +128,8 @@ int StartHost(const HostStart& start, std::string& error);
 // cursor. Safe to call when StartHost failed or the terminal was never taken over.
 void StopHost();
 
-// The key source: draws the screen, then sleeps until a key comes. Esc once the terminal is
-// closed or a terminating signal came; after a bounded number of those, the program ends.
-uint16_t HostKey();
-
 // ---------------------------------------------------------------------------------------------
 // modes.cpp
-
-// Raw mode, alternate screen, autowrap off, cursor hidden, each step recorded for its undo.
-// On failure the terminal is left as found.
-[[nodiscard]] bool StartTerminal();
-// Undoes what StartTerminal did, in reverse, once.
-void StopTerminal();
-
-// ---------------------------------------------------------------------------------------------
-// modes.cpp, pure
 
 // Finds a cursor position report, ESC [ row ; col R, in bytes that may hold keys around it:
 // true with its row and column (a number past MaxReportNumber reads as that) and where it starts
@@ -193,8 +158,6 @@ struct PipeData {
 };
 // False when `text` is not of that form.
 [[nodiscard]] bool ParsePipeData(std::string_view text, PipeData& data);
-// The PC colour (0..15) nearest to an RGB colour.
-uint8_t NearestPcColor(uint8_t r, uint8_t g, uint8_t b);
 
 // ---------------------------------------------------------------------------------------------
 // sources.cpp

@@ -67,6 +67,10 @@ extern Host H;
 // The steady clock in milliseconds.
 Ms Now();
 
+// The key source: draws the screen, then sleeps until a key comes. Esc once the terminal is
+// closed or a terminating signal came; after a bounded number of those, the program ends.
+uint16_t HostKey();
+
 // ---------------------------------------------------------------------------------------------
 // signals.cpp
 
@@ -92,6 +96,11 @@ void ForgetRestoreString();
 // ---------------------------------------------------------------------------------------------
 // modes.cpp
 
+// Raw mode, alternate screen, autowrap off, cursor hidden, each step recorded for its undo.
+// On failure the terminal is left as found.
+[[nodiscard]] bool StartTerminal();
+// Undoes what StartTerminal did, in reverse, once.
+void StopTerminal();
 // The terminal's size; false when it does not tell.
 bool TerminalSize(int fd, int& cols, int& rows);
 // The environment variable is set and not empty.
@@ -118,6 +127,39 @@ inline constexpr Ms ReportLimit{500};
 void PendWrapAgain();
 // Makes the restore string for the signal handlers anew from what vel has changed.
 void MakeRestoreString();
+
+// ---------------------------------------------------------------------------------------------
+// output.cpp
+
+OutputStyle CurrentOutputStyle();
+// A frame has set the terminal's cursor shape since StartOutput.
+bool CursorShapeChanged();
+// The terminal's row (from 1) holds something past the screen's last column at start, which
+// vel must not erase.
+void MarkBeyond(uint8_t row);
+// Keeps what the terminal's row (from 1) showed from column `col` on, past the screen's last
+// column, as capture text (SGR sequences and characters), to be drawn again with each full
+// frame on a terminal wider than the screen.
+void KeepBeyond(uint8_t row, int col, std::string_view text);
+// Registers the SGR parameters of a start colour ("" for the default colours) and gives its
+// index for OriginalCell::Sgr.
+uint16_t KeepSgr(std::string_view params);
+// Writes all of `bytes`, again after an interrupted or partial write. False when writing failed.
+// A terminating signal ends the wait of a write that blocks, and the write fails.
+bool WriteAll(int fd, std::string_view bytes);
+// From now on writes to `fd` do not block: each waits at most GiveWayWait for the terminal to
+// take more, so that a terminal that stopped reading cannot hold vel at its end.
+void GiveWay(int fd);
+inline constexpr Ms GiveWayWait{100};
+
+// The SGR parameters for a PC attribute in the given style ("0;..." form, without ESC [ and m).
+std::string AttrSgr(uint8_t attr, bool mono);
+
+// ---------------------------------------------------------------------------------------------
+// capture.cpp
+
+// The PC colour (0..15) nearest to an RGB colour.
+uint8_t NearestPcColor(uint8_t r, uint8_t g, uint8_t b);
 
 // ---------------------------------------------------------------------------------------------
 // sources.cpp

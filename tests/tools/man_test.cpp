@@ -642,6 +642,14 @@ TEST_F(ManImport, AnOutputThatIsAPageOrCannotBeWrittenFails) {
   EXPECT_EQ(Err, "/dev/full: error: cannot write it: No space left on device\n");
 }
 
+TEST_F(ManImport, TheSummaryShowsTheOutputsNameEscaped) {
+  Write("man3/alpha.3", AlphaPage);
+  std::ostringstream out, err;
+  ASSERT_EQ(velc::RunManImport({"--man", Dir, "-o", Dir + "/\x1b[2J.hlp"}, out, err, true), 0) << err.str();
+  EXPECT_NE(err.str().find("velc: " + Dir + "/U+001B[2J.hlp: 1 pages"), std::string::npos) << err.str();
+  EXPECT_EQ(err.str().find('\x1b'), std::string::npos) << err.str();
+}
+
 TEST_F(ManImport, ProgressOnATerminalAndQuietElsewhere) {
   const char* build = std::getenv("VEL_BUILD_DIR");
   if (!build || !fs::exists(fs::path(build) / "velc")) GTEST_SKIP() << "velc is not built";

@@ -984,6 +984,13 @@ TEST(Velc, MessagesShowControlCharactersEscaped) {
   EXPECT_EQ(err.str(),
             "/nonexistent/U+001B]52;c;aGk=U+0007U+001B[2JU+009B\\xFF: error: cannot read it: No such file or "
             "directory\n");
+  for (const char* mode : {"--check", "--man"}) {
+    std::ostringstream out2, err2;
+    EXPECT_EQ(velc::RunVelc({mode, "--" + osc, "-o", "x"}, out2, err2), 2) << mode;
+    const std::string text = err2.str();
+    EXPECT_EQ(text.substr(0, text.find('\n')), "velc: unknown option --U+001B]52;c;aGk=U+0007U+001B[2J")
+        << mode;
+  }
 }
 
 // Like a compiler's error limit: the first errors are shown, the rest counted.

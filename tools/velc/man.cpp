@@ -329,7 +329,7 @@ void Render(const std::string& mandoc, const Found& f, unsigned cols, Rendered& 
 }
 
 int Fail(std::ostream& err, const std::string& what) {
-  err << "velc: " << what << "\n" << ManUsage;
+  err << Printable("velc: " + what) << "\n" << ManUsage;
   return 2;
 }
 
@@ -475,7 +475,7 @@ int RunManImport(const std::vector<std::string>& args, std::ostream& out, std::o
   if (built) bytes = writer::BuildHelpFile(source, &why);
   for (const Diag& d : diags) err << FormatDiag(d) << "\n";
   if (!built || bytes.empty()) {
-    err << "velc: error: " << (why.empty() ? "no man page could be imported" : why) << "\n";
+    err << "velc: error: " << Printable(why.empty() ? "no man page could be imported" : why) << "\n";
     return 1;
   }
   if (!WriteOutput(output, reinterpret_cast<const char*>(bytes.data()), bytes.size(), why)) {
@@ -483,7 +483,7 @@ int RunManImport(const std::vector<std::string>& args, std::ostream& out, std::o
     return 1;
   }
   if (progress)
-    err << "velc: " << output << ": " << summary.Pages << " pages, " << summary.Names << " names, "
+    err << "velc: " << Printable(output) << ": " << summary.Pages << " pages, " << summary.Names << " names, "
         << summary.Topics << " topics, NameSize " << summary.NameSize << ", " << bytes.size() << " bytes"
         << (summary.LeftOutPages + summary.LeftOutNames > 0
                 ? "; left out " + std::to_string(summary.LeftOutPages) + " pages and " +

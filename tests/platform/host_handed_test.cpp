@@ -101,6 +101,20 @@ TEST(HandedScreen, RowsColoursAndWrappedLines) {
   EXPECT_EQ(CellAttr(1, 1), 0x04);  // ANSI red is PC colour 4
 }
 
+// Each cell keeps the text the terminal sent for it, to draw it back as it was: a character with
+// its combining marks as far as they fit in 31 bytes, a wide character in its first cell.
+TEST(HandedScreen, CellsKeepTheirTextsWithTheirMarks) {
+  const std::string mark = "\xCC\x81";
+  std::string many = "e", kept = "e";
+  for (int m = 0; m < 20; ++m) many += mark;
+  for (int m = 0; m < 15; ++m) kept += mark;
+  Load("a" + mark + "b" + many + "\xE4\xB8\x80" + "c\n", 0);
+  const std::string want[] = {"a" + mark, "b", kept, "\xE4\xB8\x80", "", "c", ""};
+  for (uint8_t col = 1; col <= 7; ++col)
+    EXPECT_EQ(OriginalText(*Original(1, col)), want[col - 1]) << "column " << int(col);
+  EXPECT_EQ(Row(1), "abe? c    ");  // a wide character has no PC form
+}
+
 TEST(HandedScreen, ABadByteIsDrawnBackAsOneCellThatShowsIt) {
   const struct {
     bool utf8;
@@ -115,7 +129,7 @@ TEST(HandedScreen, ABadByteIsDrawnBackAsOneCellThatShowsIt) {
         0);
     EXPECT_EQ(Row(1), "a??b      ") << c.utf8;
     for (const uint8_t col : {uint8_t{2}, uint8_t{3}}) {
-      EXPECT_STREQ(Original(1, col)->Text, c.shown) << c.utf8 << ", column " << int(col);
+      EXPECT_STREQ(OriginalText(*Original(1, col)), c.shown) << c.utf8 << ", column " << int(col);
       EXPECT_EQ(Original(1, col)->Width, 1) << c.utf8;
     }
     std::string frame;

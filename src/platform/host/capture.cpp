@@ -336,8 +336,7 @@ void LoadRows(std::string_view capture, int wrapCols) {
       if (width == 0 || (joined && prev != nullptr)) {
         // A combining mark, or what a joiner joins, belongs to the cell before, as far as it
         // holds; the row's columns stay as the terminal had them.
-        if (prev && std::strlen(prev->Text) + text.size() < sizeof prev->Text)
-          std::strncat(prev->Text, text.data(), text.size());
+        if (prev) AddOriginalText(*prev, text);
         joined = cp == 0x200D;
         continue;
       }
@@ -373,8 +372,7 @@ void LoadRows(std::string_view capture, int wrapCols) {
       o->Attr = attr;
       o->Sgr = sgr;
       o->Width = static_cast<uint8_t>(width);
-      std::memset(o->Text, 0, sizeof o->Text);
-      std::memcpy(o->Text, text.data(), std::min(text.size(), sizeof o->Text - 1));
+      KeepOriginalText(*o, text);
       const size_t at = static_cast<size_t>(row * cols + col) * 2;
       cells[at] = ch;
       cells[at + 1] = attr;

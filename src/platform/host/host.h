@@ -79,9 +79,7 @@ struct OriginalCell {
   uint8_t Ch = 0x20, Attr = 0x07;  // what the in-memory screen got for it
   uint16_t Sgr = 0;                // index into the start SGR strings; 0 means none kept
   uint8_t Width = 1;               // 2 for a wide character, 0 for the cell it covers
-  // UTF-8, zero-terminated; empty when nothing was kept. Room for a character with as many
-  // combining marks, or for as long a joined emoji, as tmux keeps in one cell.
-  char Text[32] = {};
+  uint32_t TextAt = 0;             // where its text stands among the kept texts; 0: none kept
 };
 
 // How output is drawn: UTF-8 or ASCII stand-ins, PC colours or monochrome attributes.
@@ -96,6 +94,9 @@ struct OutputStyle {
 void StartOutput(OutputStyle style);
 // The kept start form of a cell (row and column from 1); nullptr outside the screen.
 OriginalCell* Original(uint8_t row, uint8_t col);
+// The cell's text as the terminal sent it: UTF-8, zero-terminated, empty when nothing was kept.
+// Good until the next text is kept.
+const char* OriginalText(const OriginalCell& cell);
 // The SGR parameters kept under an index of KeepSgr ("0;..." form).
 const std::string& KeptSgr(uint16_t index);
 // The terminal's size now, which clips drawing; the screen's own size never changes.

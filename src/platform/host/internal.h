@@ -144,6 +144,14 @@ void KeepBeyond(uint8_t row, int col, std::string_view text);
 // Registers the SGR parameters of a start colour ("" for the default colours) and gives its
 // index for OriginalCell::Sgr.
 uint16_t KeepSgr(std::string_view params);
+// The most bytes of text a start cell keeps: room for a character with as many combining marks,
+// or for as long a joined emoji, as tmux keeps in one cell.
+inline constexpr size_t MaxCellText = 31;
+// Keeps `text` as the cell's text, cut to MaxCellText bytes.
+void KeepOriginalText(OriginalCell& cell, std::string_view text);
+// Adds `more` (a combining mark, a joined character) to the cell's text when the whole fits
+// in MaxCellText bytes; else the text stays as it was.
+void AddOriginalText(OriginalCell& cell, std::string_view more);
 // Writes all of `bytes`, again after an interrupted or partial write. False when writing failed.
 // A terminating signal ends the wait of a write that blocks, and the write fails.
 bool WriteAll(int fd, std::string_view bytes);

@@ -193,12 +193,12 @@ void PendWrapAgain() {
   const auto row = static_cast<uint8_t>(H.PaneRow), cols = static_cast<uint8_t>(ScreenCols());
   const OriginalCell* last = Original(row, cols);
   const OriginalCell* cell = last != nullptr && last->Width == 0 && cols > 1 ? Original(row, cols - 1) : last;
-  if (cell == nullptr || cell->Text[0] == 0 || cell->Width == 0) return;
+  if (cell == nullptr || cell->TextAt == 0 || cell->Width == 0) return;
   std::string out = cell == last ? "" : "\x1b[D";
   out += "\x1b[";
   out += cell->Sgr != 0 ? KeptSgr(cell->Sgr) : std::string("0");
   out += 'm';
-  out += cell->Text;
+  out += OriginalText(*cell);
   out += "\x1b[0m";
   [[maybe_unused]] bool ok = WriteAll(H.Tty, out);
 }

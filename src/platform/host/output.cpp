@@ -42,6 +42,10 @@ struct Mirror {
   int Cols = 0, Rows = 0;          // the screen's size when the mirror started
   int TermCols = 0, TermRows = 0;  // the terminal's size now
   std::vector<OriginalCell> Start;
+  // The start cells' texts one after another, each zero-terminated, from index 1 on: index 0
+  // is the empty text of a cell with none kept. One small block for the whole screen instead
+  // of room for the longest text in every cell.
+  std::string Texts = std::string(1, '\0');
   std::vector<std::string> Sgrs{std::string()};        // index 0: none kept
   std::unordered_map<std::string, uint16_t> SgrIndex;  // where each kept colour stands in Sgrs
   std::vector<ShownCell> Shown;
@@ -68,15 +72,21 @@ struct Mirror {
 Mirror M;
 bool ShapeSent = false;  // a cursor shape was sent since StartOutput
 
-// AttrSgr of every attribute, made once per style.
-const std::string& CachedAttrSgr(uint8_t attr, bool mono) {
-  static std::string table[2][256];
-  static bool made[2] = {false, false};
-  if (!made[mono]) {
-    for (int a = 0; a < 256; ++a) table[mono][a] = AttrSgr(static_cast<uint8_t>(a), mono);
-    made[mono] = true;
+// AttrSgr of an attribute, made the first time it is asked for in a style: a frame uses a few
+// attributes, so the table's untouched entries take no memory.
+std::string_view CachedAttrSgr(uint8_t attr, bool mono) {
+  struct Made {
+    uint8_t Len;    // 0: not made yet (an SGR is never empty)
+    char Text[11];  // the longest is "0;97;107"
+  };
+  static Made table[2][256];
+  Made& made = table[mono][attr];
+  if (made.Len == 0) {
+    const std::string sgr = AttrSgr(attr, mono);
+    made.Len = static_cast<uint8_t>(std::min(sgr.size(), sizeof made.Text));
+    std::copy_n(sgr.data(), made.Len, made.Text);
   }
-  return table[mono][attr];
+  return {made.Text, made.Len};
 }
 
 void Glyph(std::string& out, uint8_t ch);
@@ -110,7 +120,7 @@ void Move(std::string& out, int row, int col) {
   M.DrawCol = col;
 }
 
-void Colour(std::string& out, const std::string& sgr) {
+void Colour(std::string& out, std::string_view sgr) {
   if (M.SgrKnown && M.Sgr == sgr) return;
   out += "\x1b[";
   out += sgr;
@@ -145,7 +155,8 @@ bool Blank(uint8_t ch) { return ch == 0x20 || ch == 0x00; }
 // A start cell that reads as a blank in the terminal's default colours: drawn so, it looks the
 // same as in its start form.
 bool PlainBlank(const OriginalCell& o) {
-  return o.Width == 1 && o.Text[0] == ' ' && o.Text[1] == 0 && M.Sgrs[o.Sgr] == "0";
+  const char* text = OriginalText(o);
+  return o.Width == 1 && text[0] == ' ' && text[1] == 0 && M.Sgrs[o.Sgr] == "0";
 }
 
 // Only blanks in the terminal's default colours are erased: an erased cell in a colour shows
@@ -163,7 +174,7 @@ int BlankRun(const uint8_t* cells, int r, int c, int cols, uint8_t attr) {
   for (int k = c; k < cols; ++k, ++n) {
     const size_t i = static_cast<size_t>(r * M.Cols + k);
     const OriginalCell& o = M.Start[i];
-    const bool orig = o.Text[0] != 0 && o.Ch == cells[2 * i] && o.Attr == cells[2 * i + 1] && !PlainBlank(o);
+    const bool orig = o.TextAt != 0 && o.Ch == cells[2 * i] && o.Attr == cells[2 * i + 1] && !PlainBlank(o);
     if (o.Width != 1 || orig || !Blank(cells[2 * i]) || cells[2 * i + 1] != attr) break;
   }
   return n;
@@ -178,7 +189,7 @@ void DrawCells(std::string& out) {
       const size_t i = static_cast<size_t>(r * M.Cols + c);
       const uint8_t ch = cells[2 * i], attr = cells[2 * i + 1];
       const OriginalCell& o = M.Start[i];
-      const bool same = o.Text[0] != 0 && o.Ch == ch && o.Attr == attr;
+      const bool same = o.TextAt != 0 && o.Ch == ch && o.Attr == attr;
       if (o.Width == 0 && c > 0 && M.Start[i - 1].Width == 2) continue;  // drawn with its leader
       if (o.Width == 2 && c + 1 < cols) {
         // A wide character and the cell it covers are drawn together in the start form, or
@@ -196,7 +207,7 @@ void DrawCells(std::string& out) {
         Move(out, r + 1, c + 1);
         if (both) {
           Colour(out, M.Sgrs[o.Sgr]);
-          out += o.Text;
+          out += OriginalText(o);
           Advance(c + 1, 2);
         } else {
           Colour(out, CachedAttrSgr(attr, M.Style.Mono));
@@ -234,7 +245,7 @@ void DrawCells(std::string& out) {
       Move(out, r + 1, c + 1);
       if (orig) {
         Colour(out, M.Sgrs[o.Sgr]);
-        out += o.Text;
+        out += OriginalText(o);
       } else {
         Colour(out, CachedAttrSgr(attr, M.Style.Mono));
         Glyph(out, ch);
@@ -308,6 +319,7 @@ void StartOutput(OutputStyle style) {
   M.TermCols = M.Cols;
   M.TermRows = M.Rows;
   M.Start.assign(static_cast<size_t>(M.Cols * M.Rows), OriginalCell{});
+  M.Texts.reserve(2 * M.Start.size() + 1);  // a character and its end for every cell
   M.Shown.assign(M.Start.size(), ShownCell{});
   M.Beyond.assign(static_cast<size_t>(M.Rows), false);
   M.Tails.assign(static_cast<size_t>(M.Rows), Mirror::Tail{});
@@ -320,6 +332,30 @@ bool CursorShapeChanged() { return ShapeSent; }
 OriginalCell* Original(uint8_t row, uint8_t col) {
   if (row < 1 || col < 1 || row > M.Rows || col > M.Cols) return nullptr;
   return &M.Start[static_cast<size_t>((row - 1) * M.Cols + (col - 1))];
+}
+
+const char* OriginalText(const OriginalCell& cell) { return M.Texts.data() + cell.TextAt; }
+
+void KeepOriginalText(OriginalCell& cell, std::string_view text) {
+  text = text.substr(0, MaxCellText);
+  cell.TextAt = 0;
+  if (text.empty()) return;
+  cell.TextAt = static_cast<uint32_t>(M.Texts.size());
+  M.Texts += text;
+  M.Texts += '\0';
+}
+
+void AddOriginalText(OriginalCell& cell, std::string_view more) {
+  const std::string_view text = OriginalText(cell);
+  if (text.size() + more.size() > MaxCellText) return;
+  if (cell.TextAt != 0 && cell.TextAt + text.size() + 1 == M.Texts.size()) {
+    // The text kept last, as a cell's marks follow it: it grows where it stands.
+    M.Texts.pop_back();
+    M.Texts += more;
+    M.Texts += '\0';
+    return;
+  }
+  KeepOriginalText(cell, std::string(text) + std::string(more));
 }
 
 uint16_t KeepSgr(std::string_view params) {

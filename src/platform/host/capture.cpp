@@ -2,7 +2,7 @@
 // screen's cells and colours, with each cell's original form kept for drawing it back. Pure: it
 // reads no terminal and runs nothing; where the capture comes from is sources.cpp's job.
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -75,19 +75,28 @@ uint8_t AttrOf(const CellStyle& s) {
   return static_cast<uint8_t>(bg << 4 | fg);
 }
 
+// Appends ';' and the parameter: a capture's every cell may bring a colour, so no formatting
+// machinery.
+void AppendParam(std::string& out, int n) {
+  char digits[12];
+  out += ';';
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
+}
+
 void AppendColour(std::string& out, const TermColour& c, int base) {
-  char part[32];
-  if (c.Type == TermColour::Indexed && c.Index < 8)
-    std::snprintf(part, sizeof part, ";%d", base + c.Index);
-  else if (c.Type == TermColour::Indexed && c.Index < 16)
-    std::snprintf(part, sizeof part, ";%d", base + 60 + c.Index - 8);
-  else if (c.Type == TermColour::Indexed)
-    std::snprintf(part, sizeof part, ";%d;5;%d", base + 8, c.Index);
-  else if (c.Type == TermColour::Rgb)
-    std::snprintf(part, sizeof part, ";%d;2;%d;%d;%d", base + 8, c.R, c.G, c.B);
-  else
-    return;
-  out += part;
+  if (c.Type == TermColour::Indexed && c.Index < 8) {
+    AppendParam(out, base + c.Index);
+  } else if (c.Type == TermColour::Indexed && c.Index < 16) {
+    AppendParam(out, base + 60 + c.Index - 8);
+  } else if (c.Type == TermColour::Indexed) {
+    AppendParam(out, base + 8);
+    AppendParam(out, 5);
+    AppendParam(out, c.Index);
+  } else if (c.Type == TermColour::Rgb) {
+    AppendParam(out, base + 8);
+    AppendParam(out, 2);
+    for (const uint8_t v : {c.R, c.G, c.B}) AppendParam(out, v);
+  }
 }
 
 // The SGR parameters that set the style from the default, without the leading 0.

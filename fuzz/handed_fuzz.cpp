@@ -1,5 +1,5 @@
 // Any screen handed on standard input through the reader of handed screens, on screens of any
-// size and with any wrap width, and any KITTY_PIPE_DATA through its parser. Nothing is read or
+// size, alone or as the view of a larger terminal, and with any wrap width, and any KITTY_PIPE_DATA through its parser. Nothing is read or
 // written outside the screen, a wide character's second cell always follows its first, what a
 // cell keeps to draw back is UTF-8 whatever bytes came (a byte that is not UTF-8 must not reach
 // the terminal raw), and a parsed cursor is never negative.
@@ -22,18 +22,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (ParsePipeData(firstLine, pipe) && (pipe.Col < 0 || pipe.Row < 0 || pipe.Lines < 0 || pipe.Columns < 0))
     __builtin_trap();
 
+  // Some screens are the view in the middle of a larger terminal.
+  const int around = (data[0] ^ data[1]) % 8;
   InitScreen(cols, rows);
   StartOutput({data[2] % 2 == 0, false});
+  SetTerminalSize(cols + around * 14, rows + around * 10);
+  SetView(around * 7, around * 5);
   LoadHandedScreen(text, wrap);
   for (int r = 1; r <= rows; ++r)
     for (int c = 1; c <= cols; ++c) {
       const OriginalCell* cell = Original(static_cast<uint8_t>(r), static_cast<uint8_t>(c));
       if (cell == nullptr) __builtin_trap();
-      if (cell->Width == 0 &&
+      // The cells at the view's edges may hold the half of a wide character outside it.
+      const bool edge = (c == 1 && around > 0) || (c == cols && around > 0);
+      if (cell->Width == 0 && !edge &&
           (c == 1 || Original(static_cast<uint8_t>(r), static_cast<uint8_t>(c - 1))->Width != 2))
         __builtin_trap();
       if (cell->Width == 2 && c == cols) __builtin_trap();
-      for (std::string_view kept = cell->Text; !kept.empty();) {
+      for (std::string_view kept = OriginalText(*cell); !kept.empty();) {
         char32_t cp = 0;
         const int len = DecodeUtf8(kept, cp);
         if (len <= 0) __builtin_trap();

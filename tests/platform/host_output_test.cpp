@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,32 @@ std::vector<uint8_t> PaneCells(Tmux& t, OutputStyle style) {
   StartOutput(style);
   LoadCapture(capture);
   return Cells();
+}
+
+// Every cell of a capture of a terminal of up to 510x510 cells, as vel reads it (its text, width
+// and colour), read through views of the in-memory screen. Blanks vel wrote where the terminal
+// had written nothing change how tmux writes the states of later cells in a capture, so
+// captures are compared by their cells.
+std::vector<std::string> CellsOf(const std::string& capture, int cols, int rows) {
+  std::vector<std::string> cells;
+  for (int top = 0; top < rows; top += 255)
+    for (int left = 0; left < cols; left += 255) {
+      InitScreen(255, 255);
+      StartOutput({true, false});
+      SetTerminalSize(cols, rows);
+      SetView(left, top);
+      LoadCapture(capture);
+      for (int r = 1; r <= std::min(255, rows - top); ++r)
+        for (int c = 1; c <= std::min(255, cols - left); ++c) {
+          const OriginalCell* o = Original(static_cast<uint8_t>(r), static_cast<uint8_t>(c));
+          // A cell the capture did not reach is a blank in the default colours.
+          const bool plain = o->TextAt == 0 && o->Width == 1;
+          cells.push_back(plain ? std::string("  1 0")
+                                : std::string(OriginalText(*o)) + ' ' + std::to_string(o->Width) + ' ' +
+                                      KeptSgr(o->Sgr));
+        }
+    }
+  return cells;
 }
 
 // A capture without what ends its lines in the default colours: blanks that a terminal never
@@ -238,6 +265,66 @@ TEST_F(HostOutput, CellsUntouchedSinceStartLookAsTheTerminalHadThem) {
   ASSERT_TRUE(Tmux::WaitUntil([&] { return Trimmed(t.Capture("p")) == Trimmed(before); }))
       << testing::PrintToString(t.Capture("p").substr(0, 200)) << "\n"
       << testing::PrintToString(before.substr(0, 200));
+}
+
+// A terminal larger than the screen in both ways, with the screen's view in its middle: the
+// view's cells are the terminal's there, and everything outside it (rows above and below,
+// columns left and right, the halves of wide characters the view's edges cut, colours, marks,
+// line drawing) is drawn back exactly as it was, also after a window came and went.
+TEST_F(HostOutput, AViewOfALargerTerminalKeepsWhatLiesOutside) {
+  Tmux t;
+  const std::string text =
+      "\\033[1;1Htop \\033[44mleft\\033[0m e\\314\\201 \\033(0lqk\\033(B"
+      "\\033[140;72H\\344\\270\\255 \\033[80Gin view \\033[31mred\\033[0m"
+      "\\033[327G\\344\\270\\255right \\033[33mside\\033[0m"
+      "\\033[390;5H\\033[4mbelow\\033[0m\\033[400;395Hend";
+  ASSERT_TRUE(t.Start("src", "printf '" + text + "'; exec sleep 100", 400, 400));
+  ASSERT_TRUE(t.WaitForText("src", "end"));
+  const std::string before = t.Capture("src");
+
+  InitScreen(255, 255);
+  StartOutput({true, false});
+  SetTerminalSize(400, 400);
+  SetView(72, 132);  // the view: columns 73 to 327, rows 133 to 387
+  LoadCapture(before);
+  EXPECT_EQ(GetScreenText(8, 8, 7).View(), "in view");
+  EXPECT_EQ(CellAttr(8, 16), 0x04);                                   // red
+  EXPECT_EQ(GetScreenText(8, 1, 1).View(), " ");                      // the wide character's right half
+  EXPECT_EQ(GetScreenText(8, 255, 1).View(), " ");                    // and left half
+  EXPECT_EQ(GetScreenText(1, 1, 255).View(), std::string(255, ' '));  // row 133 is blank
+
+  uint8_t saved[2 * 253 * 3];
+  const Rect r{2, 7, 254, 9};
+  SaveRect(r, saved);
+  Pane pane(t, 400, 400);
+  ASSERT_TRUE(pane.Ok);
+  pane.Frame("end");
+  ASSERT_TRUE(Tmux::WaitUntil([&] { return Trimmed(t.Capture("p")) == Trimmed(before); }));
+  for (uint8_t row = 7; row <= 9; ++row) PutText(std::string(253, '#'), row, 2, 0x1E);
+  PutText("WINDOW", 8, 100, 0x1E);
+  pane.Frame("WINDOW");
+  const std::vector<std::string> rows = t.Rows("p");
+  // Column 172: 71 blanks, the wide character in three bytes over two columns, 98 # signs.
+  EXPECT_EQ(rows[139].find("WINDOW"), 172u) << rows[139];
+  RestoreRect(r, saved);
+  std::string out;
+  RenderFrame(out);
+  pane.Play(out);
+  const std::vector<std::string> want = CellsOf(before, 400, 400);
+  EXPECT_TRUE(Tmux::WaitUntil([&] { return CellsOf(t.Capture("p"), 400, 400) == want; }));
+}
+
+// The view holds the cursor: none while the cursor lies in the first cells, the cursor in its
+// middle beyond that, as far as the terminal goes.
+TEST(HostView, TheViewHoldsTheCursor) {
+  struct {
+    int cursor, size, start;
+  } cases[] = {
+      {40, 300, 0},     {255, 300, 0},     {256, 300, 45}, {280, 300, 45}, {300, 300, 45},
+      {400, 1000, 272}, {1000, 1000, 745}, {256, 255, 0},  {80, 80, 0},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ViewStart(c.cursor, c.size, 255), c.start) << c.cursor << " of " << c.size;
 }
 
 TEST_F(HostOutput, MonochromeUsesReverseBoldAndUnderline) {

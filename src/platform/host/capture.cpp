@@ -275,21 +275,45 @@ constexpr char16_t DecGraphics[32] = {
 // Tab stops stand every 8 columns, as terminals set them at start.
 constexpr int TabStop = 8;
 
+// The view's cell at `r`, `c` (from 0) is the half of a wide character that lies outside the
+// view: a blank in its colour, left to the outside's drawing.
+void Cover(int r, int c, uint8_t attr, uint16_t sgr) {
+  OriginalCell* o = Original(static_cast<uint8_t>(r + 1), static_cast<uint8_t>(c + 1));
+  *o = OriginalCell{};
+  o->Attr = attr;
+  o->Sgr = sgr;
+  o->Width = 0;
+  uint8_t* cell = ScreenCells() + static_cast<size_t>(r * ScreenCols() + c) * 2;
+  cell[0] = 0x20;
+  cell[1] = attr;
+}
+
+// Rows and columns count the terminal's cells from 0; the view's (SetView) go to the screen,
+// the others are kept as the outside (KeepOutside).
 void LoadRows(std::string_view capture, int wrapCols) {
   CellStyle style;
+  bool restyled = true;  // the style changed since attr and sgr were made from it
+  uint8_t attr = 0x07;
+  uint16_t sgr = 0;
   uint8_t* cells = ScreenCells();
   const int cols = ScreenCols(), rows = ScreenRows();
+  const int viewCol = ViewCol(), viewRow = ViewRow();
+  // The rows a capture fills and the columns of one of its rows: the view's, and as many more
+  // as the terminal has.
+  const int lastRow = std::max(viewRow + rows, TerminalRows());
+  const int rowCols = wrapCols > 0 ? wrapCols : std::max(viewCol + cols, TerminalCols());
   int row = 0;
   size_t pos = 0;
-  while (pos < capture.size() && row < rows) {
+  while (pos < capture.size() && row < lastRow) {
     size_t end = capture.find('\n', pos);
     if (end == std::string_view::npos) end = capture.size();
     const std::string_view line = capture.substr(pos, end - pos);
     pos = end + 1;
     int col = 0;
-    OriginalCell* prev = nullptr;
-    bool graphics = false;  // between SO and SI
-    bool joined = false;    // a zero-width joiner came: the next character joins the cell
+    OriginalCell* prev = nullptr;  // the cell before, in the view
+    int prevOutside = 0;           // or the column after it (from 1), when it lies outside
+    bool graphics = false;         // between SO and SI
+    bool joined = false;           // a zero-width joiner came: the next character joins the cell
     std::string mapped;
     size_t i = 0;
     while (i < line.size()) {
@@ -303,7 +327,10 @@ void LoadRows(std::string_view capture, int wrapCols) {
         if (j < line.size() && line[j] == '[') {
           ++j;
           while (j < line.size() && (line[j] < 0x40 || line[j] > 0x7E)) ++j;
-          if (j < line.size() && line[j] == 'm') ApplySgr(style, line.substr(i + 2, j - i - 2));
+          if (j < line.size() && line[j] == 'm') {
+            ApplySgr(style, line.substr(i + 2, j - i - 2));
+            restyled = true;
+          }
         } else if (j < line.size() && line[j] == ']') {  // OSC, up to BEL or ST
           while (j < line.size() && line[j] != '\x07' && !(line[j] == '\\' && line[j - 1] == '\x1b')) ++j;
         }
@@ -325,9 +352,10 @@ void LoadRows(std::string_view capture, int wrapCols) {
       if (cp == '\t') {
         // To the next tab stop, one every 8 columns, or to the row's last column; the cells
         // passed over stay as the terminal left them: blank.
-        const int last = (wrapCols > 0 ? wrapCols : cols) - 1;
+        const int last = rowCols - 1;
         col = std::max(col, std::min((col / TabStop + 1) * TabStop, last));
         prev = nullptr;
+        prevOutside = 0;
         joined = false;
         continue;
       }
@@ -342,52 +370,54 @@ void LoadRows(std::string_view capture, int wrapCols) {
         cp = DecGraphics[cp - 0x5F];
       }
       const int width = CellWidth(cp);
-      if (width == 0 || (joined && prev != nullptr)) {
+      if (width == 0 || (joined && (prev != nullptr || prevOutside != 0))) {
         // A combining mark, or what a joiner joins, belongs to the cell before, as far as it
         // holds; the row's columns stay as the terminal had them.
         if (prev) AddOriginalText(*prev, text);
+        if (prevOutside != 0) KeepOutside(row + 1, prevOutside, 0, text, 0);
         joined = cp == 0x200D;
         continue;
       }
       joined = false;
       if (wrapCols > 0 && col + width > wrapCols) {
-        if (++row >= rows) break;
+        if (++row >= lastRow) break;
         col = 0;
         prev = nullptr;
+        prevOutside = 0;
       }
-      if (col + width > cols) {
-        MarkBeyond(static_cast<uint8_t>(row + 1));
-        if (wrapCols == 0) {
-          // The rest of a captured row, in the colour in force here, with tmux's SO and SI as
-          // the line-drawing set's own designations.
-          std::string tail = "\x1b[" + KeptSgr(KeepSgr(StyleSgr(style))) + "m";
-          if (graphics) tail += "\x1b(0";
-          for (const char c : line.substr(i - static_cast<size_t>(len)))
-            tail += c == '\x0e'   ? std::string("\x1b(0")
-                    : c == '\x0f' ? std::string("\x1b(B")
-                                  : std::string(1, c);
-          KeepBeyond(static_cast<uint8_t>(row + 1), col + 1, tail);
-          break;
-        }
-        col += width;  // beyond this screen, but the row may still wrap further on
+      if (wrapCols == 0 && col >= rowCols) break;  // the rest of the row lies past the terminal
+      if (restyled) {
+        attr = AttrOf(style);
+        sgr = KeepSgr(StyleSgr(style));
+        restyled = false;
+      }
+      const int r = row - viewRow, c = col - viewCol;  // in the view
+      const bool inRows = r >= 0 && r < rows;
+      if (!inRows || c < 0 || c + width > cols) {
+        KeepOutside(row + 1, col + 1, sgr, text, width);
+        // The view's cell under the half of a wide character that is kept outside.
+        if (inRows && width == 2 && (c == -1 || (c == cols - 1 && col + width <= TerminalCols())))
+          Cover(r, c < 0 ? 0 : c, attr, sgr);
+        prev = nullptr;
+        prevOutside = col + 1 + width;
+        col += width;
         continue;
       }
+      prevOutside = 0;
       uint8_t ch = NoCp437;
       if (width == 1 && !UnicodeToCp437(cp, ch)) ch = NoCp437;
-      const uint8_t attr = AttrOf(style);
-      const uint16_t sgr = KeepSgr(StyleSgr(style));
-      OriginalCell* o = Original(static_cast<uint8_t>(row + 1), static_cast<uint8_t>(col + 1));
+      OriginalCell* o = Original(static_cast<uint8_t>(r + 1), static_cast<uint8_t>(c + 1));
       o->Ch = ch;
       o->Attr = attr;
       o->Sgr = sgr;
       o->Width = static_cast<uint8_t>(width);
       KeepOriginalText(*o, text);
-      const size_t at = static_cast<size_t>(row * cols + col) * 2;
+      const size_t at = static_cast<size_t>(r * cols + c) * 2;
       cells[at] = ch;
       cells[at + 1] = attr;
       prev = o;
       if (width == 2) {
-        OriginalCell* next = Original(static_cast<uint8_t>(row + 1), static_cast<uint8_t>(col + 2));
+        OriginalCell* next = Original(static_cast<uint8_t>(r + 1), static_cast<uint8_t>(c + 2));
         *next = OriginalCell{};
         next->Ch = 0x20;
         next->Attr = attr;

@@ -97,6 +97,15 @@ OriginalCell* Original(uint8_t row, uint8_t col);
 // The cell's text as the terminal sent it: UTF-8, zero-terminated, empty when nothing was kept.
 // Good until the next text is kept.
 const char* OriginalText(const OriginalCell& cell);
+// On a terminal larger than the in-memory screen, the screen shows a view of it: the screen's
+// cell at (row, col) is the terminal's at (ViewRow() + row, ViewCol() + col). The view starts at
+// the terminal's top-left cell unless the cursor lies past the screen's reach.
+// How many cells of a terminal `size` cells long lie before a view `room` cells long that holds
+// the cursor at `cursor` (from 1): none while the cursor lies within the first `room` cells,
+// else as many as put the cursor in the middle of the view, as far as the terminal reaches.
+int ViewStart(int cursor, int size, int room);
+// Sets the cells left of and above the view; before the screen is filled.
+void SetView(int col, int row);
 // The SGR parameters kept under an index of KeepSgr ("0;..." form).
 const std::string& KeptSgr(uint16_t index);
 // The terminal's size now, which clips drawing; the screen's own size never changes.

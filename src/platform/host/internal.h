@@ -134,13 +134,17 @@ void MakeRestoreString();
 OutputStyle CurrentOutputStyle();
 // A frame has set the terminal's cursor shape since StartOutput.
 bool CursorShapeChanged();
-// The terminal's row (from 1) holds something past the screen's last column at start, which
-// vel must not erase.
-void MarkBeyond(uint8_t row);
-// Keeps what the terminal's row (from 1) showed from column `col` on, past the screen's last
-// column, as capture text (SGR sequences and characters), to be drawn again with each full
-// frame on a terminal wider than the screen.
-void KeepBeyond(uint8_t row, int col, std::string_view text);
+// The view's place in the terminal (SetView): the cells left of and above it.
+int ViewCol();
+int ViewRow();
+// The terminal's size as last set (SetTerminalSize); the screen's size until then.
+int TerminalCols();
+int TerminalRows();
+// Keeps a cell of the terminal outside the view, at terminal row and column `row`, `col` (from
+// 1), as the capture gave it: its text, `width` columns wide, in the start colour `sgr` (an
+// index of KeepSgr); a `width` of 0 adds a mark to the cell kept just before. Cells outside the
+// terminal are not kept. Drawn again with each full frame on a terminal larger than the screen.
+void KeepOutside(int row, int col, uint16_t sgr, std::string_view text, int width);
 // Registers the SGR parameters of a start colour ("" for the default colours) and gives its
 // index for OriginalCell::Sgr.
 uint16_t KeepSgr(std::string_view params);

@@ -49,14 +49,16 @@ struct Mirror {
   std::vector<std::string> Sgrs{std::string()};        // index 0: none kept
   std::unordered_map<std::string, uint16_t> SgrIndex;  // where each kept colour stands in Sgrs
   std::vector<ShownCell> Shown;
-  std::vector<bool> Beyond;  // per row: the terminal has something past the screen's last column
-  // Per row: what the terminal showed past the screen's last column, as the capture gave it
-  // (from column Col on), drawn again whenever vel draws the whole screen.
-  struct Tail {
-    int Col = 0;
+  int ViewCol = 0, ViewRow = 0;  // the terminal's cells left of and above the screen's view
+  std::vector<bool> Beyond;      // per row: the terminal has something right of the view
+  // What the terminal showed outside the view, as runs of cells on one row (from column Col to
+  // EndCol - 1) in the capture's colours, drawn again whenever vel draws the whole screen.
+  struct Piece {
+    int Row = 0, Col = 0, EndCol = 0;
+    uint16_t Sgr = 0;  // the colour of its last cell
     std::string Text;
   };
-  std::vector<Tail> Tails;
+  std::vector<Piece> Outside;
   ShownCursor Cursor;
   int DrawRow = 0, DrawCol = 0;  // where the terminal's cursor is while a frame is built
   std::string Sgr;               // the colour last sent
@@ -91,14 +93,15 @@ std::string_view CachedAttrSgr(uint8_t attr, bool mono) {
 
 void Glyph(std::string& out, uint8_t ch);
 
-// Reaches column `col` of the drawing row by writing the cells in between again as the terminal
+// Reaches terminal column `col` of the drawing row by writing the cells in between again as the terminal
 // shows them, when that is shorter than a cursor move of `limit` bytes. Only plain cells in the
 // colour last sent qualify, so the terminal's picture does not change.
 bool RewriteUpTo(std::string& out, int col, size_t limit) {
-  if (M.DrawRow == 0 || M.DrawCol == 0 || M.DrawCol >= col || !M.SgrKnown) return false;
+  const int row = M.DrawRow - M.ViewRow, from = M.DrawCol - M.ViewCol;
+  if (row < 1 || from < 1 || M.DrawCol >= col || !M.SgrKnown) return false;
   std::string fill;
-  for (int c = M.DrawCol; c < col; ++c) {
-    const size_t i = static_cast<size_t>((M.DrawRow - 1) * M.Cols + (c - 1));
+  for (int c = from; c < col - M.ViewCol; ++c) {
+    const size_t i = static_cast<size_t>((row - 1) * M.Cols + (c - 1));
     const ShownCell& s = M.Shown[i];
     if (!s.Known || s.Orig || M.Start[i].Width != 1 || CachedAttrSgr(s.Attr, M.Style.Mono) != M.Sgr)
       return false;
@@ -136,7 +139,7 @@ void Glyph(std::string& out, uint8_t ch) {
     out += AsciiFallback(ch);
 }
 
-// After `width` columns were written from column `col`: with autowrap off the cursor stops on
+// After `width` columns were written from terminal column `col`: with autowrap off the cursor stops on
 // the last column, and some terminals disagree on where, so it counts as unknown there.
 void Advance(int col, int width) {
   if (col + width > M.TermCols) {
@@ -182,15 +185,21 @@ int BlankRun(const uint8_t* cells, int r, int c, int cols, uint8_t attr) {
 
 void DrawCells(std::string& out) {
   const uint8_t* cells = ScreenCells();
-  const int rows = std::min(M.Rows, M.TermRows);
-  const int cols = std::min(M.Cols, M.TermCols);
+  const int rows = std::clamp(M.TermRows - M.ViewRow, 0, M.Rows);
+  const int cols = std::clamp(M.TermCols - M.ViewCol, 0, M.Cols);
+  const int top = M.ViewRow + 1, left = M.ViewCol + 1;  // where the screen's first cell is drawn
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < cols; ++c) {
       const size_t i = static_cast<size_t>(r * M.Cols + c);
       const uint8_t ch = cells[2 * i], attr = cells[2 * i + 1];
       const OriginalCell& o = M.Start[i];
       const bool same = o.TextAt != 0 && o.Ch == ch && o.Attr == attr;
-      if (o.Width == 0 && c > 0 && M.Start[i - 1].Width == 2) continue;  // drawn with its leader
+      if (o.Width == 0) {
+        if (c > 0 && M.Start[i - 1].Width == 2) continue;  // drawn with its leader
+        // Covered by a wide character outside the view, which the full frame drew: left to it
+        // until vel writes there.
+        if (!M.Shown[i].Known && o.Ch == ch && o.Attr == attr) continue;
+      }
       if (o.Width == 2 && c + 1 < cols) {
         // A wide character and the cell it covers are drawn together in the start form, or
         // each on its own once either changed.
@@ -204,19 +213,19 @@ void DrawCells(std::string& out) {
           return a.Known && a.Ch == b.Ch && a.Attr == b.Attr && a.Orig == b.Orig;
         };
         if (equal(s1, want1) && equal(s2, want2)) continue;
-        Move(out, r + 1, c + 1);
+        Move(out, top + r, left + c);
         if (both) {
           Colour(out, M.Sgrs[o.Sgr]);
           out += OriginalText(o);
-          Advance(c + 1, 2);
+          Advance(left + c, 2);
         } else {
           Colour(out, CachedAttrSgr(attr, M.Style.Mono));
           Glyph(out, ch);
-          Advance(c + 1, 1);
-          Move(out, r + 1, c + 2);
+          Advance(left + c, 1);
+          Move(out, top + r, left + c + 1);
           Colour(out, CachedAttrSgr(attr2, M.Style.Mono));
           Glyph(out, ch2);
-          Advance(c + 2, 1);
+          Advance(left + c + 1, 1);
         }
         s1 = want1;
         s2 = want2;
@@ -232,9 +241,10 @@ void DrawCells(std::string& out) {
         // To the row's end, the rest of the row is erased: the terminal then holds the row as
         // if nothing had been written there. Not when the terminal's row goes on past the
         // screen with something vel must leave.
-        const bool toEnd = c + n == cols && (M.TermCols <= M.Cols || !M.Beyond[static_cast<size_t>(r)]);
+        const bool toEnd =
+            c + n == cols && (M.TermCols <= M.ViewCol + M.Cols || !M.Beyond[static_cast<size_t>(r)]);
         if (n >= MinEraseRun || (toEnd && n >= 3)) {
-          Move(out, r + 1, c + 1);
+          Move(out, top + r, left + c);
           Colour(out, CachedAttrSgr(attr, M.Style.Mono));
           out += toEnd ? std::string("\x1b[K") : "\x1b[" + std::to_string(n) + "X";
           for (int k = 0; k < n; ++k) M.Shown[i + static_cast<size_t>(k)] = {ch, attr, false, true};
@@ -242,7 +252,7 @@ void DrawCells(std::string& out) {
           continue;
         }
       }
-      Move(out, r + 1, c + 1);
+      Move(out, top + r, left + c);
       if (orig) {
         Colour(out, M.Sgrs[o.Sgr]);
         out += OriginalText(o);
@@ -250,7 +260,7 @@ void DrawCells(std::string& out) {
         Colour(out, CachedAttrSgr(attr, M.Style.Mono));
         Glyph(out, ch);
       }
-      Advance(c + 1, 1);
+      Advance(left + c, 1);
       s = {ch, attr, orig, true};
     }
   }
@@ -258,8 +268,8 @@ void DrawCells(std::string& out) {
 
 void PlaceCursor(std::string& out, bool drew) {
   const int row = CursorRow(), col = CursorCol();
-  const bool visible = !CursorHidden() && row >= 1 && col >= 1 && row <= std::min(M.Rows, M.TermRows) &&
-                       col <= std::min(M.Cols, M.TermCols);
+  const bool visible = !CursorHidden() && row >= 1 && col >= 1 && row <= M.Rows && col <= M.Cols &&
+                       M.ViewRow + row <= M.TermRows && M.ViewCol + col <= M.TermCols;
   const int shape = ShapeOf(CursorTopLine(), CursorBottomLine());
   ShownCursor& k = M.Cursor;
   if (!drew && k.Known && k.Visible == visible &&
@@ -273,7 +283,7 @@ void PlaceCursor(std::string& out, bool drew) {
       k.Shape = shape;
       ShapeSent = true;
     }
-    Move(out, row, col);
+    Move(out, M.ViewRow + row, M.ViewCol + col);
     out += "\x1b[?25h";
   } else if (!k.Known || k.Visible) {
     out += "\x1b[?25l";
@@ -322,7 +332,6 @@ void StartOutput(OutputStyle style) {
   M.Texts.reserve(2 * M.Start.size() + 1);  // a character and its end for every cell
   M.Shown.assign(M.Start.size(), ShownCell{});
   M.Beyond.assign(static_cast<size_t>(M.Rows), false);
-  M.Tails.assign(static_cast<size_t>(M.Rows), Mirror::Tail{});
 }
 
 OutputStyle CurrentOutputStyle() { return M.Style; }
@@ -368,14 +377,36 @@ uint16_t KeepSgr(std::string_view params) {
   return index;
 }
 
-void MarkBeyond(uint8_t row) {
-  if (row >= 1 && row <= M.Rows) M.Beyond[row - 1] = true;
+int ViewStart(int cursor, int size, int room) {
+  if (cursor <= room || size <= room) return 0;
+  return std::clamp(cursor - (room + 1) / 2, 0, size - room);
 }
 
-void KeepBeyond(uint8_t row, int col, std::string_view text) {
-  if (row < 1 || row > M.Rows || col <= M.Cols) return;  // only what lies wholly past the screen
-  M.Beyond[row - 1] = true;
-  M.Tails[row - 1] = {col, std::string(text)};
+void SetView(int col, int row) {
+  M.ViewCol = std::max(col, 0);
+  M.ViewRow = std::max(row, 0);
+}
+
+int ViewCol() { return M.ViewCol; }
+int ViewRow() { return M.ViewRow; }
+int TerminalCols() { return M.TermCols; }
+int TerminalRows() { return M.TermRows; }
+
+void KeepOutside(int row, int col, uint16_t sgr, std::string_view text, int width) {
+  if (row < 1 || col < 1 || col + width - 1 > M.TermCols || row > M.TermRows) return;
+  const int r = row - M.ViewRow;
+  if (r >= 1 && r <= M.Rows && col > M.ViewCol) M.Beyond[static_cast<size_t>(r - 1)] = true;
+  if (M.Outside.empty() || M.Outside.back().Row != row || M.Outside.back().EndCol != col) {
+    if (width == 0) return;  // a mark without its character
+    M.Outside.push_back({row, col, col, 0, std::string()});
+  }
+  Mirror::Piece& p = M.Outside.back();
+  if (width > 0 && (p.Sgr != sgr || p.Text.empty())) {
+    p.Text += "\x1b[" + KeptSgr(sgr) + "m";
+    p.Sgr = sgr;
+  }
+  p.Text += text;
+  p.EndCol = col + width;
 }
 
 const std::string& KeptSgr(uint16_t index) { return M.Sgrs[index < M.Sgrs.size() ? index : 0]; }
@@ -398,11 +429,11 @@ void RenderFrame(std::string& out) {
   if (!M.Fresh && M.Generation == ScreenGeneration()) return;
   std::string& body = M.Body;
   body.clear();
-  bool tails = false;
+  bool outside = false;
   if (M.Clear) {
     // Erasing the terminal leaves blanks in the default colours, which need no drawing then. A
-    // terminal larger than the screen is not erased: what lies beyond stays as it was (a
-    // full-screen program's columns past the 255th), and what the capture showed there is
+    // terminal larger than the screen is not erased: what lies outside the view stays as it was
+    // (a full-screen program's columns past the 255th), and what the capture showed there is
     // drawn again (a fresh alternate screen starts blank).
     if (M.TermCols <= M.Cols && M.TermRows <= M.Rows) {
       body += "\x1b[0m\x1b[2J";
@@ -410,20 +441,20 @@ void RenderFrame(std::string& out) {
       M.SgrKnown = true;
       for (ShownCell& s : M.Shown) s = {0x20, 0x07, false, true};
     } else {
-      tails = M.TermCols > M.Cols;
+      outside = true;
     }
     M.Clear = false;
   }
-  DrawCells(body);
-  for (int r = 0; tails && r < std::min(M.Rows, M.TermRows); ++r) {
-    const Mirror::Tail& t = M.Tails[static_cast<size_t>(r)];
-    if (t.Text.empty() || t.Col > M.TermCols) continue;
-    body += "\x1b[" + std::to_string(r + 1) + ";" + std::to_string(t.Col) + "H";
-    body += t.Text;
+  for (const Mirror::Piece& p : M.Outside) {
+    // A piece the terminal no longer holds whole (it became smaller) is left out.
+    if (!outside || p.Row > M.TermRows || p.EndCol - 1 > M.TermCols) continue;
+    body += "\x1b[" + std::to_string(p.Row) + ";" + std::to_string(p.Col) + "H";
+    body += p.Text;
     body += "\x1b[0m\x1b(B";
-    M.DrawRow = M.DrawCol = 0;  // where the tail ended is not known
+    M.DrawRow = M.DrawCol = 0;  // where the piece ended is not known
     M.SgrKnown = false;
   }
+  DrawCells(body);
   const bool drew = !body.empty();
   if (drew && (!M.Cursor.Known || M.Cursor.Visible)) {
     out += "\x1b[?25l";  // hidden while drawing

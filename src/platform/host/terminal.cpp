@@ -123,6 +123,7 @@ int StartHost(const HostStart& start, std::string& error) {
   TtyForSignals = H.Tty;
   int cols = 80, rows = 25;
   [[maybe_unused]] bool sized = TerminalSize(H.Tty, cols, rows);
+  const int termCols = std::max(cols, 1), termRows = std::max(rows, 1);
   cols = std::clamp(cols, 1, MaxScreenCols);
   rows = std::clamp(rows, 1, MaxScreenRows);
   InitScreen(static_cast<uint8_t>(cols), static_cast<uint8_t>(rows));
@@ -130,6 +131,7 @@ int StartHost(const HostStart& start, std::string& error) {
   const bool underTmux = EnvSet("TMUX");
   H.TakeKeypad = underTmux;
   StartOutput({LocaleIsUtf8(), mono, TerminalErases()});
+  SetTerminalSize(termCols, termRows);
   int handCol = start.CursorCol, handRow = start.CursorRow, wrapCols = 0;
   const bool handed = HandedCursor(start, handCol, handRow, wrapCols);
   if ((handed || start.HaveCursor) && (handCol < 1 || handCol > cols || handRow < 1 || handRow > rows)) {

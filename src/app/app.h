@@ -15,14 +15,15 @@ namespace vel {
 // args.cpp
 
 // What the command line asks for. A word given by the caller replaces the word under the
-// cursor; a cursor given (1-based, inside 1..255) says where a screen handed on standard input
-// has its cursor.
+// cursor; a cursor given (1-based, inside 1..MaxCoordinate) says where a screen handed on
+// standard input has its cursor, on a terminal that may be larger than the in-memory screen.
+inline constexpr unsigned MaxCoordinate = 65535;
 struct CommandLine {
   bool Help = false, Version = false;
   bool HaveWord = false;
   std::string Word;  // as given, in the caller's encoding
   bool HaveCursor = false;
-  uint8_t CursorCol = 0, CursorRow = 0;
+  uint16_t CursorCol = 0, CursorRow = 0;
   std::string Error;  // not empty: a usage error, said in one line
 };
 CommandLine ParseCommandLine(int argc, const char* const* argv);

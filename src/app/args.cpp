@@ -10,15 +10,15 @@ namespace vel {
 
 namespace {
 
-// A positive decimal number of at most three digits, 1 to 255; 0 when it is not one.
-uint8_t Coordinate(std::string_view s) {
-  if (s.empty() || s.size() > 3) return 0;
+// A positive decimal number of at most five digits, 1 to MaxCoordinate; 0 when it is not one.
+uint16_t Coordinate(std::string_view s) {
+  if (s.empty() || s.size() > 5) return 0;
   unsigned v = 0;
   for (const char c : s) {
     if (c < '0' || c > '9') return 0;
     v = v * 10 + static_cast<unsigned>(c - '0');
   }
-  return v >= 1 && v <= 255 ? static_cast<uint8_t>(v) : 0;
+  return v >= 1 && v <= MaxCoordinate ? static_cast<uint16_t>(v) : 0;
 }
 
 bool ParseCursor(std::string_view value, CommandLine& line) {
@@ -70,7 +70,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
         return fail("--cursor needs COL,ROW");
       }
       if (!ParseCursor(value, line))
-        return fail("--cursor needs COL,ROW from 1 to 255, not '" + std::string(value) + "'");
+        return fail("--cursor needs COL,ROW from 1 to " + std::to_string(MaxCoordinate) + ", not '" +
+                    std::string(value) + "'");
     } else if (!words && arg.size() > 1 && arg[0] == '-') {
       return fail("unknown option '" + std::string(arg) + "'");
     } else if (line.HaveWord) {

@@ -49,8 +49,10 @@ TEST(CommandLine, TheCursorOfAHandedScreen) {
       {{"--cursor", "5,3"}, 5, 3},
       {{"--cursor=1,1", "word"}, 1, 1},
       {{"--cursor", "255,255"}, 255, 255},
+      {{"--cursor", "281,300"}, 281, 300},  // a terminal larger than the in-memory screen
+      {{"--cursor", "65535,1"}, 65535, 1},
       {{"--cursor", "0,3"}, 0, 0},
-      {{"--cursor", "256,1"}, 0, 0},
+      {{"--cursor", "65536,1"}, 0, 0},
       {{"--cursor", "5"}, 0, 0},
       {{"--cursor", "5,"}, 0, 0},
       {{"--cursor", "-1,2"}, 0, 0},

@@ -80,12 +80,12 @@ TEST_F(Cli, UsageErrorsExit2WithTheReasonAndTheUsageLinesOnly) {
       {{"-x", "printf"}, "unknown option '-x'"},
       {{"printf", "puts"}, "one word at most, not 'printf' and 'puts'"},
       {{"--", "a", "b"}, "one word at most, not 'a' and 'b'"},
-      {{"--cursor", "0,0"}, "--cursor needs COL,ROW from 1 to 255, not '0,0'"},
+      {{"--cursor", "0,0"}, "--cursor needs COL,ROW from 1 to 65535, not '0,0'"},
       {{"--cursor"}, "--cursor needs COL,ROW"},
       // Arguments are quoted as typed, but nothing in them reaches the terminal raw.
       {{"--\x1b[31m"}, "unknown option '--U+001B[31m'"},
       {{"a\nb", "\x1b]0;t\x07"}, "one word at most, not 'aU+000Ab' and 'U+001B]0;tU+0007'"},
-      {{"--cursor=\x9bK"}, "--cursor needs COL,ROW from 1 to 255, not '\\x9BK'"},
+      {{"--cursor=\x9bK"}, "--cursor needs COL,ROW from 1 to 65535, not '\\x9BK'"},
   };
   for (const auto& c : cases) {
     const Outcome run = RunVel(c.args);

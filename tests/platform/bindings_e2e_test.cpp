@@ -55,6 +55,13 @@ std::pair<int, int> Find(const std::vector<std::string>& rows, const std::string
   return {0, 0};
 }
 
+// Characters (not bytes) in a UTF-8 row.
+size_t Columns(const std::string& row) {
+  size_t n = 0;
+  for (const char c : row) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
 class TmuxBindings : public testing::Test {
  protected:
   void SetUp() override {
@@ -126,6 +133,25 @@ TEST_F(TmuxBindings, TheKeyGivesHelpOverThePaneWithoutATmuxClient) {
   ASSERT_TRUE(WaitClosed("Writes"));
   EXPECT_EQ(T.Capture("pane"), before);
   EXPECT_FALSE(fs::exists(T.Dir + "/tmux-ran"));
+}
+
+TEST_F(TmuxBindings, TheKeyGivesHelpOnAWordPastThe255thColumn) {
+  // The popup is as wide as the pane; vel's screen is its last 255 columns, from column 46.
+  Attach("printf '\\033[2;1Hleft\\033[3;270Hsee \\033[33mprintf\\033[0m\\033[3;276H'; exec sleep 1000", 300,
+         30);
+  ASSERT_TRUE(Outer.WaitForText("outer", "see"));
+  const std::string before = T.Capture("pane");
+  const std::vector<std::string> rows = Outer.Rows("outer");
+  PressBinding();
+  ASSERT_TRUE(Outer.WaitForText("outer", "Writes formatted text.")) << Outer.Capture("outer", false);
+  const std::vector<std::string> shown = Outer.Rows("outer");
+  for (int r = 0; r < 3; ++r) EXPECT_EQ(RightTrimmed(shown[r]), RightTrimmed(rows[r])) << r;
+  const int top = Find(shown, Title("printf")).first;
+  ASSERT_EQ(top, 4);
+  EXPECT_EQ(Columns(shown[top - 1].substr(0, shown[top - 1].find("\xe2\x95\x92"))), 54u) << shown[top - 1];
+  Outer.Keys("outer", {"Escape"});
+  ASSERT_TRUE(WaitClosed("Writes"));
+  EXPECT_EQ(T.Capture("pane"), before);
 }
 
 TEST_F(TmuxBindings, InCopyModeTheCopyCursorAndTheRowsShownCount) {
@@ -215,13 +241,6 @@ TEST_F(TmuxBindings, NarrowPanesMoveTheWindowOrSayWhyNot) {
   PressBinding();
   ASSERT_TRUE(Outer.WaitForText("outer", "Help window needs 40 col"))  // as much as 38 columns show
       << Outer.Capture("outer", false);
-}
-
-// Characters (not bytes) in a UTF-8 row.
-size_t Columns(const std::string& row) {
-  size_t n = 0;
-  for (const char c : row) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return n;
 }
 
 TEST_F(TmuxBindings, TheBundledHelpFitsAPaneOfSixtyColumns) {

@@ -75,14 +75,16 @@ class HostEndToEnd : public testing::Test {
 
   // Starts the reference pane and the pane that runs `vel` (a shell command) over the same
   // screen. The exit code goes to rc, the terminal modes before and after to before and after.
-  // `setup` runs in both panes after the text is shown.
+  // `setup` runs in both panes after the text is shown. The panes are `cols` x `rows`.
   void Launch(int col, int row, const std::string& vel, const std::string& env = "",
-              const std::string& setup = "true") {
-    ASSERT_TRUE(T.Start("ref", Show(col, row, setup + "; exec sleep 1000")));
-    ASSERT_TRUE(T.Start("vel", Show(col, row,
-                                    setup + "; stty -g > before; " + env + " " + vel +
-                                        "; echo $? > rc; stty -g > after; "
-                                        "exec sleep 1000")));
+              const std::string& setup = "true", int cols = 80, int rows = 25) {
+    ASSERT_TRUE(T.Start("ref", Show(col, row, setup + "; exec sleep 1000"), cols, rows));
+    ASSERT_TRUE(T.Start("vel",
+                        Show(col, row,
+                             setup + "; stty -g > before; " + env + " " + vel +
+                                 "; echo $? > rc; stty -g > after; "
+                                 "exec sleep 1000"),
+                        cols, rows));
     ASSERT_TRUE(T.WaitForText("ref", "stdio"));
   }
 
@@ -302,6 +304,62 @@ TEST_F(HostEndToEnd, ColumnsPast255StayWhileVelRuns) {
   EXPECT_EQ(column, 279) << rows[4];
   EXPECT_NE(T.Capture("vel").find("\x1b[44mFAR"), std::string::npos);
   T.Keys("vel", {"Escape"});
+}
+
+// The column (from 1) where `text` starts in a row of the pane's plain text, counting characters;
+// 0 when it is not there.
+int ColumnOf(const std::string& row, const std::string& text) {
+  const size_t at = row.find(text);
+  if (at == std::string::npos) return 0;
+  return 1 + static_cast<int>(
+                 std::count_if(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(at),
+                               [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+// On a pane larger than vel's screen, a word past its 255th column or row gets its help: vel's
+// screen is the pane's 255 columns and rows around the cursor, and the window stands in them
+// where it stands on a screen of that size.
+TEST_F(HostEndToEnd, AWordPastThe255thColumnOrRowGetsItsHelp) {
+  struct {
+    int cols, rows, col, row;
+    int top, left, bottom;  // where the window's frame stands on the pane
+  } cases[] = {
+      {300, 40, 276, 3, 4, 55, 22},    // columns 46 to 300: the window from their 10th, below the cursor
+      {80, 300, 7, 280, 48, 10, 279},  // rows 46 to 300: the cursor on their 235th, the window above it
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows));
+    Relaunch();
+    const std::string at = std::to_string(c.row) + ";";
+    Launch(c.col, c.row, Quote(Vel), "",
+           "printf '\\033[" + at + std::to_string(c.col - 6) + "Hsee printf\\033[" + at +
+               std::to_string(c.col) + "H'",
+           c.cols, c.rows);
+    ASSERT_TRUE(T.WaitForText("vel", "Writes formatted text.")) << T.Capture("vel", false);
+    const std::vector<std::string> rows = T.Rows("vel");
+    ASSERT_EQ(rows.size(), static_cast<size_t>(c.rows));
+    EXPECT_EQ(ColumnOf(rows[c.top - 1], "\u2552"), c.left) << rows[c.top - 1];
+    EXPECT_EQ(ColumnOf(rows[c.bottom - 1], "\u2558"), c.left) << rows[c.bottom - 1];
+    EXPECT_EQ(ColumnOf(rows[c.row - 1], "see printf"), c.col - 6);  // the cursor row stays visible
+    EXPECT_NE(rows[c.top - 1].find(" printf "), std::string::npos) << rows[c.top - 1];
+    T.Keys("vel", {"Escape"});
+    ExpectAsBefore();
+  }
+}
+
+// Within the first 255 columns of a wider pane, vel draws exactly what it draws on 80x25.
+TEST_F(HostEndToEnd, AWidePaneWithTheCursorInItsFirstColumnsShowsTheSameWindow) {
+  std::vector<std::vector<uint8_t>> shown;
+  for (const int cols : {80, 300}) {
+    SCOPED_TRACE(cols);
+    Relaunch();
+    Launch(5, 3, Quote(Vel), "", "true", cols, 30);
+    ASSERT_TRUE(T.WaitForText("vel", "Writes formatted text."));
+    shown.push_back(PaneCells());
+    T.Keys("vel", {"Escape"});
+    ExpectAsBefore();
+  }
+  EXPECT_EQ(shown[0], shown[1]);
 }
 
 TEST_F(HostEndToEnd, KeypadEnterFollowsLikeEnter) {

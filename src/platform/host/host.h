@@ -124,15 +124,17 @@ bool Flush(int fd);
 // What the caller knows of the screen at start: the cursor of a screen handed on standard input.
 struct HostStart {
   bool HaveCursor = false;
-  uint8_t CursorCol = 0, CursorRow = 0;  // from 1
+  uint16_t CursorCol = 0, CursorRow = 0;  // the terminal's cell, from 1
 };
 
 // Opens the controlling terminal, sizes the in-memory screen to it (at most 255 each way), fills
 // it with what the terminal shows (a screen handed on standard input with its cursor, a tmux
 // pane, the pane under a tmux popup, a Linux console, or blanks), chooses the video mode and
 // installs the terminal as the key source. A cursor given or handed is taken as it is, without
-// asking the terminal. The terminal is taken over (raw mode, alternate screen) only when the
-// first key is read. 0 when started; otherwise nonzero with a one-line `error`.
+// asking the terminal. On a terminal larger than 255 cells with the cursor past the 255th
+// column or row, the screen is the view of the terminal that holds the cursor (SetView). The
+// terminal is taken over (raw mode, alternate screen) only when the first key is read. 0 when
+// started; otherwise nonzero with a one-line `error`.
 int StartHost(const HostStart& start, std::string& error);
 // Gives the terminal back as it was found, once, then writes the console transcript at the
 // cursor. Safe to call when StartHost failed or the terminal was never taken over.

@@ -195,11 +195,19 @@ inline constexpr size_t MaxCaptureBytes = size_t{16} << 20;
 // How long the tmux client may take, on a loaded machine, before vel goes on without it.
 inline constexpr Ms ClientLimit{1000};
 
+// Chooses the view of a terminal larger than the screen that holds the cursor at `col`, `row`
+// (the terminal's cell, from 1), before the screen is filled.
+void ViewAround(int col, int row);
+// Puts the screen's cursor on the terminal's cell at `col`, `row` (from 1), as near as the view
+// holds.
+void CursorAt(int col, int row);
+
 // The tmux pane's cells and cursor, in one client call: StartTmuxPane runs the client,
-// UseTmuxPane fills the in-memory screen and cursor from its output. False when tmux gave
-// nothing usable, leaving the screen as it was.
+// UseTmuxPane fills the in-memory screen and cursor from its output, with the view around the
+// pane's cursor, or around the cell at `col`, `row` (from 1) when those are not 0. False when
+// tmux gave nothing usable, leaving the screen as it was.
 bool StartTmuxPane(ClientRun& run);
-bool UseTmuxPane(std::string& out);
+bool UseTmuxPane(std::string& out, int col = 0, int row = 0);
 // The same from a Linux virtual console.
 bool ReadConsole();
 // Reads the screen handed on standard input, at most MaxHandedBytes and for at most

@@ -167,7 +167,16 @@ bool StartTmuxPane(ClientRun& run) {
   return StartClient(args, run);
 }
 
-bool UseTmuxPane(std::string& out) {
+void ViewAround(int col, int row) {
+  SetView(ViewStart(col, TerminalCols(), ScreenCols()), ViewStart(row, TerminalRows(), ScreenRows()));
+}
+
+void CursorAt(int col, int row) {
+  MoveCursor(static_cast<uint8_t>(std::clamp(col - ViewCol(), 1, static_cast<int>(ScreenCols()))),
+             static_cast<uint8_t>(std::clamp(row - ViewRow(), 1, static_cast<int>(ScreenRows()))));
+}
+
+bool UseTmuxPane(std::string& out, int col, int row) {
   if (out.empty()) return false;
   if (out.back() == '\n') out.pop_back();
   const size_t last = out.rfind('\n');
@@ -182,6 +191,14 @@ bool UseTmuxPane(std::string& out) {
   for (size_t i = 0; i < 9 && i < got; ++i)
     if (!FieldNumber(f[i], v[i]) && i < 2) return false;
   const long x = v[0], y = v[1], width = v[8];
+  // Numbers past any terminal's size read as just past it.
+  const auto cell = [](long n) { return static_cast<int>(std::clamp(n + 1, 1L, 1L << 20)); };
+  if (col == 0 || row == 0) {
+    col = cell(x);
+    row = cell(y);
+  }
+  ViewAround(col, row);
+  const long top = ViewRow(), left = ViewCol();
   const bool shown = v[2] != 0, wrap = v[3] != 0, insert = v[4] != 0, origin = v[5] != 0, keypad = v[6] != 0,
              alt = v[7] != 0;
   const std::string paneTty(got == 10 ? f[9] : std::string_view());
@@ -189,9 +206,10 @@ bool UseTmuxPane(std::string& out) {
   H.PaneIsOurs =
       !paneTty.empty() && stat(paneTty.c_str(), &paneStat) == 0 && paneStat.st_rdev == ControllingTerminal();
   // tmux shows a cursor that waits to wrap one column past the last.
-  H.PanePendingWrap =
-      H.PaneIsOurs && wrap && width > 0 && x >= width && width == ScreenCols() && y >= 0 && y < ScreenRows();
-  H.PaneRow = static_cast<int>(std::clamp(y + 1, 1L, static_cast<long>(ScreenRows())));
+  // Drawn again at the end, the last cell of its row must be the screen's.
+  H.PanePendingWrap = H.PaneIsOurs && wrap && width > 0 && x >= width && width == left + ScreenCols() &&
+                      y >= top && y < top + ScreenRows();
+  H.PaneRow = static_cast<int>(std::clamp(y + 1 - top, 1L, static_cast<long>(ScreenRows())));
   H.PaneAltScreen = H.PaneIsOurs && alt;
   H.PaneCursorShown = shown;
   H.PaneWrap = wrap;
@@ -199,8 +217,7 @@ bool UseTmuxPane(std::string& out) {
   H.PaneOrigin = origin;
   H.PaneKeypad = keypad;
   LoadCapture(last == std::string::npos ? std::string_view() : std::string_view(out).substr(0, last + 1));
-  MoveCursor(static_cast<uint8_t>(std::clamp(x + 1, 1L, static_cast<long>(ScreenCols()))),
-             static_cast<uint8_t>(std::clamp(y + 1, 1L, static_cast<long>(ScreenRows()))));
+  CursorAt(cell(x), cell(y));
   return true;
 }
 

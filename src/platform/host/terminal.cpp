@@ -69,7 +69,9 @@ bool HandedCursor(const HostStart& start, int& col, int& row, int& wrapCols) {
 // (`underTmux`), the tmux client for the pane, both at once, so that their waits overlap: the
 // report within ReportLimit, the client within ClientLimit, both counted from the start. What
 // the client gave is loaded when it came whole.
-void AskAround(bool askCursor, bool underTmux, int& col, int& row, bool& reported, bool& tmux) {
+// A cursor given (`given`) chooses the pane's view instead of the pane's own.
+void AskAround(bool askCursor, bool underTmux, const HostStart& given, int& col, int& row, bool& reported,
+               bool& tmux) {
   static_assert(ReportLimit <= ClientLimit);
   const Ms start = Now();
   bool asking = askCursor && AskCursor();
@@ -104,7 +106,9 @@ void AskAround(bool askCursor, bool underTmux, int& col, int& row, bool& reporte
     if ((p[1].revents & (POLLIN | POLLHUP | POLLERR)) && !ReadClient(client)) running = false;
   }
   EndCursorQuestion();
-  tmux = started && EndClient(client) && UseTmuxPane(client.Text);
+  tmux = started && EndClient(client) &&
+         UseTmuxPane(client.Text, given.HaveCursor ? given.CursorCol : 0,
+                     given.HaveCursor ? given.CursorRow : 0);
 }
 
 }  // namespace
@@ -121,17 +125,17 @@ int StartHost(const HostStart& start, std::string& error) {
   H.HaveSaved = tcgetattr(H.Tty, &H.Saved) == 0;
   SavedForSignals = H.Saved;
   TtyForSignals = H.Tty;
-  int cols = 80, rows = 25;
+  int cols = 80, rows = 25;  // the terminal's; the screen's are at most 255 each
   [[maybe_unused]] bool sized = TerminalSize(H.Tty, cols, rows);
-  const int termCols = std::max(cols, 1), termRows = std::max(rows, 1);
-  cols = std::clamp(cols, 1, MaxScreenCols);
-  rows = std::clamp(rows, 1, MaxScreenRows);
-  InitScreen(static_cast<uint8_t>(cols), static_cast<uint8_t>(rows));
+  cols = std::max(cols, 1);
+  rows = std::max(rows, 1);
+  InitScreen(static_cast<uint8_t>(std::min(cols, MaxScreenCols)),
+             static_cast<uint8_t>(std::min(rows, MaxScreenRows)));
   const bool mono = EnvSet("NO_COLOR") || TerminalHasNoColours();
   const bool underTmux = EnvSet("TMUX");
   H.TakeKeypad = underTmux;
   StartOutput({LocaleIsUtf8(), mono, TerminalErases()});
-  SetTerminalSize(termCols, termRows);
+  SetTerminalSize(cols, rows);
   int handCol = start.CursorCol, handRow = start.CursorRow, wrapCols = 0;
   const bool handed = HandedCursor(start, handCol, handRow, wrapCols);
   if ((handed || start.HaveCursor) && (handCol < 1 || handCol > cols || handRow < 1 || handRow > rows)) {
@@ -147,20 +151,25 @@ int StartHost(const HostStart& start, std::string& error) {
     H.HandedScreen = true;
     H.InPopup = underTmux && !EnvSet("TMUX_PANE");
     InstallSignals();
+    ViewAround(handCol, handRow);
     [[maybe_unused]] bool read = ReadHandedScreen(wrapCols);
-    MoveCursor(static_cast<uint8_t>(handCol), static_cast<uint8_t>(handRow));
+    CursorAt(handCol, handRow);
   } else {
     // Signals are ours before the cursor report, which turns echo off while it waits.
     InstallSignals();
     int repCol = 1, repRow = 1;
     bool reported = false, tmux = false;
-    AskAround(!start.HaveCursor, underTmux, repCol, repRow, reported, tmux);
+    AskAround(!start.HaveCursor, underTmux, start, repCol, repRow, reported, tmux);
     H.InPopup = tmux && !H.PaneIsOurs;
     const bool read = tmux || ReadConsole();
-    if (!read && reported)
-      MoveCursor(static_cast<uint8_t>(std::clamp(repCol, 1, cols)),
-                 static_cast<uint8_t>(std::clamp(repRow, 1, rows)));
-    if (start.HaveCursor) MoveCursor(static_cast<uint8_t>(handCol), static_cast<uint8_t>(handRow));
+    if (!read && reported) {
+      ViewAround(repCol, repRow);
+      CursorAt(repCol, repRow);
+    }
+    if (start.HaveCursor) {
+      if (!read) ViewAround(handCol, handRow);
+      CursorAt(handCol, handRow);
+    }
   }
   // tmux writes each key's sequence to the pane in one piece, and so does the terminal of a
   // handed screen (a popup's, an overlay's): there a lone ESC is the Esc key.

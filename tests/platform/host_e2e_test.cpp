@@ -6,13 +6,16 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -705,9 +708,11 @@ TEST_F(HostEndToEnd, KillingThePaneEndsVel) {
 
 // Starts vel in `dir` on a terminal of our own, outside tmux; its process id, -1 when that failed.
 // `master` is our end of the terminal; `found`, when given, gets the modes vel finds on it.
-// With `tmuxDir`, vel believes it runs in a tmux pane and finds the `tmux` of that directory.
+// With `tmuxDir`, vel believes it runs in a tmux pane and finds the `tmux` of that directory; the
+// server it is told of listens on `tmuxSocket`.
 pid_t StartOnPty(const std::string& vel, const std::string& dir, bool blockHangup, int& master,
-                 termios* found = nullptr, const std::string& tmuxDir = "", const char* cursor = nullptr) {
+                 termios* found = nullptr, const std::string& tmuxDir = "", const char* cursor = nullptr,
+                 const std::string& tmuxSocket = "/tmp/none") {
   std::string slave;
   master = e2e::OpenPty(slave);
   if (master < 0) return -1;
@@ -724,7 +729,7 @@ pid_t StartOnPty(const std::string& vel, const std::string& dir, bool blockHangu
     unsetenv("TMUX");
     unsetenv("TMUX_PANE");
     if (!tmuxDir.empty()) {
-      setenv("TMUX", "/tmp/none,1,0", 1);
+      setenv("TMUX", (tmuxSocket + ",1,0").c_str(), 1);
       setenv("TMUX_PANE", "%0", 1);
       setenv("PATH", (tmuxDir + ":" + std::getenv("PATH")).c_str(), 1);
     }
@@ -759,9 +764,10 @@ std::string FakeTmux(const std::string& dir, const std::string& name, const std:
 // until it has ended and closed the terminal, so that nothing written after the first frame is
 // missed; without, the terminal is closed once the first frame is there.
 int RunThenHangUp(const std::string& vel, const std::string& dir, bool blockHangup,
-                  const std::string& tmuxDir = "", std::string* output = nullptr, bool toTheEnd = false) {
+                  const std::string& tmuxDir = "", std::string* output = nullptr, bool toTheEnd = false,
+                  const std::string& tmuxSocket = "/tmp/none") {
   int master = -1;
-  const pid_t pid = StartOnPty(vel, dir, blockHangup, master, nullptr, tmuxDir);
+  const pid_t pid = StartOnPty(vel, dir, blockHangup, master, nullptr, tmuxDir, nullptr, tmuxSocket);
   if (pid < 0) return -1;
   std::string seen;
   bool answered = false, pressed = false;
@@ -801,6 +807,141 @@ TEST_F(HostEndToEnd, ATmuxClientThatNeverAnswersIsGivenUp) {
   const std::string bin = FakeTmux(T.Dir, "hanging-tmux", "exec sleep 60");
   ASSERT_FALSE(bin.empty());
   EXPECT_EQ(RunThenHangUp(Vel, T.Dir, false, bin), 0);
+}
+
+// What a server on the socket of TMUX may do that a tmux 3.3 server does not, or does when it
+// cannot help: it answers in the way given to whatever connects, in a thread of its own, until
+// it is destroyed.
+class FakeServer {
+ public:
+  enum class Way { OtherVersion, Garbage, CloseAtOnce, Silent, Refusal, Endless };
+  FakeServer(const std::string& path, Way way) : How(way) {
+    Listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+    unlink(path.c_str());
+    if (bind(Listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(Listener, 4) != 0) {
+      close(Listener);
+      Listener = -1;
+    }
+    Serving = std::thread([this] { Serve(); });
+  }
+  ~FakeServer() {
+    Stop = true;
+    Serving.join();
+    for (const int fd : Held) close(fd);
+    if (Listener >= 0) close(Listener);
+  }
+  FakeServer(const FakeServer&) = delete;
+  FakeServer& operator=(const FakeServer&) = delete;
+  bool Listening() const { return Listener >= 0; }
+
+ private:
+  // A message of the protocol: type, length, flags, version 8, process id.
+  static std::string Message(uint32_t type, const std::string& body) {
+    const uint32_t head[4] = {type, static_cast<uint32_t>(16 + body.size()), 8, 0xFFFFFFFF};
+    return std::string(reinterpret_cast<const char*>(head), sizeof head) + body;
+  }
+  static std::string Int(int32_t v) { return std::string(reinterpret_cast<const char*>(&v), sizeof v); }
+
+  bool Readable(int fd, int ms) const {
+    pollfd p{fd, POLLIN, 0};
+    return !Stop && poll(&p, 1, ms) > 0;
+  }
+  void Send(int fd, const std::string& bytes) const {
+    for (size_t at = 0; at < bytes.size() && !Stop;) {
+      pollfd p{fd, POLLOUT, 0};
+      if (poll(&p, 1, 50) <= 0) continue;
+      const ssize_t n = send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+      if (n <= 0) return;  // the client has gone
+      at += static_cast<size_t>(n);
+    }
+  }
+
+  void Serve() {
+    while (!Stop && Listener >= 0) {
+      if (!Readable(Listener, 50)) continue;
+      const int fd = accept4(Listener, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd < 0) continue;
+      if (How == Way::CloseAtOnce) {
+        close(fd);
+        continue;
+      }
+      char request[65536];
+      if (Readable(fd, 2000)) [[maybe_unused]]
+        ssize_t n = recv(fd, request, sizeof request, 0);
+      switch (How) {
+        case Way::OtherVersion:
+          Send(fd, Message(12, ""));
+          break;
+        case Way::Garbage:
+          Send(fd, "Welcome! Type HELP for a list of commands.\r\n");
+          break;
+        case Way::Refusal:  // as tmux answers for a pane that is not there
+          Send(fd, Message(303, Int(2) + Int(2) + Int(0)) + Message(304, Int(2) + "can't find pane: %0\n") +
+                       Message(203, Int(1)));
+          break;
+        case Way::Endless:  // a capture without end
+          Send(fd, Message(303, Int(1) + Int(1) + Int(0)));
+          while (!Stop && send(fd, nullptr, 0, MSG_NOSIGNAL) == 0)
+            Send(fd, Message(304, Int(1) + std::string(16000, 'x')));
+          break;
+        default:
+          break;
+      }
+      Held.push_back(fd);  // open until the end, as a server that never answers keeps it
+    }
+  }
+
+  Way How;
+  int Listener = -1;
+  std::atomic<bool> Stop{false};
+  std::vector<int> Held;
+  std::thread Serving;
+};
+
+// Started by hand in a pane of the real tmux, vel asks the server over its socket: the pane's
+// word comes without a tmux client run (the `tmux` found first on PATH would note it).
+TEST_F(HostEndToEnd, ThePaneIsReadWithoutRunningATmuxClient) {
+  std::string real;
+  ASSERT_EQ(e2e::RunProgram({"sh", "-c", "command -v tmux"}, &real), 0);
+  while (!real.empty() && real.back() == '\n') real.pop_back();
+  const std::string bin =
+      FakeTmux(T.Dir, "noting-tmux",
+               "echo \"$*\" >> " + Quote(T.Dir + "/clients") + "; exec " + Quote(real) + " \"$@\"");
+  ASSERT_FALSE(bin.empty());
+  Launch(5, 3, Quote(Vel), "PATH=" + Quote(bin) + ":\"$PATH\"");
+  ASSERT_TRUE(T.WaitForText("vel", "Writes formatted text."));
+  T.Keys("vel", {"Escape"});
+  ExpectAsBefore();
+  EXPECT_FALSE(fs::exists(T.Dir + "/clients")) << ReadFile(T.Dir + "/clients");
+}
+
+// A server that answers in another way leaves the question to the tmux program (which fails
+// here), one that refuses or writes without end is taken at its word: either way vel goes on
+// within its bounds to a blank screen (so the topic index) and ends as it should.
+TEST_F(HostEndToEnd, AServerOfAnotherKindIsLeftToTheTmuxProgram) {
+  const std::string asked = T.Dir + "/asked";
+  const std::string bin = FakeTmux(T.Dir, "failing-tmux", "echo >> " + Quote(asked) + "; exit 1");
+  ASSERT_FALSE(bin.empty());
+  using Way = FakeServer::Way;
+  const struct {
+    Way way;
+    bool program;  // the tmux program is asked after the server
+  } cases[] = {{Way::OtherVersion, true}, {Way::Garbage, true},  {Way::CloseAtOnce, true},
+               {Way::Silent, true},       {Way::Refusal, false}, {Way::Endless, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.way));
+    fs::remove(asked);
+    const std::string socket = T.Dir + "/fake.sock";
+    FakeServer server(socket, c.way);
+    ASSERT_TRUE(server.Listening());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(RunThenHangUp(Vel, T.Dir, false, bin, nullptr, false, socket), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(fs::exists(asked), c.program);
+  }
 }
 
 TEST_F(HostEndToEnd, OnlyUnderTmuxIsTheKeypadAskedForItsOwnSequences) {

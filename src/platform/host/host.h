@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -170,6 +171,70 @@ struct PipeData {
 };
 // False when `text` is not of that form.
 [[nodiscard]] bool ParsePipeData(std::string_view text, PipeData& data);
+
+// ---------------------------------------------------------------------------------------------
+// tmuxclient.cpp, pure
+
+// The tmux server's protocol as tmux 3.3 speaks it with a command client. Every message has a
+// header of TmuxHeaderBytes (type, length with the header, flags, protocol version, process id);
+// no message is longer than MaxTmuxMessage.
+inline constexpr uint32_t TmuxProtocol = 8;
+inline constexpr size_t TmuxHeaderBytes = 16;
+inline constexpr size_t MaxTmuxMessage = 16384;
+
+// What a command client tells the server of itself. Environ is a null-terminated list of
+// NAME=VALUE strings, as `environ` is.
+struct TmuxClient {
+  bool Utf8 = false;
+  std::string_view Term, Cwd;
+  int32_t Pid = 0;
+  const char* const* Environ = nullptr;
+};
+// The messages that introduce `client` and then run `args` (a command line of tmux commands,
+// ";" between them) as the client program would; empty when the command is too long for one
+// message. Environment entries too long for a message are left out, as the program does.
+std::string TmuxRequest(const TmuxClient& client, const std::vector<std::string>& args);
+
+// The server's answer to a command, parsed as it arrives in pieces of any size: the output the
+// command writes to standard output (at most `cap` bytes; what it writes to standard error is
+// dropped) and its exit status. Unexpected is any answer a command client of this protocol does
+// not get: another protocol version, an unknown message, a short or long message or one with a
+// file descriptor, a stream never opened, the end of the connection before the exit. Once it is
+// no longer Waiting, the state stays and further bytes are not looked at.
+class TmuxReply {
+ public:
+  enum class State : uint8_t { Waiting, Exited, TooLong, Unexpected };
+  explicit TmuxReply(size_t cap) : Cap(cap) {}
+  State Feed(std::string_view bytes);
+  // The connection ended: Unexpected unless the exit came.
+  void Close() {
+    if (Status == State::Waiting) Status = State::Unexpected;
+  }
+  State Now() const { return Status; }
+  const std::string& Out() const { return Output; }
+  std::string& Out() { return Output; }
+  int32_t ExitStatus() const { return Code; }
+  // Messages the client owes the server by now (it is ready for each stream opened), to be sent
+  // and cleared by the caller.
+  std::string Owed;
+
+ private:
+  struct Stream {
+    int32_t Id = 0, Fd = 0;
+    bool Open = false;
+  };
+  static constexpr size_t MaxStreams = 4;
+  void Take(uint32_t type, std::string_view body);
+  Stream* Find(int32_t id);
+
+  size_t Cap;
+  State Status = State::Waiting;
+  std::string Pending;  // the start of a message not yet whole
+  std::string Output;
+  int32_t Code = 0;
+  Stream Streams[MaxStreams];
+  size_t StreamCount = 0;
+};
 
 // ---------------------------------------------------------------------------------------------
 // sources.cpp

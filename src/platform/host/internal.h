@@ -202,11 +202,43 @@ void ViewAround(int col, int row);
 // holds.
 void CursorAt(int col, int row);
 
-// The tmux pane's cells and cursor, in one client call: StartTmuxPane runs the client,
-// UseTmuxPane fills the in-memory screen and cursor from its output, with the view around the
-// pane's cursor, or around the cell at `col`, `row` (from 1) when those are not 0. False when
-// tmux gave nothing usable, leaving the screen as it was.
-bool StartTmuxPane(ClientRun& run);
+// tmuxclient.cpp: a command sent straight to the tmux server over its socket (the first field
+// of TMUX), as the tmux client program sends it. StartTmuxTalk connects and sends it, false
+// when that cannot be done at once; ReadTmuxTalk takes what has come whenever the socket is
+// readable and tells where the answer stands; EndTmuxTalk closes the connection.
+struct TmuxTalk {
+  int Sock = -1;
+  TmuxReply Reply{MaxCaptureBytes};
+};
+bool StartTmuxTalk(const std::vector<std::string>& args, TmuxTalk& talk);
+TmuxReply::State ReadTmuxTalk(TmuxTalk& talk);
+void EndTmuxTalk(TmuxTalk& talk);
+// How long the server may take to answer over its socket before the program is asked instead.
+inline constexpr Ms TalkLimit = ClientLimit / 2;
+
+// The tmux pane's cells and cursor, asked of the tmux server in one command: straight over its
+// socket, or through one run of the tmux client program when the socket cannot be used or gives
+// an answer of another kind. AskTmuxPane starts asking, false when neither way could start;
+// TmuxPaneFd is what to wait on, until TmuxPaneDue; TakeTmuxPane takes what came, or at
+// TmuxPaneDue gives up the way in use (the socket for the program, which has until ClientLimit
+// from the start), and is false once the question is over; EndTmuxPane ends it, killing the
+// program if it still runs, and is true when the answer came whole, in Text. UseTmuxPane fills
+// the in-memory screen and cursor from the answer, with the view around the pane's cursor, or
+// around the cell at `col`, `row` (from 1) when those are not 0; false when tmux gave nothing
+// usable, leaving the screen as it was.
+struct PaneQuestion {
+  Ms Start{0};
+  std::vector<std::string> Args;  // the tmux command line
+  TmuxTalk Talk;
+  ClientRun Client;
+  std::string Text;
+  bool Answered = false;
+};
+bool AskTmuxPane(PaneQuestion& q);
+int TmuxPaneFd(const PaneQuestion& q);
+Ms TmuxPaneDue(const PaneQuestion& q);
+bool TakeTmuxPane(PaneQuestion& q, Ms now);
+bool EndTmuxPane(PaneQuestion& q);
 bool UseTmuxPane(std::string& out, int col = 0, int row = 0);
 // The same from a Linux virtual console.
 bool ReadConsole();

@@ -1,6 +1,7 @@
-// The screen sources: what the terminal shows at start, read from the tmux pane through one run
-// of the tmux client, or from a Linux virtual console's /dev/vcsa device. Turning a capture into
-// cells is capture.cpp's job; when there is no source, the screen stays blank.
+// The screen sources: what the terminal shows at start, read from the tmux pane with one
+// command to the tmux server (over its socket, tmuxclient.cpp's job, or through one run of the
+// tmux client), or from a Linux virtual console's /dev/vcsa device. Turning a capture into cells
+// is capture.cpp's job; when there is no source, the screen stays blank.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -148,23 +149,67 @@ dev_t ControllingTerminal() {
   return makedev((t >> 8) & 0xFFF, (t & 0xFF) | ((t >> 12) & 0xFFF00));
 }
 
+// Asks the tmux client program instead of the server's socket.
+bool AskTmuxProgram(PaneQuestion& q) {
+  EndTmuxTalk(q.Talk);
+  std::vector<std::string> args = q.Args;
+  args.insert(args.begin(), "tmux");
+  return StartClient(args, q.Client);
+}
+
 }  // namespace
 
 unsigned VirtualConsole(unsigned major, unsigned minor) {
   return major == 4 && minor >= 1 && minor <= 63 ? minor : 0;  // tty1..tty63; ttyS0 is minor 64
 }
 
-// The pane's cells and cursor through one tmux client call. False when tmux gave nothing usable.
-bool StartTmuxPane(ClientRun& run) {
+bool AskTmuxPane(PaneQuestion& q) {
+  q = PaneQuestion{};
+  q.Start = Now();
   const char* pane = std::getenv("TMUX_PANE");
-  std::vector<std::string> args{"tmux", "capture-pane", "-p", "-e", "-N"};
-  if (pane && *pane) args.insert(args.end(), {"-t", pane});
-  args.insert(args.end(), {";", "display", "-p"});
-  if (pane && *pane) args.insert(args.end(), {"-t", pane});
-  args.push_back(
+  q.Args = {"capture-pane", "-p", "-e", "-N"};
+  if (pane && *pane) q.Args.insert(q.Args.end(), {"-t", pane});
+  q.Args.insert(q.Args.end(), {";", "display", "-p"});
+  if (pane && *pane) q.Args.insert(q.Args.end(), {"-t", pane});
+  q.Args.push_back(
       "#{cursor_x} #{cursor_y} #{cursor_flag} #{wrap_flag} #{insert_flag} #{origin_flag} #{keypad_flag} "
       "#{alternate_on} #{pane_width} #{pane_tty}");
-  return StartClient(args, run);
+  return StartTmuxTalk(q.Args, q.Talk) || AskTmuxProgram(q);
+}
+
+int TmuxPaneFd(const PaneQuestion& q) { return q.Talk.Sock >= 0 ? q.Talk.Sock : q.Client.Out; }
+
+Ms TmuxPaneDue(const PaneQuestion& q) { return q.Start + (q.Talk.Sock >= 0 ? TalkLimit : ClientLimit); }
+
+bool TakeTmuxPane(PaneQuestion& q, Ms now) {
+  const bool due = now >= TmuxPaneDue(q);
+  if (q.Talk.Sock >= 0) {
+    switch (due ? TmuxReply::State::Unexpected : ReadTmuxTalk(q.Talk)) {
+      case TmuxReply::State::Waiting:
+        return true;
+      case TmuxReply::State::Exited:
+        // The server's word is final: the program would get the same.
+        q.Answered = q.Talk.Reply.ExitStatus() == 0;
+        q.Text = std::move(q.Talk.Reply.Out());
+        EndTmuxTalk(q.Talk);
+        return false;
+      case TmuxReply::State::TooLong:
+        EndTmuxTalk(q.Talk);
+        return false;
+      case TmuxReply::State::Unexpected:  // another version of tmux, say: its own client knows it
+        return AskTmuxProgram(q);
+    }
+  }
+  return q.Client.Pid >= 0 && !due && ReadClient(q.Client);
+}
+
+bool EndTmuxPane(PaneQuestion& q) {
+  EndTmuxTalk(q.Talk);
+  if (q.Client.Pid >= 0) {
+    q.Answered = EndClient(q.Client);
+    q.Text = std::move(q.Client.Text);
+  }
+  return q.Answered;
 }
 
 void ViewAround(int col, int row) {

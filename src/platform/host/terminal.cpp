@@ -65,30 +65,25 @@ bool HandedCursor(const HostStart& start, int& col, int& row, int& wrapCols) {
   return true;
 }
 
-// Asks the terminal where its cursor is (unless the caller gave it) and, under tmux
-// (`underTmux`), the tmux client for the pane, both at once, so that their waits overlap: the
-// report within ReportLimit, the client within ClientLimit, both counted from the start. What
-// the client gave is loaded when it came whole.
-// A cursor given (`given`) chooses the pane's view instead of the pane's own.
-void AskAround(bool askCursor, bool underTmux, const HostStart& given, int& col, int& row, bool& reported,
-               bool& tmux) {
-  static_assert(ReportLimit <= ClientLimit);
+// Waits for the terminal's cursor report while `asking` (within ReportLimit of now) and for the
+// tmux pane while `running` (until TmuxPaneDue), together; with `talkOnly`, only as long as tmux
+// is asked over its socket. Whether the pane is still being asked.
+bool AwaitAnswers(bool asking, bool running, bool talkOnly, PaneQuestion& pane, int& col, int& row,
+                  bool& reported) {
   const Ms start = Now();
-  bool asking = askCursor && AskCursor();
-  ClientRun client;
-  bool running = underTmux && StartTmuxPane(client);
-  const bool started = running;
-  while ((asking || running) && !Terminate) {
+  while ((asking || running) && (!talkOnly || pane.Talk.Sock >= 0) && !Terminate) {
     if (QuietGivenBack) {  // stopped and continued during the wait
       QuietGivenBack = 0;
       asking = asking && TakeQuiet();
     }
     const Ms now = Now();
     if (asking && now >= start + ReportLimit) asking = false;
-    if (running && now >= start + ClientLimit) break;
+    if (running && now >= TmuxPaneDue(pane)) running = TakeTmuxPane(pane, now);
     if (!asking && !running) break;
-    const Ms until = asking ? start + ReportLimit : start + ClientLimit;  // ReportLimit is the shorter
-    pollfd p[2] = {{asking ? H.Tty : -1, POLLIN, 0}, {running ? client.Out : -1, POLLIN, 0}};
+    const Ms until = !running  ? start + ReportLimit
+                     : !asking ? TmuxPaneDue(pane)
+                               : std::min(start + ReportLimit, TmuxPaneDue(pane));
+    pollfd p[2] = {{asking ? H.Tty : -1, POLLIN, 0}, {running ? TmuxPaneFd(pane) : -1, POLLIN, 0}};
     const int r = poll(p, 2, static_cast<int>(std::max<Ms::rep>(0, (until - now).count())));
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) break;
@@ -103,12 +98,31 @@ void AskAround(bool askCursor, bool underTmux, const HostStart& given, int& col,
         asking = false;
       }
     }
-    if ((p[1].revents & (POLLIN | POLLHUP | POLLERR)) && !ReadClient(client)) running = false;
+    if (p[1].revents & (POLLIN | POLLHUP | POLLERR)) running = TakeTmuxPane(pane, Now());
   }
+  return running;
+}
+
+// Waits for the tmux pane, if it was asked for (`asked`), and asks the terminal where its cursor
+// is (unless the caller gave it) when tmux did not tell. Over tmux's socket the pane and its
+// cursor come in a fraction of a millisecond, so the terminal is asked only if they did not come
+// that way; then at once, beside the tmux client program, so that their waits overlap. What
+// tmux gave is loaded when it came whole; a cursor given (`given`) chooses the pane's view
+// instead of the pane's own.
+void AskAround(bool askCursor, bool asked, PaneQuestion& pane, const HostStart& given, int& col, int& row,
+               bool& reported, bool& tmux) {
+  const int viewCol = given.HaveCursor ? given.CursorCol : 0,
+            viewRow = given.HaveCursor ? given.CursorRow : 0;
+  bool running = asked && AwaitAnswers(false, true, true, pane, col, row, reported);
+  tmux = asked && !running && EndTmuxPane(pane) && UseTmuxPane(pane.Text, viewCol, viewRow);
+  if (tmux || Terminate) {
+    if (running) EndTmuxPane(pane);
+    return;
+  }
+  const bool asking = askCursor && AskCursor(), program = running;
+  AwaitAnswers(asking, running, false, pane, col, row, reported);
   EndCursorQuestion();
-  tmux = started && EndClient(client) &&
-         UseTmuxPane(client.Text, given.HaveCursor ? given.CursorCol : 0,
-                     given.HaveCursor ? given.CursorRow : 0);
+  tmux = program && EndTmuxPane(pane) && UseTmuxPane(pane.Text, viewCol, viewRow);
 }
 
 }  // namespace
@@ -129,13 +143,7 @@ int StartHost(const HostStart& start, std::string& error) {
   [[maybe_unused]] bool sized = TerminalSize(H.Tty, cols, rows);
   cols = std::max(cols, 1);
   rows = std::max(rows, 1);
-  InitScreen(static_cast<uint8_t>(std::min(cols, MaxScreenCols)),
-             static_cast<uint8_t>(std::min(rows, MaxScreenRows)));
-  const bool mono = EnvSet("NO_COLOR") || TerminalHasNoColours();
   const bool underTmux = EnvSet("TMUX");
-  H.TakeKeypad = underTmux;
-  StartOutput({LocaleIsUtf8(), mono, TerminalErases()});
-  SetTerminalSize(cols, rows);
   int handCol = start.CursorCol, handRow = start.CursorRow, wrapCols = 0;
   const bool handed = HandedCursor(start, handCol, handRow, wrapCols);
   if ((handed || start.HaveCursor) && (handCol < 1 || handCol > cols || handRow < 1 || handRow > rows)) {
@@ -146,6 +154,15 @@ int StartHost(const HostStart& start, std::string& error) {
     TtyForSignals = -1;
     return 1;
   }
+  // The pane is asked for first, so that tmux answers while the screen and the signals are set up.
+  PaneQuestion pane;
+  const bool asked = !handed && underTmux && AskTmuxPane(pane);
+  InitScreen(static_cast<uint8_t>(std::min(cols, MaxScreenCols)),
+             static_cast<uint8_t>(std::min(rows, MaxScreenRows)));
+  const bool mono = EnvSet("NO_COLOR") || TerminalHasNoColours();
+  H.TakeKeypad = underTmux;
+  StartOutput({LocaleIsUtf8(), mono, TerminalErases()});
+  SetTerminalSize(cols, rows);
   if (handed) {
     // The screen and its cursor are known: no question to the terminal, no tmux client.
     H.HandedScreen = true;
@@ -159,7 +176,7 @@ int StartHost(const HostStart& start, std::string& error) {
     InstallSignals();
     int repCol = 1, repRow = 1;
     bool reported = false, tmux = false;
-    AskAround(!start.HaveCursor, underTmux, start, repCol, repRow, reported, tmux);
+    AskAround(!start.HaveCursor, asked, pane, start, repCol, repRow, reported, tmux);
     H.InPopup = tmux && !H.PaneIsOurs;
     const bool read = tmux || ReadConsole();
     if (!read && reported) {

@@ -1,7 +1,8 @@
-// Screens handed on standard input: kitty's pipe data, and the reader that turns the handed text
-// into cells, bad input included.
+// Screens handed to vel: kitty's pipe data, the reader that turns the handed text
+// into cells, bad input included, and a Linux console's dump.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/host/host.h"
@@ -147,6 +148,43 @@ TEST(HandedScreen, AnEndlessEscapeCostsOnePass) {
   text += "m\nprintf\n";
   Load(text, 0);
   EXPECT_EQ(Row(2), "printf    ");
+}
+
+// A Linux console's /dev/vcsa: its header's bytes hold the size and cursor of consoles up to
+// 255 cells; a larger one's size comes from the terminal and its cursor from the report.
+TEST(ConsoleDump, ConsolesOfAnySize) {
+  struct Case {
+    const char* what;
+    int cols, rows;          // the console's
+    int termCols, termRows;  // what the terminal says
+    int col, row;            // the console's cursor, from 1
+    int reportCol, reportRow;
+    bool ok;
+    int viewCol, viewRow;  // the screen's cursor
+  } cases[] = {
+      {"80x25, the header's cursor", 80, 25, 80, 25, 5, 3, 70, 20, true, 5, 3},
+      {"300 columns, the cursor reported", 300, 30, 300, 30, 281, 5, 281, 5, true, 236, 5},
+      {"300 columns, the cursor in the first 255", 300, 30, 300, 30, 40, 5, 40, 5, true, 40, 5},
+      {"300 columns, no report", 300, 30, 300, 30, 281, 5, 0, 0, false, 0, 0},
+      {"a terminal that is not the console", 40, 10, 300, 30, 7, 2, 0, 0, true, 7, 2},
+  };
+  for (const auto& c : cases) {
+    std::string dump{static_cast<char>(c.rows & 0xFF), static_cast<char>(c.cols & 0xFF),
+                     static_cast<char>(std::min(c.col - 1, 255)),
+                     static_cast<char>(std::min(c.row - 1, 255))};
+    for (int i = 0; i < c.cols * c.rows; ++i) dump += ".\x07";
+    dump[4 + ((c.row - 1) * c.cols + c.col - 1) * 2] = 'W';  // under the cursor
+    InitScreen(static_cast<uint8_t>(std::min(c.termCols, 255)),
+               static_cast<uint8_t>(std::min(c.termRows, 255)));
+    StartOutput({true, false});
+    SetTerminalSize(c.termCols, c.termRows);
+    EXPECT_EQ(LoadConsole(dump, c.reportCol, c.reportRow), c.ok) << c.what;
+    if (!c.ok) continue;
+    EXPECT_EQ(CursorCol(), c.viewCol) << c.what;
+    EXPECT_EQ(CursorRow(), c.viewRow) << c.what;
+    EXPECT_EQ(CellChar(CursorRow(), CursorCol()), 'W') << c.what;
+  }
+  EXPECT_FALSE(LoadConsole(std::string("\x19\x50\0\0", 4) + "ab", 0, 0));  // cut short
 }
 
 }  // namespace

@@ -164,6 +164,14 @@ void LoadCapture(std::string_view capture);
 // stop (every 8 columns), the cells passed over blank.
 void LoadHandedScreen(std::string_view text, int wrapCols);
 
+// Fills the in-memory screen and cursor from what a Linux virtual console's /dev/vcsa device
+// gives (a header of rows, columns, cursor column and row, a byte each, then a character and an
+// attribute for every cell), with the view around the cursor on a console larger than the
+// screen; the cursor report (`reportCol`, `reportRow`, from 1, or 0) stands in for the cursor
+// the header cannot hold. False when the dump is too short for its cells or the cursor is not
+// known.
+bool LoadConsole(std::string_view dump, int reportCol, int reportRow);
+
 // kitty's KITTY_PIPE_DATA, "scrolled_by:cursor_x,cursor_y:lines,columns": the cursor from 1 on
 // the visible screen (the scroll taken into account) and the screen's size.
 struct PipeData {

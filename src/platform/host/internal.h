@@ -240,8 +240,9 @@ Ms TmuxPaneDue(const PaneQuestion& q);
 bool TakeTmuxPane(PaneQuestion& q, Ms now);
 bool EndTmuxPane(PaneQuestion& q);
 bool UseTmuxPane(std::string& out, int col = 0, int row = 0);
-// The same from a Linux virtual console.
-bool ReadConsole();
+// The same from a Linux virtual console (LoadConsole), with the cursor reported by the
+// terminal, when it answered (0 otherwise).
+bool ReadConsole(int reportCol, int reportRow);
 // Reads the screen handed on standard input, at most MaxHandedBytes and for at most
 // HandedLimit, whichever ends first, and loads what came (LoadHandedScreen). False when nothing
 // came.

@@ -306,37 +306,27 @@ void TellTmux(std::string_view text) {
 
 // A Linux virtual console's cells and cursor, from its /dev/vcsa device.
 // The terminal is found by its device number: H.Tty is /dev/tty, whose name tells nothing.
-bool ReadConsole() {
+bool ReadConsole(int reportCol, int reportRow) {
   const dev_t tty = ControllingTerminal();
   const unsigned console = VirtualConsole(major(tty), minor(tty));
   if (console == 0) return false;
   const std::string dev = "/dev/vcsa" + std::to_string(console);
   const int fd = open(dev.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  uint8_t head[4];
-  std::vector<uint8_t> cells;
-  bool ok = read(fd, head, 4) == 4;
-  if (ok) {
-    cells.resize(static_cast<size_t>(head[0]) * head[1] * 2);
-    ok = read(fd, cells.data(), cells.size()) == static_cast<ssize_t>(cells.size());
+  std::string dump;
+  char buf[65536];
+  bool ok = true;
+  while (dump.size() < MaxCaptureBytes) {
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    dump.append(buf, static_cast<size_t>(n));
   }
   close(fd);
-  if (!ok) return false;
-  uint8_t* screen = ScreenCells();
-  const int rows = std::min<int>(head[0], ScreenRows()), cols = std::min<int>(head[1], ScreenCols());
-  for (int r = 0; r < rows; ++r)
-    for (int c = 0; c < cols; ++c) {
-      const size_t from = static_cast<size_t>(r * head[1] + c) * 2;
-      const size_t to = static_cast<size_t>(r * ScreenCols() + c) * 2;
-      screen[to] = cells[from];
-      screen[to + 1] = cells[from + 1];
-      OriginalCell* o = Original(static_cast<uint8_t>(r + 1), static_cast<uint8_t>(c + 1));
-      o->Ch = cells[from];
-      o->Attr = cells[from + 1];
-    }
-  MoveCursor(static_cast<uint8_t>(std::clamp(head[2] + 1, 1, static_cast<int>(ScreenCols()))),
-             static_cast<uint8_t>(std::clamp(head[3] + 1, 1, static_cast<int>(ScreenRows()))));
-  return true;
+  return ok && LoadConsole(dump, reportCol, reportRow);
 }
 
 }  // namespace vel

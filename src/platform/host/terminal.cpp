@@ -178,7 +178,7 @@ int StartHost(const HostStart& start, std::string& error) {
     bool reported = false, tmux = false;
     AskAround(!start.HaveCursor, asked, pane, start, repCol, repRow, reported, tmux);
     H.InPopup = tmux && !H.PaneIsOurs;
-    const bool read = tmux || ReadConsole();
+    const bool read = tmux || ReadConsole(reported ? repCol : 0, reported ? repRow : 0);
     if (!read && reported) {
       ViewAround(repCol, repRow);
       CursorAt(repCol, repRow);

@@ -141,6 +141,21 @@ TEST(HandedScreen, ABadByteIsDrawnBackAsOneCellThatShowsIt) {
   }
 }
 
+// kitty hands the lines of a 300-column window whole; vel's screen is their last 255 columns,
+// the rows as the window wrapped them.
+TEST(HandedScreen, AViewOfAWideWindowsWrappedLines) {
+  InitScreen(255, 3);
+  StartOutput({true, false});
+  SetTerminalSize(300, 3);
+  SetView(45, 0);
+  LoadHandedScreen(std::string(290, '-') + "printf and more\nnext\n", 300);
+  EXPECT_EQ(GetScreenText(1, 1, 1).View(), "-");              // column 46
+  EXPECT_EQ(GetScreenText(1, 246, 10).View(), "printf and");  // columns 291 to 300
+  // The wrapped rest and the next line stand in columns 1 to 5, left of the view.
+  EXPECT_EQ(GetScreenText(2, 1, 255).View(), std::string(255, ' '));
+  EXPECT_EQ(GetScreenText(3, 1, 255).View(), std::string(255, ' '));
+}
+
 TEST(HandedScreen, AnEndlessEscapeCostsOnePass) {
   // A million parameters: read once, dropped, and the next row still lands.
   std::string text = "\x1b[";

@@ -324,29 +324,31 @@ int ColumnOf(const std::string& row, const std::string& text) {
 // where it stands on a screen of that size.
 TEST_F(HostEndToEnd, AWordPastThe255thColumnOrRowGetsItsHelp) {
   struct {
-    int cols, rows, col, row;
+    int cols, rows;
+    int text, row, cursor;  // where "see printf" stands and the cursor; 0: waiting to wrap after it
     int top, left, bottom;  // where the window's frame stands on the pane
   } cases[] = {
-      {300, 40, 276, 3, 4, 55, 22},    // columns 46 to 300: the window from their 10th, below the cursor
-      {80, 300, 7, 280, 48, 10, 279},  // rows 46 to 300: the cursor on their 235th, the window above it
+      {300, 40, 270, 3, 276, 4, 55, 22},  // columns 46 to 300: the window from their 10th, below the cursor
+      {300, 40, 291, 3, 0, 4, 55, 22},    // the cursor past the last column still waits to wrap after
+      {80, 300, 1, 280, 7, 48, 10, 279},  // rows 46 to 300: the cursor on their 235th, the window above it
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows));
+    SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows) + " " + std::to_string(c.cursor));
     Relaunch();
-    const std::string at = std::to_string(c.row) + ";";
-    Launch(c.col, c.row, Quote(Vel), "",
-           "printf '\\033[" + at + std::to_string(c.col - 6) + "Hsee printf\\033[" + at +
-               std::to_string(c.col) + "H'",
+    const std::string at = "\\033[" + std::to_string(c.row) + ";";
+    const std::string then = c.cursor == 0 ? "" : at + std::to_string(c.cursor) + "H";
+    Launch(1, 1, Quote(Vel), "", "printf '" + at + std::to_string(c.text) + "Hsee printf" + then + "'",
            c.cols, c.rows);
     ASSERT_TRUE(T.WaitForText("vel", "Writes formatted text.")) << T.Capture("vel", false);
     const std::vector<std::string> rows = T.Rows("vel");
     ASSERT_EQ(rows.size(), static_cast<size_t>(c.rows));
     EXPECT_EQ(ColumnOf(rows[c.top - 1], "\u2552"), c.left) << rows[c.top - 1];
     EXPECT_EQ(ColumnOf(rows[c.bottom - 1], "\u2558"), c.left) << rows[c.bottom - 1];
-    EXPECT_EQ(ColumnOf(rows[c.row - 1], "see printf"), c.col - 6);  // the cursor row stays visible
+    EXPECT_EQ(ColumnOf(rows[c.row - 1], "see printf"), c.text);  // the cursor row stays visible
     EXPECT_NE(rows[c.top - 1].find(" printf "), std::string::npos) << rows[c.top - 1];
     T.Keys("vel", {"Escape"});
     ExpectAsBefore();
+    if (c.cursor == 0) EXPECT_EQ(T.Format("ref", "#{cursor_x}"), "300");  // the cursor the panes agree on
   }
 }
 

@@ -348,7 +348,9 @@ TEST_F(HostEndToEnd, AWordPastThe255thColumnOrRowGetsItsHelp) {
     EXPECT_NE(rows[c.top - 1].find(" printf "), std::string::npos) << rows[c.top - 1];
     T.Keys("vel", {"Escape"});
     ExpectAsBefore();
-    if (c.cursor == 0) EXPECT_EQ(T.Format("ref", "#{cursor_x}"), "300");  // the cursor the panes agree on
+    if (c.cursor == 0) {
+      EXPECT_EQ(T.Format("ref", "#{cursor_x}"), "300");  // the cursor the panes agree on
+    }
   }
 }
 

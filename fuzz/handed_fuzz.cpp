@@ -1,5 +1,6 @@
 // Any screen handed on standard input through the reader of handed screens, on screens of any
-// size, alone or as the view of a larger terminal, and with any wrap width, and any KITTY_PIPE_DATA through its parser. Nothing is read or
+// size, alone or as the view of a larger terminal, and with any wrap width (and the same bytes
+// as a Linux console's dump), and any KITTY_PIPE_DATA through its parser. Nothing is read or
 // written outside the screen, a wide character's second cell always follows its first, what a
 // cell keeps to draw back is UTF-8 whatever bytes came (a byte that is not UTF-8 must not reach
 // the terminal raw), and a parsed cursor is never negative.
@@ -46,5 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         kept.remove_prefix(static_cast<size_t>(len));
       }
     }
+  // The same bytes as a Linux console's dump, on the same terminal.
+  InitScreen(cols, rows);
+  StartOutput({true, false});
+  SetTerminalSize(cols + around * 14, rows + around * 10);
+  if (LoadConsole(text, data[0] + around * 40, data[1] + around * 40) &&
+      (CursorCol() < 1 || CursorCol() > cols || CursorRow() < 1 || CursorRow() > rows))
+    __builtin_trap();
   return 0;
 }

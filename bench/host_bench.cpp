@@ -273,4 +273,31 @@ void BM_HostLoadCapture(benchmark::State& state) {
 }
 BENCHMARK(BM_HostLoadCapture)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// A 500x300 pane of text in eight colours with the cursor at column 400, row 250: the screen is
+// the view of 255x255 cells around it, and the rest is kept to be drawn back. Loading it and the
+// first frame, which draws the whole pane (bytes counted).
+void BM_HostLoadWidePane(benchmark::State& state) {
+  std::string capture;
+  for (int r = 0; r < 300; ++r) {
+    for (int c = 0; c < 500; c += 10) capture += "\x1b[3" + std::to_string((r + c / 10) % 8) + "mtext word";
+    capture += '\n';
+  }
+  size_t bytes = 0;
+  std::string out;
+  for (auto _ : state) {
+    InitScreen(255, 255);
+    StartOutput({true, false});
+    SetTerminalSize(500, 300);
+    SetView(ViewStart(400, 500, 255), ViewStart(250, 300, 255));
+    LoadCapture(capture);
+    out.clear();
+    RenderFrame(out);
+    bytes = out.size();
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["bytes_per_frame"] = static_cast<double>(bytes);
+  state.counters["capture_bytes"] = static_cast<double>(capture.size());
+}
+BENCHMARK(BM_HostLoadWidePane)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -93,9 +93,9 @@ std::string_view CachedAttrSgr(uint8_t attr, bool mono) {
 
 void Glyph(std::string& out, uint8_t ch);
 
-// Reaches terminal column `col` of the drawing row by writing the cells in between again as the terminal
-// shows them, when that is shorter than a cursor move of `limit` bytes. Only plain cells in the
-// colour last sent qualify, so the terminal's picture does not change.
+// Reaches terminal column `col` of the drawing row by writing the cells in between again as the
+// terminal shows them, when that is shorter than a cursor move of `limit` bytes. Only plain
+// cells in the colour last sent qualify, so the terminal's picture does not change.
 bool RewriteUpTo(std::string& out, int col, size_t limit) {
   const int row = M.DrawRow - M.ViewRow, from = M.DrawCol - M.ViewCol;
   if (row < 1 || from < 1 || M.DrawCol >= col || !M.SgrKnown) return false;
@@ -139,8 +139,8 @@ void Glyph(std::string& out, uint8_t ch) {
     out += AsciiFallback(ch);
 }
 
-// After `width` columns were written from terminal column `col`: with autowrap off the cursor stops on
-// the last column, and some terminals disagree on where, so it counts as unknown there.
+// After `width` columns were written from terminal column `col`: with autowrap off the cursor
+// stops on the last column, and some terminals disagree on where, so it counts as unknown there.
 void Advance(int col, int width) {
   if (col + width > M.TermCols) {
     M.DrawRow = 0;

@@ -44,12 +44,17 @@ void ReportUnshown(uint16_t topic) {
   ConsoleWriteLine(number);
 }
 
-// The left column of a window `width` columns wide at `left` on the PC screen, moved left just
-// as far as this screen needs. Its right column is the PC screen's last at most.
-uint8_t FitLeft(uint8_t left, unsigned width) {
-  const unsigned right = std::min(left + width - 1, PcCols);
-  const unsigned need = right + (right + 2 <= PcCols ? 2 : 0);
+// The PC's screen or a larger one: the fixed places hold there as they stand.
+bool PcScreenOrLarger() { return ScreenCols() >= PcCols && ScreenRows() >= PcRows; }
+
+// The left column of a window standing from `left` to `right` at its place on the PC screen,
+// moved left just as far as a smaller screen needs. The right column may lie past the PC screen's
+// last (a help window wider than the PC screen shows at its place): off the PC's screen such a
+// window moves as far as its whole width needs.
+uint8_t FitLeft(uint8_t left, unsigned right) {
   const unsigned cols = ScreenCols();
+  if (PcScreenOrLarger()) return left;
+  const unsigned need = right + (right + 2 <= PcCols ? 2 : 0);
   if (need <= cols) return left;
   return static_cast<uint8_t>(need - cols >= left ? 1 : left - (need - cols));
 }
@@ -69,11 +74,14 @@ unsigned HelpWidth(const HelpFile* help) {
   return help->Framed ? width : (width >= 2 ? width - 2 : 0);
 }
 
+// The help window's right column at its fixed place.
+unsigned HelpRight(const HelpFile* help) { return HelpLeft + std::max(HelpWidth(help), 1u) - 1; }
+
 // The help window's rows for the cursor on row `row`: the fixed rule of below or above, then
 // fitted to the screen; the other side when the first has too little room. The cursor row is
 // never covered while the screen leaves a window of MinRows on either side.
 void PlaceByCursor(HelpFile* help, uint8_t row) {
-  const uint8_t left = FitLeft(HelpLeft, HelpWidth(help));
+  const uint8_t left = FitLeft(HelpLeft, HelpRight(help));
   const auto belowTop = static_cast<uint8_t>(std::min<unsigned>(row + 1u, 255));
   const uint8_t belowBottom = FitBottom(belowTop, BelowBottom);
   const unsigned below = belowBottom >= belowTop ? belowBottom - belowTop + 1u : 0;
@@ -109,7 +117,7 @@ uint16_t TopicForWord(HelpFile* help, const PStr* word) {
 bool HelpWindowFits(const HelpFile* help) {
   // On the PC's screen and larger a window that does not fit is the viewer's to report, topic
   // by topic, as everywhere else.
-  if (ScreenCols() >= PcCols && ScreenRows() >= PcRows) return true;
+  if (PcScreenOrLarger()) return true;
   const unsigned width = HelpWidth(help);
   char line[96];
   if (width > ScreenCols()) {
@@ -126,8 +134,8 @@ bool HelpWindowFits(const HelpFile* help) {
 }
 
 void FitOpenPlacement(HelpFile* help) {
-  if (ScreenCols() >= PcCols && ScreenRows() >= PcRows) return;
-  PlaceHelpWindow(help, FitLeft(HelpLeft, HelpWidth(help)), OpenTop, FitBottom(OpenTop, OpenBottom));
+  if (PcScreenOrLarger()) return;
+  PlaceHelpWindow(help, FitLeft(HelpLeft, HelpRight(help)), OpenTop, FitBottom(OpenTop, OpenBottom));
 }
 
 bool HelpAtCursor(HelpFile* help, const PStr* word) {
@@ -142,7 +150,8 @@ bool HelpAtCursor(HelpFile* help, const PStr* word) {
 
 void TopicIndexLoop(HelpFile* help) {
   const unsigned width = IndexColumns * (help->Header.NameSize + 1u) + 2;
-  const uint8_t left = FitLeft(IndexLeft, width);
+  // On the PC screen the index is cut at its right edge; it moves as that cut window would.
+  const uint8_t left = FitLeft(IndexLeft, std::min(IndexLeft + width - 1, PcCols));
   const uint8_t top = ScreenRows() >= IndexTop + MinRows - 1 ? IndexTop : 1;
   const uint8_t bottom = FitBottom(top, IndexBottom);
   for (;;) {

@@ -362,6 +362,50 @@ TEST_F(Shell, TheHelpWindowMovesOnlyAsFarAsASmallScreenNeeds) {
   }
 }
 
+// Off the PC's screen a window of any width the screen holds moves left just as far as it must,
+// a window wider than the PC screen shows at column 10 too; one wider than the screen is said.
+TEST_F(Shell, AnyWindowTheScreenHoldsMovesLeftOnlyAsFarAsItMust) {
+  struct Case {
+    uint8_t cols, rows, width;
+    int left;  // 0: the size line instead
+    bool shadow;
+  } cases[] = {
+      {60, 25, 60, 1, false}, {60, 25, 70, 0, false},  {78, 25, 60, 10, true},  {78, 25, 70, 9, false},
+      {78, 25, 71, 8, false}, {78, 25, 72, 7, false},  {78, 25, 76, 3, false},  {78, 25, 78, 1, false},
+      {78, 25, 79, 0, false}, {79, 25, 60, 10, true},  {79, 25, 70, 10, false}, {79, 25, 71, 9, false},
+      {79, 25, 72, 8, false}, {79, 25, 76, 4, false},  {79, 25, 78, 2, false},  {79, 25, 79, 1, false},
+      {79, 25, 80, 0, false}, {80, 24, 71, 10, false}, {80, 24, 72, 9, false},  {80, 24, 80, 1, false},
+      {80, 24, 81, 0, false},
+  };
+  for (const Case& c : cases) {
+    writer::HelpSource src;
+    src.WinWidth = c.width;
+    src.Topics = {{"alpha", "Alpha text\r", true}};
+    ResetPlatform(c.cols, c.rows);
+    AddHelpFile("VEL.HLP", writer::BuildHelpFile(src));
+    FillWith70();
+    WordAt("alpha", 5, 1);
+    static Frame seen;
+    seen = Frame{};
+    SetKeySource([]() -> uint16_t {
+      seen = FindFrame(0xD5);
+      return KeyEsc;
+    });
+    EXPECT_EQ(RunShell(), 0);
+    const std::string what =
+        std::to_string(c.cols) + "x" + std::to_string(c.rows) + " width " + std::to_string(c.width);
+    if (c.left == 0) {
+      EXPECT_EQ(ConsoleTranscript(), "Help window needs " + std::to_string(c.width) +
+                                         " columns; the screen has " + std::to_string(c.cols) + ".\r\n")
+          << what;
+      EXPECT_EQ(seen, Frame{}) << what;  // no window came up
+      continue;
+    }
+    EXPECT_EQ(ConsoleTranscript(), "") << what;
+    EXPECT_EQ(seen, (Frame{c.left, 6, c.left + c.width - 1, 22, c.shadow})) << what;
+  }
+}
+
 // On 80x25 and larger every cursor row gets the fixed place: below from the next row down to
 // row 22 for rows up to 10, above from row 3 to the row before the cursor further down, at
 // column 10, whatever the width of a window that fits the PC screen there.
@@ -449,17 +493,21 @@ TEST_F(Shell, AHelpWindowWiderThanTheScreenIsSaidInOneLine) {
 // On a screen of 80x25 or more a window that runs off it is reported for the topic, and the
 // topic index follows, as for any topic that cannot be shown.
 TEST_F(Shell, OnThePcScreenAWindowTooWideIsATopicThatCannotBeShown) {
-  writer::HelpSource src;
-  src.WinWidth = 90;
-  src.Topics = {{"alpha", "Alpha text\r", true}};
-  for (const uint8_t cols : {uint8_t{80}, uint8_t{98}}) {
-    ResetPlatform(cols, 25);
+  struct Case {
+    uint8_t cols, width;
+  } cases[] = {{80, 72}, {80, 90}, {98, 90}};  // 72 from column 10 ends on column 81
+  for (const Case& c : cases) {
+    writer::HelpSource src;
+    src.WinWidth = c.width;
+    src.Topics = {{"alpha", "Alpha text\r", true}};
+    ResetPlatform(c.cols, 25);
     AddHelpFile("VEL.HLP", writer::BuildHelpFile(src));
     WordAt("alpha", 5, 1);
     ScriptKeys({KeyEsc});
     EXPECT_EQ(RunShell(), 0);
-    EXPECT_EQ(ConsoleTranscript(), "Unable to display help for topic 1\r\n") << int(cols);
-    EXPECT_EQ(KeysRead(), 1u) << int(cols);  // the topic index came up and took the Esc
+    EXPECT_EQ(ConsoleTranscript(), "Unable to display help for topic 1\r\n")
+        << int(c.cols) << " " << int(c.width);
+    EXPECT_EQ(KeysRead(), 1u) << int(c.cols);  // the topic index came up and took the Esc
   }
 }
 

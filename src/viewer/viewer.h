@@ -23,6 +23,10 @@ inline constexpr uint8_t OpenTop = 2;
 inline constexpr uint8_t OpenBottom = 22;
 inline constexpr uint8_t OpenColumns = 3;
 inline constexpr uint8_t HelpColors[8] = {0x7E, 0x1E, 0x0E, 0x4E, 0x2E, 0x2E, 0x2E, 0x2E};
+// The columns of the PC screen, and the widest help window, frame included, that it shows from
+// OpenLeft (71). On the PC's screen a wider window is not moved, so it cannot be shown there.
+inline constexpr uint8_t PcScreenCols = 80;
+inline constexpr uint8_t PcWinWidth = PcScreenCols - OpenLeft + 1;
 
 // ---------------------------------------------------------------------------------------------
 // layout.cpp

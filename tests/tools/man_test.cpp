@@ -626,6 +626,20 @@ TEST_F(ManImport, SectionsFromTheManualPathAndAMissingFormatter) {
   EXPECT_EQ(Velc({"--man", "3", "--width", "5", "-o", "x"}), 2);
 }
 
+// A --width that an 80-column screen cannot show where vel opens the window is warned of; the
+// file is written all the same.
+TEST_F(ManImport, AWindowWiderThanAnEightyColumnScreenShowsIsWarnedOf) {
+  Write("man3/alpha.3", AlphaPage);
+  for (const auto& [width, warned] : {std::pair{"71", false}, {"72", true}}) {
+    const std::string out = Dir + "/w" + width + ".hlp";
+    ASSERT_EQ(Velc({"--man", "--width", width, Dir, "-o", out}), 0) << Err;
+    const std::string warning =
+        out + ": warning: --width " + width + " is more than an 80-column screen shows";
+    EXPECT_EQ(Err.find(warning) != std::string::npos, warned) << Err;
+    EXPECT_EQ(Read(out).at(11), std::stoi(width));
+  }
+}
+
 // An output that is one of the pages, under its own path or through a link, is refused before
 // anything is written; one that cannot take the file fails the import.
 TEST_F(ManImport, AnOutputThatIsAPageOrCannotBeWrittenFails) {

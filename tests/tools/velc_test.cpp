@@ -671,6 +671,24 @@ TEST(Velc, WarnsWhatTheViewerWouldDrop) {
   EXPECT_EQ(d.List.size(), 0u) << Joined(d);
 }
 
+// vel opens its help window at column 10: 71 columns fit an 80-column screen, 72 run off it. The
+// compiler warns at the @width line, the checker for the file, and the wider file still compiles.
+TEST(Velc, WarnsOfAWindowWiderThanAnEightyColumnScreenShows) {
+  const std::string tail =
+      " is more than an 80-column screen shows: vel opens the help window at column 10, "
+      "where 71 columns fit, and this one ends on column 81\n";
+  for (const auto& [width, warned] : {std::pair{71, false}, {72, true}}) {
+    const std::string w = std::to_string(width);
+    Diags d;
+    const Bytes file = Compile("@width " + w + "\n@topic W\nx\n", d);
+    ASSERT_FALSE(file.empty()) << Joined(d);
+    EXPECT_EQ(Joined(d), warned ? "t.vhs:1:1: warning: @width 72" + tail : "");
+    Diags c;
+    EXPECT_TRUE(velc::CheckHelpFile("w.hlp", file, c));
+    EXPECT_EQ(Joined(c), warned ? "w.hlp: warning: WinWidth 72" + tail : "");
+  }
+}
+
 // The page size and the colours come from the window checked against: other colours for the
 // highlights keep a switch from ending another, and a smaller page holds fewer lines.
 TEST(Velc, LayoutIssuesFollowTheWindowGiven) {

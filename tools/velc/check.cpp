@@ -25,6 +25,8 @@ void CheckTables(const std::string& file, const FileModel& m, Diags& diags) {
     diags.Add(true, file, 0, 0, "the text index of " + Num(h.TopicCount) + " topics exceeds 16-bit offsets");
   if (h.WinWidth < 4)
     diags.Add(true, file, 0, 0, "WinWidth is " + Num(h.WinWidth) + "; it must be at least 4");
+  if (const std::string wide = WideWindowIssue("WinWidth " + Num(h.WinWidth), h.WinWidth); !wide.empty())
+    diags.Add(false, file, 0, 0, wide);
   if (h.IndexCount > h.TopicCount)
     diags.Add(true, file, 0, 0,
               "IndexCount is " + Num(h.IndexCount) + ", more than the " + Num(h.TopicCount) + " topics");

@@ -369,6 +369,9 @@ void Compiler::Directive(const Chars& c, bool& fileHead) {
     int& slot = w ? width_ : m ? maxTopicSize_ : nameSize_;
     if (slot >= 0 && slot != static_cast<int>(v))
       Error(c.First, at + " is given twice with different values");
+    else if (const std::string wide = WideWindowIssue(at + " " + std::to_string(v), v);
+             w && slot < 0 && !wide.empty())
+      Warn(c.First, wide);
     slot = static_cast<int>(v);
     if (w) widthAt_ = c.First;
     if (name == "namesize") nameSizeAt_ = c.First;

@@ -382,6 +382,8 @@ int RunManImport(const std::vector<std::string>& args, std::ostream& out, std::o
   auto warn = [&](const std::string& file, const std::string& text) {
     diags.push_back(Diag{false, file, 0, 0, 0, text});
   };
+  if (const std::string wide = WideWindowIssue("--width " + std::to_string(width), width); !wide.empty())
+    warn(output, wide);
   if (!sections.empty()) {
     const std::vector<std::string> trees = ManPath();
     for (const std::string& s : sections)

@@ -106,6 +106,14 @@ ShownWindow ShellWindow() {
   return w;
 }
 
+std::string WideWindowIssue(const std::string& what, unsigned winWidth) {
+  if (winWidth <= PcWinWidth) return "";
+  return what + " is more than an " + std::to_string(PcScreenCols) +
+         "-column screen shows: vel opens the help window at column " + std::to_string(OpenLeft) +
+         ", where " + std::to_string(PcWinWidth) + " columns fit, and this one ends on column " +
+         std::to_string(OpenLeft + winWidth - 1);
+}
+
 std::vector<TextIssue> LayoutIssues(const std::string& text, uint8_t winWidth, const ShownWindow& window) {
   const std::string maxPages = std::to_string(PageSlots - 1);
   std::vector<TextIssue> issues;

@@ -128,6 +128,9 @@ struct TextIssue {
 };
 std::vector<TextIssue> LayoutIssues(const std::string& textWithEnd, uint8_t winWidth,
                                     const ShownWindow& window = ShellWindow());
+// The warning for a help window wider than an 80-column screen shows where vel opens it, naming
+// the width as `what` (such as "@width 72"); empty for a window that fits.
+std::string WideWindowIssue(const std::string& what, unsigned winWidth);
 
 // ---------------------------------------------------------------------------------------------
 // Compiling (compile.cpp)

@@ -114,6 +114,16 @@ uint8_t ScreenRows();
 // The cells: ScreenCols() x ScreenRows() cells of two bytes, character then attribute, rows top
 // to bottom with nothing between them.
 uint8_t* ScreenCells();
+// One byte a cell, in the order of ScreenCells, whose bit 0 is set where this module wrote the
+// cell since InitScreen (text, colour, a frame, a clear, a scroll). A cell filled straight
+// through ScreenCells has it clear, and RestoreRect gives a cell back the bit it had when
+// SaveRect took it.
+const uint8_t* WrittenCells();
+// One byte a cell, in the order of ScreenCells: nonzero where a write of this module (text,
+// colour, frame, clear, scroll, a restore from a buffer it did not fill) has been since
+// InitScreen. Cells filled straight through ScreenCells read 0, and so does a cell given back
+// by RestoreRect as SaveRect found it.
+const uint8_t* WrittenCells();
 uint8_t CellChar(uint8_t row, uint8_t col);  // 0 outside the screen
 uint8_t CellAttr(uint8_t row, uint8_t col);  // 0 outside the screen
 // Counts every change to the cells, the cursor or the video mode, so a renderer can tell that

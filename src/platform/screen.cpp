@@ -12,6 +12,12 @@ BoxSet BoxChars = InitialBoxChars;
 namespace {
 
 uint8_t Cells[MaxScreenCols * MaxScreenRows * 2];
+// Per cell, bit 0: the cell was written. SaveRect pushes that bit for each of its cells and
+// RestoreRect pops it, so a cell under a closed window is unwritten again when it was before;
+// windows close in the order opposite to their opening, and the bits above hold what the
+// windows beneath found. Past seven windows over a cell the oldest bits are lost, and come back
+// as written.
+uint8_t Written[MaxScreenCols * MaxScreenRows];
 int Cols = 80;
 int Rows = 25;
 uint32_t Generation = 0;
@@ -23,6 +29,7 @@ bool InColor = false;
 
 bool OnScreen(int row, int col) { return row >= 1 && row <= Rows && col >= 1 && col <= Cols; }
 uint8_t* Cell(int row, int col) { return Cells + ((row - 1) * Cols + (col - 1)) * 2; }
+uint8_t& Marks(int row, int col) { return Written[(row - 1) * Cols + (col - 1)]; }
 
 // Writes `count` cells from (row, col) along the row, through `put`, clipped to the screen.
 template <class Put>
@@ -33,6 +40,7 @@ void ForRun(int row, int col, size_t count, Put put) {
     int c = col + static_cast<int>(i);
     if (c > Cols) break;
     if (c < 1) continue;
+    Marks(row, c) |= 1;
     put(Cell(row, c), i);
     any = true;
   }
@@ -56,6 +64,7 @@ void InitScreen(uint8_t cols, uint8_t rows) {
   for (int i = 0; i < Cols * Rows; ++i) {
     Cells[i * 2] = ' ';
     Cells[i * 2 + 1] = 0x07;
+    Written[i] = 0;
   }
   Area = Rect{1, 1, static_cast<uint8_t>(Cols), static_cast<uint8_t>(Rows)};
   Color = 0x07;
@@ -70,6 +79,7 @@ void InitScreen(uint8_t cols, uint8_t rows) {
 uint8_t ScreenCols() { return static_cast<uint8_t>(Cols); }
 uint8_t ScreenRows() { return static_cast<uint8_t>(Rows); }
 uint8_t* ScreenCells() { return Cells; }
+const uint8_t* WrittenCells() { return Written; }
 uint8_t CellChar(uint8_t row, uint8_t col) { return OnScreen(row, col) ? Cell(row, col)[0] : 0; }
 uint8_t CellAttr(uint8_t row, uint8_t col) { return OnScreen(row, col) ? Cell(row, col)[1] : 0; }
 uint32_t ScreenGeneration() { return Generation; }
@@ -115,6 +125,8 @@ void SaveRect(const Rect& r, uint8_t* buffer) {
       int col = r.Left + static_cast<int>(i);
       if (OnScreen(row, col)) {
         std::memcpy(out + i * 2, Cell(row, col), 2);
+        uint8_t& marks = Marks(row, col);
+        marks = static_cast<uint8_t>(marks << 1 | (marks & 1));
       } else {
         out[i * 2] = out[i * 2 + 1] = 0;
       }
@@ -127,7 +139,11 @@ void RestoreRect(const Rect& r, const uint8_t* buffer) {
   size_t width = r.Right - r.Left + 1;
   for (int row = r.Top; row <= r.Bottom; ++row) {
     const uint8_t* in = buffer + (row - r.Top) * width * 2;
-    ForRun(row, r.Left, width, [&](uint8_t* cell, size_t i) { std::memcpy(cell, in + i * 2, 2); });
+    ForRun(row, r.Left, width, [&](uint8_t* cell, size_t i) {
+      std::memcpy(cell, in + i * 2, 2);
+      uint8_t& marks = Marks(row, r.Left + static_cast<int>(i));
+      marks = static_cast<uint8_t>(marks >> 1 | 0x80);
+    });
   }
 }
 
@@ -148,10 +164,15 @@ void ScrollTextAreaUp() {
   int top = std::max<int>(Area.Top, 1), bottom = std::min<int>(Area.Bottom, Rows);
   if (left > right || top > bottom) return;
   size_t bytes = static_cast<size_t>(right - left + 1) * 2;
-  for (int row = top; row < bottom; ++row) std::memmove(Cell(row, left), Cell(row + 1, left), bytes);
+  // A cell moved up is not the one the screen started with there.
+  for (int row = top; row < bottom; ++row) {
+    std::memmove(Cell(row, left), Cell(row + 1, left), bytes);
+    for (int col = left; col <= right; ++col) Marks(row, col) |= 1;
+  }
   for (int col = left; col <= right; ++col) {
     Cell(bottom, col)[0] = ' ';
     Cell(bottom, col)[1] = Color;
+    Marks(bottom, col) |= 1;
   }
   ++Generation;
 }

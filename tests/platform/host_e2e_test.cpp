@@ -291,6 +291,71 @@ TEST_F(HostEndToEnd, TheProgramsScreenComesBackAsItWas) {
   EXPECT_NE(want[4].find("FAR"), std::string::npos);
 }
 
+// The cells of the pane's framed window (from the first top-left corner to the last bottom-right
+// one) that do not read as vel writes their PC attribute, or that keep `sgr`, the colour of the
+// screen beneath: "row,col" of each, empty when there are none.
+std::string CellsNotInVelsColours(const std::string& capture, const std::string& sgr) {
+  InitScreen(80, 25);
+  StartOutput({true, false});
+  LoadCapture(capture);
+  const uint8_t* cells = ScreenCells();
+  int at = -1, end = -1;
+  for (int i = 0; i < 80 * 25; ++i) {
+    if (cells[2 * i] == 0xD5 && at < 0) at = i;
+    if (cells[2 * i] == 0xBE) end = i;
+  }
+  if (at < 0 || end < 0) return "no window";
+  std::string bad;
+  for (int r = at / 80 + 1; r <= end / 80 + 1; ++r)
+    for (int c = at % 80 + 1; c <= end % 80 + 1; ++c) {
+      const OriginalCell* o = Original(static_cast<uint8_t>(r), static_cast<uint8_t>(c));
+      const std::string& kept = KeptSgr(o->Sgr);
+      if (kept.find(sgr) != std::string::npos || (o->Attr == 0x1E && kept != "0;93;44"))
+        bad += std::to_string(r) + "," + std::to_string(c) + " ";
+    }
+  return bad;
+}
+
+// Over a screen whose colours map to the window's own (bold yellow on blue, and a truecolour
+// near it, read as 1Eh, the help text's colour), every cell of the help window, of the topic
+// list in it and of the topic index is drawn in vel's colours, also where the cell beneath
+// holds the same character; after Esc the pane is as it was. Started by hand and with the
+// screen handed on standard input.
+TEST_F(HostEndToEnd, WindowsOverAScreenInTheirOwnColoursAreDrawnInVelsColours) {
+  const std::string line = "int printf(const char * restrict format, ...);   char *strcpy(char *d, char *s);";
+  ASSERT_EQ(line.size(), 80u);
+  for (const std::string sgr : {"1;33;44", "38;2;250;250;80;48;2;0;0;170"})
+    for (const bool handed : {false, true}) {
+      SCOPED_TRACE(sgr + (handed ? " handed" : " by hand"));
+      std::string screen = "#include <stdio.h>\n";
+      for (int r = 2; r <= 23; ++r) screen += "\x1b[" + sgr + "m" + line + "\x1b[0m\n";
+      std::ofstream(T.Dir + "/screen", std::ios::binary) << screen;
+      const std::string show = "printf '\\033[H\\033[2J'; cat screen; printf '\\033[3;6H'";
+      const auto capture = [&] { return T.Capture("vel"); };
+      // printf's r, on row 3.
+      Relaunch();
+      Launch(6, 3, Quote(Vel) + (handed ? " --cursor 6,3 < screen" : ""), "", show);
+      ASSERT_TRUE(T.WaitForText("vel", "Writes formatted text."));
+      Tmux::WaitUntil([&] { return CellsNotInVelsColours(capture(), sgr).empty(); });
+      EXPECT_EQ(CellsNotInVelsColours(capture(), sgr), "") << "the help window";
+      T.Keys("vel", {"F1"});
+      ASSERT_TRUE(T.WaitForText("vel", "strcpy"));
+      Tmux::WaitUntil([&] { return CellsNotInVelsColours(capture(), sgr).empty(); });
+      EXPECT_EQ(CellsNotInVelsColours(capture(), sgr), "") << "the topic list";
+      T.Keys("vel", {"Escape"});
+      ExpectAsBefore();
+      // restrict has no topic: the topic index.
+      Relaunch();
+      Launch(25, 5, Quote(Vel) + (handed ? " --cursor 25,5 < screen" : ""), "",
+             "printf '\\033[H\\033[2J'; cat screen; printf '\\033[5;25H'");
+      ASSERT_TRUE(T.WaitForText("vel", "Topics"));
+      Tmux::WaitUntil([&] { return CellsNotInVelsColours(capture(), sgr).empty(); });
+      EXPECT_EQ(CellsNotInVelsColours(capture(), sgr), "") << "the topic index";
+      T.Keys("vel", {"Escape"});
+      ExpectAsBefore();
+    }
+}
+
 // On a pane wider than vel's screen, what lies past the 255th column is drawn on vel's
 // alternate screen too, in its colours, while the window is open.
 TEST_F(HostEndToEnd, ColumnsPast255StayWhileVelRuns) {

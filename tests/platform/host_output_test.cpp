@@ -327,6 +327,40 @@ TEST(HostView, TheViewHoldsTheCursor) {
     EXPECT_EQ(ViewStart(c.cursor, c.size, 255), c.start) << c.cursor << " of " << c.size;
 }
 
+// A cell vel writes with the character and PC attribute the capture gave it there is vel's: it
+// is drawn in vel's colours, not the capture's. Given back when a window closes, under a window
+// over another or the last one, a cell is drawn as the capture had it again.
+TEST(HostOutputBytes, ACellWrittenAsTheCaptureHadItIsDrawnInVelsColours) {
+  InitScreen(80, 25);
+  StartOutput({true, false});
+  LoadCapture("\x1b[1;33;44mab\x1b[0;38;2;250;250;80;48;2;0;0;170mcd\x1b[0m");
+  const std::string bold = "\x1b[0;1;33;44mab", rgb = "\x1b[0;38;2;250;250;80;48;2;0;0;170mcd";
+  std::string out;
+  RenderFrame(out);
+  EXPECT_NE(out.find(bold + rgb), std::string::npos) << testing::PrintToString(out);
+
+  uint8_t window[4 * 2], inner[2 * 2];
+  SaveRect(Rect{1, 1, 4, 1}, window);
+  PutText("abcd", 1, 1, 0x1E);
+  out.clear();
+  RenderFrame(out);
+  EXPECT_NE(out.find("\x1b[0;93;44mabcd"), std::string::npos) << testing::PrintToString(out);
+
+  SaveRect(Rect{2, 1, 3, 1}, inner);
+  PutText("xy", 1, 2, 0x70);
+  out.clear();
+  RenderFrame(out);
+  RestoreRect(Rect{2, 1, 3, 1}, inner);
+  out.clear();
+  RenderFrame(out);
+  EXPECT_NE(out.find("\x1b[0;93;44mbc"), std::string::npos) << testing::PrintToString(out);
+
+  RestoreRect(Rect{1, 1, 4, 1}, window);
+  out.clear();
+  RenderFrame(out);
+  EXPECT_NE(out.find(bold + rgb), std::string::npos) << testing::PrintToString(out);
+}
+
 TEST_F(HostOutput, MonochromeUsesReverseBoldAndUnderline) {
   Tmux t;
   InitScreen(80, 25);

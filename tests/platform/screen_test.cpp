@@ -97,6 +97,47 @@ TEST_F(Screen, SaveAndRestoreRect) {
   EXPECT_EQ(SnapshotScreen(), before);
 }
 
+// Bit 0 of a cell's mark: written since InitScreen.
+std::string Marks(uint8_t row, uint8_t col, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += (WrittenCells()[(row - 1) * ScreenCols() + col - 1 + i] & 1) ? 'w' : '.';
+  return out;
+}
+
+// Cells filled straight (as a captured screen is) are unwritten; a window's cells come back with
+// the marks they had, under nested windows too; a scroll moves cells, which makes them written.
+TEST_F(Screen, WrittenMarksComeBackWithTheCellsTheyWereSavedWith) {
+  test::ResetPlatform(10, 4);
+  ScreenCells()[0] = 'x';
+  EXPECT_EQ(Marks(1, 1, 10), "..........");
+  PutText("ab", 1, 3, 0x1E);
+  PaintColor(2, 1, 1, 0x70);
+  EXPECT_EQ(Marks(1, 1, 10), "..ww......");
+  EXPECT_EQ(Marks(2, 1, 2), "w.");
+
+  const Rect outer{2, 1, 6, 2}, inner{4, 1, 8, 1};
+  std::vector<uint8_t> a(5 * 2 * 2), b(5 * 2);
+  SaveRect(outer, a.data());
+  SetTextArea(outer);
+  ClearTextArea();
+  SaveRect(inner, b.data());
+  PutText("     ", 1, 4, 0x07);
+  EXPECT_EQ(Marks(1, 1, 10), ".wwwwwww..");
+  RestoreRect(inner, b.data());
+  EXPECT_EQ(Marks(1, 1, 10), ".wwwww....");
+  RestoreRect(outer, a.data());
+  EXPECT_EQ(Marks(1, 1, 10), "..ww......");
+  EXPECT_EQ(Marks(2, 1, 10), "w.........");
+
+  SetTextArea(Rect{1, 3, 10, 4});
+  ScrollTextAreaUp();
+  EXPECT_EQ(Marks(3, 1, 10), "wwwwwwwwww");
+  EXPECT_EQ(Marks(4, 1, 10), "wwwwwwwwww");
+  EXPECT_EQ(Marks(2, 1, 10), "w.........");
+  InitScreen(10, 4);
+  EXPECT_EQ(Marks(1, 1, 10), "..........");
+}
+
 TEST_F(Screen, AdaptColor) {
   struct {
     uint8_t mode, color, shown;

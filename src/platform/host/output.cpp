@@ -155,11 +155,24 @@ int ShapeOf(uint8_t top, uint8_t bottom) { return (bottom >= top && bottom - top
 
 bool Blank(uint8_t ch) { return ch == 0x20 || ch == 0x00; }
 
-// A start cell that reads as a blank in the terminal's default colours: drawn so, it looks the
-// same as in its start form.
-bool PlainBlank(const OriginalCell& o) {
+// A start cell whose own form is what vel writes for its character and attribute (a blank in
+// the default colours, plain text): drawn either way, it looks the same.
+bool DrawnAlike(const OriginalCell& o) {
+  if (o.Width != 1 || M.Sgrs[o.Sgr] != CachedAttrSgr(o.Attr, M.Style.Mono)) return false;
   const char* text = OriginalText(o);
-  return o.Width == 1 && text[0] == ' ' && text[1] == 0 && M.Sgrs[o.Sgr] == "0";
+  if (o.Ch >= 0x20 && o.Ch < 0x7F) return text[0] == static_cast<char>(o.Ch) && text[1] == 0;
+  std::string glyph;
+  Glyph(glyph, o.Ch);
+  return glyph == text;
+}
+
+// The terminal shows cell `i` in its start form when vel draws it so: it holds what the screen
+// started with there, and only because nothing was written over it since, or what was written
+// went again (a window closed). A cell vel wrote with the same character and attribute is
+// vel's own and drawn in vel's colours.
+bool AsAtStart(const uint8_t* written, size_t i, uint8_t ch, uint8_t attr) {
+  const OriginalCell& o = M.Start[i];
+  return (written[i] & 1) == 0 && o.Ch == ch && o.Attr == attr;
 }
 
 // Only blanks in the terminal's default colours are erased: an erased cell in a colour shows
@@ -173,11 +186,13 @@ constexpr int MinEraseRun = 6;
 // From cell `c` of row `r` (from 0), how many cells in a row are blanks in `attr` drawn as
 // plain cells, up to `cols`.
 int BlankRun(const uint8_t* cells, int r, int c, int cols, uint8_t attr) {
+  const uint8_t* written = WrittenCells();
   int n = 0;
   for (int k = c; k < cols; ++k, ++n) {
     const size_t i = static_cast<size_t>(r * M.Cols + k);
     const OriginalCell& o = M.Start[i];
-    const bool orig = o.TextAt != 0 && o.Ch == cells[2 * i] && o.Attr == cells[2 * i + 1] && !PlainBlank(o);
+    const bool orig =
+        o.TextAt != 0 && AsAtStart(written, i, cells[2 * i], cells[2 * i + 1]) && !DrawnAlike(o);
     if (o.Width != 1 || orig || !Blank(cells[2 * i]) || cells[2 * i + 1] != attr) break;
   }
   return n;
@@ -185,6 +200,7 @@ int BlankRun(const uint8_t* cells, int r, int c, int cols, uint8_t attr) {
 
 void DrawCells(std::string& out) {
   const uint8_t* cells = ScreenCells();
+  const uint8_t* written = WrittenCells();
   const int rows = std::clamp(M.TermRows - M.ViewRow, 0, M.Rows);
   const int cols = std::clamp(M.TermCols - M.ViewCol, 0, M.Cols);
   const int top = M.ViewRow + 1, left = M.ViewCol + 1;  // where the screen's first cell is drawn
@@ -193,19 +209,18 @@ void DrawCells(std::string& out) {
       const size_t i = static_cast<size_t>(r * M.Cols + c);
       const uint8_t ch = cells[2 * i], attr = cells[2 * i + 1];
       const OriginalCell& o = M.Start[i];
-      const bool same = o.TextAt != 0 && o.Ch == ch && o.Attr == attr;
+      const bool same = o.TextAt != 0 && AsAtStart(written, i, ch, attr);
       if (o.Width == 0) {
         if (c > 0 && M.Start[i - 1].Width == 2) continue;  // drawn with its leader
         // Covered by a wide character outside the view, which the full frame drew: left to it
         // until vel writes there.
-        if (!M.Shown[i].Known && o.Ch == ch && o.Attr == attr) continue;
+        if (!M.Shown[i].Known && AsAtStart(written, i, ch, attr)) continue;
       }
       if (o.Width == 2 && c + 1 < cols) {
         // A wide character and the cell it covers are drawn together in the start form, or
         // each on its own once either changed.
         const uint8_t ch2 = cells[2 * i + 2], attr2 = cells[2 * i + 3];
-        const OriginalCell& o2 = M.Start[i + 1];
-        const bool both = same && o2.Ch == ch2 && o2.Attr == attr2;
+        const bool both = same && AsAtStart(written, i + 1, ch2, attr2);
         ShownCell& s1 = M.Shown[i];
         ShownCell& s2 = M.Shown[i + 1];
         const ShownCell want1{ch, attr, both, true}, want2{ch2, attr2, both, true};
@@ -232,7 +247,7 @@ void DrawCells(std::string& out) {
         ++c;
         continue;
       }
-      const bool orig = same && o.Width == 1 && !PlainBlank(o);
+      const bool orig = same && o.Width == 1 && !DrawnAlike(o);
       ShownCell& s = M.Shown[i];
       if (s.Known && s.Ch == ch && s.Attr == attr && s.Orig == orig) continue;
       if (!orig && Blank(ch) && Erasable(attr)) {

@@ -16,10 +16,11 @@ each contender once (the order turns from round to round) and the medians are re
     its own, so nothing of the starter counts).
 In tmux vel runs twice over: as the documented binding starts it (the pane's screen captured
 into a file and handed on standard input, the cursor given with --cursor: no tmux client, no
-cursor report), and started by hand in the pane (one tmux client call and the cursor report).
-Then, in tmux, one run of vel recorded with pipe-pane gives the bytes written to the terminal for
-the first frame, a page turn (PgDn), a selection move (Right), a full repaint (SIGWINCH) and
-leaving (Esc); and one run under strace counts the tmux client calls vel makes.
+cursor report), and started by hand in the pane (one command to the tmux server over its socket,
+which tells the cursor too). Then, in tmux, one run of vel recorded with pipe-pane gives the
+bytes written to the terminal for the first frame, a page turn (PgDn), a selection move (Right),
+a full repaint (SIGWINCH) and leaving (Esc), and the cursor reports it asks; and one run under
+strace counts the tmux client runs and the connections to the server's socket vel makes.
 
 Usage: python3 bench/e2e.py [--build DIR] [--rounds N] [--json FILE]
 DIR must hold vel and VEL.HLP (cmake --build DIR --target vel bundled_help).
@@ -388,6 +389,8 @@ def peak_rss(argv, marker, key, env, cwd, work, rounds):
 
 
 def markdown(rounds, names, pty, tnames, tmux, rss, tmux_rss, sizes, calls, call_ms):
+    """calls: (tmux client runs, connections to the server's socket, cursor reports asked) of vel
+    started in the pane, or None."""
     """The figures of one run as the end-to-end part of docs/performance.md."""
     def ms(v):
         return "%.2f ms" % v if v is not None else "-"
@@ -407,15 +410,19 @@ def markdown(rounds, names, pty, tnames, tmux, rss, tmux_rss, sizes, calls, call
     def ratio(res, a, b, key="frame_ms"):
         return median(res[a], key) / median(res[b], key)
 
+    def count(n, what):
+        return "%d %s%s" % (n, what, "" if n == 1 else "s")
+
+    asked = ("%s, %s and %s" % (count(calls[0], "tmux client run"), count(calls[1], "command over the server's socket"),
+                                count(calls[2], "cursor report")) if calls is not None else "its tmux calls")
     out += ["", "Ratios in the tmux pane (medians): vel's first frame as the binding starts it is %.3f of the "
-            "trivial viewer's and %.3f of less's; started by hand in the pane (%s and the cursor report, at "
-            "once) %.3f and %.3f. Leaving, Esc against less's q: %.3f. In the bare "
+            "trivial viewer's and %.3f of less's; started by hand in the pane (%s) %.3f and %.3f. Leaving, Esc "
+            "against less's q: %.3f. In the bare "
             "pseudo-terminal vel's first frame (the topic index) is %.3f of the trivial viewer's and %.3f of less's."
-            % (ratio(tmux, "vel", "cat"), ratio(tmux, "vel", "less"),
-               "%s tmux client call%s" % (calls, "" if calls == 1 else "s") if calls is not None else "its tmux client calls",
-               ratio(tmux, "vel-pane", "cat"), ratio(tmux, "vel-pane", "less"),
+            % (ratio(tmux, "vel", "cat"), ratio(tmux, "vel", "less"), asked, ratio(tmux, "vel-pane", "cat"), ratio(tmux, "vel-pane", "less"),
                ratio(tmux, "vel", "less", "leave_ms"), ratio(pty, "vel", "cat"), ratio(pty, "vel", "less")),
-            "", "One tmux client call like vel's, timed from the script: %.2f ms." % call_ms, "",
+            "", "One run of the tmux client program for the same command, timed from the script (what vel "
+            "started in the pane no longer pays): %.2f ms." % call_ms, "",
             "Peak resident memory: in the tmux runs (VmHWM of the program itself, read at its first screen) vel "
             "%d KB, less %d KB (%.3f); vel started in the pane %d KB. In the bare pseudo-terminal (GNU time "
             "`%%M`, median of 5, whole run) vel %d KB, less %d KB (%.3f); the floor, `time` running `true`, is %d KB."
@@ -428,15 +435,19 @@ def markdown(rounds, names, pty, tnames, tmux, rss, tmux_rss, sizes, calls, call
 
 
 def count_tmux_calls(tm, vel, env, cwd):
+    """The tmux client programs vel started in the pane runs, and its connections to the server's
+    socket."""
     trace = os.path.join(tm.work, "strace.txt")
-    argv = ["strace", "-f", "-qq", "-e", "trace=execve", "-o", trace, vel]
+    argv = ["strace", "-f", "-qq", "-e", "trace=execve,connect", "-o", trace, vel]
     tm.run(argv, TEXT_MARKER, ["Escape"], env, cwd, timeout=20.0)
-    calls = 0
+    runs = connects = 0
     for line in open(trace):
         m = re.search(r'execve\("([^"]*)"', line)
         if m and os.path.basename(m.group(1)) == "tmux" and re.search(r"= 0\s*$", line):
-            calls += 1
-    return calls
+            runs += 1
+        if 'connect(' in line and 'sun_path="%s"' % tm.sock in line and re.search(r"= 0\s*$", line):
+            connects += 1
+    return runs, connects
 
 
 def main():
@@ -543,14 +554,17 @@ def main():
         print("\nBytes vel writes to the terminal (tmux pane, topic %r):" % WORD)
         for k, v in sizes.items():
             print("  %-40s %6d" % (k, v))
-        calls = count_tmux_calls(tm, vel, env, cwd) if shutil.which("strace") else None
-        print("\ntmux client calls vel makes at start (strace -f -e trace=execve): %s" % calls)
+        reports = detail["output"].count(CPR_QUERY)
+        calls = count_tmux_calls(tm, vel, env, cwd) + (reports,) if shutil.which("strace") else None
+        print("\nvel started in the pane: tmux client runs, connections to the server's socket (strace -f -e "
+              "trace=execve,connect), cursor reports asked: %s" % (calls,))
         call_ms = []
         for _ in range(args.rounds):
             t0 = now_ns()
             tm.tmux("capture-pane", "-p", "-e", "-N", "-t", "bench", ";", "display", "-p", "-t", "bench", "#{cursor_x}")
             call_ms.append((now_ns() - t0) / 1e6)
-        print("one such call, timed from this script (median): %.2f ms" % statistics.median(call_ms))
+        print("one run of the tmux client for such a command, timed from this script (median): %.2f ms"
+              % statistics.median(call_ms))
     finally:
         tm.close()
 

@@ -918,14 +918,16 @@ class FakeServer {
     pollfd p{fd, POLLIN, 0};
     return !Stop && poll(&p, 1, ms) > 0;
   }
-  void Send(int fd, const std::string& bytes) const {
+  // False once the client has gone.
+  bool Send(int fd, const std::string& bytes) const {
     for (size_t at = 0; at < bytes.size() && !Stop;) {
       pollfd p{fd, POLLOUT, 0};
       if (poll(&p, 1, 50) <= 0) continue;
       const ssize_t n = send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
-      if (n <= 0) return;  // the client has gone
+      if (n <= 0) return false;
       at += static_cast<size_t>(n);
     }
+    return true;
   }
 
   void Serve() {
@@ -951,11 +953,13 @@ class FakeServer {
           Send(fd, Message(303, Int(2) + Int(2) + Int(0)) + Message(304, Int(2) + "can't find pane: %0\n") +
                        Message(203, Int(1)));
           break;
-        case Way::Endless:  // a capture without end
-          Send(fd, Message(303, Int(1) + Int(1) + Int(0)));
-          while (!Stop && send(fd, nullptr, 0, MSG_NOSIGNAL) == 0)
-            Send(fd, Message(304, Int(1) + std::string(16000, 'x')));
+        case Way::Endless: {  // a capture without end
+          const std::string more = Message(304, Int(1) + std::string(16000, 'x'));
+          if (Send(fd, Message(303, Int(1) + Int(1) + Int(0))))
+            while (!Stop && Send(fd, more)) {
+            }
           break;
+        }
         default:
           break;
       }

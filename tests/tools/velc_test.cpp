@@ -585,6 +585,26 @@ TEST(Velc, SourceErrorsCarryTheirPosition) {
   }
 }
 
+// One run says every error it can find: a name too long, unknown targets, a line that cannot be
+// read and a bad escape together. A @topic line in error leaves its name unknown, so names that
+// find nothing then are no errors of their own.
+TEST(Velc, OneRunSaysEveryError) {
+  Diags d;
+  EXPECT_TRUE(Compile("@namesize 8\n@topic abcdefghijklmnopqrst\nsee [[gamma]] and [[Alpah]]\n@bold\n"
+                      "bad \\q escape\n@topic Alpha\nx\n",
+                      d)
+                  .empty());
+  EXPECT_EQ(Joined(d),
+            "t.vhs:2:1: error: the name has 20 characters; NameSize 8 holds at most 7\n"
+            "t.vhs:3:5: error: unknown cross-reference target \"gamma\"\n"
+            "t.vhs:3:19: error: unknown cross-reference target \"Alpah\"; did you mean \"Alpha\"?\n"
+            "t.vhs:4:1: error: unknown directive @bold\n"
+            "t.vhs:5:5: error: unknown escape; write \\\\ for a backslash\n");
+  Diags lost;
+  EXPECT_TRUE(Compile("@order B\n@topic A\nsee [[B]]\n@topic B\xC3\n@topic C\n@sametext B\n", lost).empty());
+  EXPECT_EQ(Joined(lost), "t.vhs:4:9: error: invalid UTF-8\n");
+}
+
 TEST(Velc, MessagesComeInSourceOrder) {
   Diags d;
   Bytes out;

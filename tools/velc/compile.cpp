@@ -163,6 +163,9 @@ class Compiler {
   std::vector<size_t> bodyStart_, bodyLine_;  // per source: offset and number of its first @topic line
   bool notopics_ = false;
   Pos notopicsAt_;
+  // A @topic line in error: its topic's name is not known, so a name that finds nothing may be
+  // that topic's and is not an error of its own.
+  bool namesLost_ = false;
   bool open_ = false;  // the last topic is being read
   int width_ = -1, nameSize_ = -1, maxTopicSize_ = -1;
   Pos widthAt_, nameSizeAt_;
@@ -216,7 +219,10 @@ void Compiler::ReadFile(uint32_t file, bool head) {
       return;
     }
     Chars c;
-    if (!DecodeLine(raw, {file, line, 1}, c)) continue;
+    if (!DecodeLine(raw, {file, line, 1}, c)) {
+      namesLost_ = namesLost_ || (raw.compare(0, 6, "@topic") == 0 && (raw.size() == 6 || raw[6] == ' '));
+      continue;
+    }
     if (!c.Cp.empty() && c.Cp[0] == '@' && !(c.Cp.size() > 1 && c.Cp[1] == '@')) {
       if (c.Cp.size() > 1 && c.Cp[1] == '#') continue;
       Directive(c, fileHead);
@@ -322,7 +328,10 @@ void Compiler::Directive(const Chars& c, bool& fileHead) {
     t.At = c.First;
     size_t end = c.Cp.size();
     while (end > arg && c.Cp[end - 1] == ' ') --end;
-    if (!Name(c, arg, end, t.Name)) t.Name.clear();
+    if (!Name(c, arg, end, t.Name)) {
+      t.Name.clear();
+      namesLost_ = true;
+    }
     if (arg == end) Warn(c.First, "the topic has an empty name");
     EndTopic();
     // Past 10923 topics the count is an error; the numbers stay within 16 bits.
@@ -566,6 +575,7 @@ void Compiler::ResolveLate() {
     const std::string& name = lateNames_[r.Name];
     const uint16_t n = Resolve(name);
     if (n == 0) {
+      if (namesLost_) continue;
       const bool suggest = diags_.Room() && suggested++ < 20;
       Error(r.P, "unknown cross-reference target \"" + Utf8(name) + "\"" + (suggest ? Nearest(name) : ""));
       continue;
@@ -694,8 +704,9 @@ void Compiler::TakeSameTexts() {
     if (!t.HasSame) continue;
     const uint16_t n = Resolve(t.SameAs);
     if (n == 0) {
-      Error(t.SameAt, "@sametext names an unknown topic \"" + Utf8(t.SameAs) + "\"" +
-                          (diags_.Room() ? Nearest(t.SameAs) : ""));
+      if (!namesLost_)
+        Error(t.SameAt, "@sametext names an unknown topic \"" + Utf8(t.SameAs) + "\"" +
+                            (diags_.Room() ? Nearest(t.SameAs) : ""));
       continue;
     }
     const TopicSrc& from = topics_[n - 1];
@@ -730,8 +741,9 @@ bool Compiler::MakeOrder(std::vector<uint16_t>& order, uint16_t& count) {
     } else if (Name(r.Name, 0, r.Name.Cp.size(), name)) {
       n = Resolve(name);
       if (n == 0) {
-        Error(r.Name.First,
-              "@order names an unknown topic \"" + Utf8(name) + "\"" + (diags_.Room() ? Nearest(name) : ""));
+        if (!namesLost_)
+          Error(r.Name.First, "@order names an unknown topic \"" + Utf8(name) + "\"" +
+                                  (diags_.Room() ? Nearest(name) : ""));
         ok = false;
       }
     } else {
@@ -759,11 +771,11 @@ bool Compiler::Run(Bytes& out, writer::HelpSource* meant) {
   bodyLine_.assign(sources_.size(), 1);
   for (uint32_t f = 0; f < sources_.size(); ++f) ReadFile(f, true);
   for (uint32_t f = 0; f < sources_.size(); ++f) ReadFile(f, false);
-  if (diags_.Errors() > 0) return false;
+  // Every later check runs over what was read, errors or not, so that one run says all it can.
 
   const size_t count = topics_.size();
   // A help file without topics finds nothing: an empty source is a mistake unless it says so.
-  if (count == 0 && !notopics_)
+  if (count == 0 && !notopics_ && !namesLost_)
     diags_.Add(true, sources_.empty() ? "velc" : sources_[0].Name, 0, 0,
                "no @topic: the help file would have no topics (write @notopics if that is meant)");
   if (count != 0 && notopics_) Error(notopicsAt_, "@notopics in a source with topics");
@@ -793,14 +805,12 @@ bool Compiler::Run(Bytes& out, writer::HelpSource* meant) {
     Error(nameSize_ >= 0 ? nameSizeAt_ : top, "the name table (" + std::to_string(count) +
                                                   " topics x NameSize " + std::to_string(nameSize) +
                                                   ") exceeds 65535 bytes");
-  if (diags_.Errors() > 0) return false;
 
   ResolveLate();
   TakeSameTexts();
-  if (diags_.Errors() > 0) return false;
   std::vector<uint16_t> order;
   uint16_t indexCount = 0;
-  if (!MakeOrder(order, indexCount) || diags_.Errors() > 0) return false;
+  const bool ordered = MakeOrder(order, indexCount);
 
   writer::HelpSource src;
   src.WinWidth = static_cast<uint8_t>(width_ >= 0 ? width_ : 64);
@@ -860,7 +870,7 @@ bool Compiler::Run(Bytes& out, writer::HelpSource* meant) {
     need = std::max(need, room);
     src.Topics.push_back({std::move(t.Name), std::move(t.Text), true});
   }
-  if (diags_.Errors() > 0) return false;
+  if (!ordered || diags_.Errors() > 0) return false;
   src.MaxTopicSize = static_cast<uint16_t>(maxTopicSize_ >= 0 ? static_cast<uint32_t>(maxTopicSize_) : need);
   order.resize(count, 0);  // entries past IndexCount are never shown
   src.IndexOrder = order;

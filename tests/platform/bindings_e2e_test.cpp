@@ -241,6 +241,7 @@ TEST_F(TmuxBindings, NarrowPanesMoveTheWindowOrSayWhyNot) {
   PressBinding();
   ASSERT_TRUE(Outer.WaitForText("outer", "Help window needs 40 col"))  // as much as 38 columns show
       << Outer.Capture("outer", false);
+  EXPECT_FALSE(fs::exists(T.Dir + "/tmux-ran"));  // the line went to the server over its socket
 }
 
 TEST_F(TmuxBindings, TheBundledHelpFitsAPaneOfSixtyColumns) {

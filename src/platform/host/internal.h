@@ -216,29 +216,31 @@ void EndTmuxTalk(TmuxTalk& talk);
 // How long the server may take to answer over its socket before the program is asked instead.
 inline constexpr Ms TalkLimit = ClientLimit / 2;
 
-// The tmux pane's cells and cursor, asked of the tmux server in one command: straight over its
-// socket, or through one run of the tmux client program when the socket cannot be used or gives
-// an answer of another kind. AskTmuxPane starts asking, false when neither way could start;
-// TmuxPaneFd is what to wait on, until TmuxPaneDue; TakeTmuxPane takes what came, or at
-// TmuxPaneDue gives up the way in use (the socket for the program, which has until ClientLimit
-// from the start), and is false once the question is over; EndTmuxPane ends it, killing the
-// program if it still runs, and is true when the answer came whole, in Text. UseTmuxPane fills
-// the in-memory screen and cursor from the answer, with the view around the pane's cursor, or
-// around the cell at `col`, `row` (from 1) when those are not 0; false when tmux gave nothing
-// usable, leaving the screen as it was.
-struct PaneQuestion {
+// A tmux command (a command line of tmux commands, ";" between them) and its output, asked of the
+// tmux server: straight over its socket, or through one run of the tmux client program when the
+// socket cannot be used or gives an answer of another kind. AskTmux starts asking, false when
+// neither way could start; TmuxFd is what to wait on, until TmuxDue; TakeTmux takes what came, or
+// at TmuxDue gives up the way in use (the socket for the program, which has until ClientLimit
+// from the start), and is false once the question is over; EndTmux ends it, killing the program
+// if it still runs, and is true when the command ran and exited with 0, its output whole in Text.
+struct TmuxQuestion {
   Ms Start{0};
-  std::vector<std::string> Args;  // the tmux command line
+  std::vector<std::string> Args;
   TmuxTalk Talk;
   ClientRun Client;
   std::string Text;
   bool Answered = false;
 };
-bool AskTmuxPane(PaneQuestion& q);
-int TmuxPaneFd(const PaneQuestion& q);
-Ms TmuxPaneDue(const PaneQuestion& q);
-bool TakeTmuxPane(PaneQuestion& q, Ms now);
-bool EndTmuxPane(PaneQuestion& q);
+bool AskTmux(const std::vector<std::string>& args, TmuxQuestion& q);
+int TmuxFd(const TmuxQuestion& q);
+Ms TmuxDue(const TmuxQuestion& q);
+bool TakeTmux(TmuxQuestion& q, Ms now);
+bool EndTmux(TmuxQuestion& q);
+// The tmux pane's cells and cursor in one command: AskTmuxPane asks for them; UseTmuxPane fills
+// the in-memory screen and cursor from the answer, with the view around the pane's cursor, or
+// around the cell at `col`, `row` (from 1) when those are not 0; false when tmux gave nothing
+// usable, leaving the screen as it was.
+bool AskTmuxPane(TmuxQuestion& q);
 bool UseTmuxPane(std::string& out, int col = 0, int row = 0);
 // The same from a Linux virtual console (LoadConsole), with the cursor reported by the
 // terminal, when it answered (0 otherwise).

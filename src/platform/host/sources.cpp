@@ -82,25 +82,6 @@ bool EndClient(ClientRun& run) {
 
 namespace {
 
-// Runs a program and collects its standard output. True when it ran and exited with 0 within
-// ClientLimit; a program that takes longer or writes more than MaxCaptureBytes is killed.
-bool RunCapture(const std::vector<std::string>& args, std::string& out) {
-  ClientRun run;
-  if (!StartClient(args, run)) return false;
-  const Ms until = Now() + ClientLimit;
-  for (;;) {
-    const Ms left = until - Now();
-    if (left.count() <= 0) break;
-    pollfd p{run.Out, POLLIN, 0};
-    const int r = poll(&p, 1, static_cast<int>(left.count()));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0 || !ReadClient(run)) break;
-  }
-  const bool ok = EndClient(run);
-  out = std::move(run.Text);
-  return ok;
-}
-
 // Splits `line` at blanks into at most `room` fields; how many there were.
 size_t Fields(std::string_view line, std::string_view* fields, size_t room) {
   size_t n = 0, at = 0;
@@ -150,11 +131,33 @@ dev_t ControllingTerminal() {
 }
 
 // Asks the tmux client program instead of the server's socket.
-bool AskTmuxProgram(PaneQuestion& q) {
+bool AskTmuxProgram(TmuxQuestion& q) {
   EndTmuxTalk(q.Talk);
   std::vector<std::string> args = q.Args;
   args.insert(args.begin(), "tmux");
   return StartClient(args, q.Client);
+}
+
+// Runs a tmux command and collects its output, waiting for nothing else. True when it ran and
+// exited with 0 within ClientLimit.
+bool RunTmux(const std::vector<std::string>& args, std::string& out) {
+  TmuxQuestion q;
+  bool running = AskTmux(args, q);
+  while (running) {
+    const Ms now = Now();
+    if (now >= TmuxDue(q)) {
+      running = TakeTmux(q, now);
+      continue;
+    }
+    pollfd p{TmuxFd(q), POLLIN, 0};
+    const int r = poll(&p, 1, static_cast<int>((TmuxDue(q) - now).count()));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) break;
+    if (r > 0) running = TakeTmux(q, Now());
+  }
+  const bool ok = EndTmux(q);
+  out = std::move(q.Text);
+  return ok;
 }
 
 }  // namespace
@@ -163,26 +166,19 @@ unsigned VirtualConsole(unsigned major, unsigned minor) {
   return major == 4 && minor >= 1 && minor <= 63 ? minor : 0;  // tty1..tty63; ttyS0 is minor 64
 }
 
-bool AskTmuxPane(PaneQuestion& q) {
-  q = PaneQuestion{};
+bool AskTmux(const std::vector<std::string>& args, TmuxQuestion& q) {
+  q = TmuxQuestion{};
   q.Start = Now();
-  const char* pane = std::getenv("TMUX_PANE");
-  q.Args = {"capture-pane", "-p", "-e", "-N"};
-  if (pane && *pane) q.Args.insert(q.Args.end(), {"-t", pane});
-  q.Args.insert(q.Args.end(), {";", "display", "-p"});
-  if (pane && *pane) q.Args.insert(q.Args.end(), {"-t", pane});
-  q.Args.push_back(
-      "#{cursor_x} #{cursor_y} #{cursor_flag} #{wrap_flag} #{insert_flag} #{origin_flag} #{keypad_flag} "
-      "#{alternate_on} #{pane_width} #{pane_tty}");
+  q.Args = args;
   return StartTmuxTalk(q.Args, q.Talk) || AskTmuxProgram(q);
 }
 
-int TmuxPaneFd(const PaneQuestion& q) { return q.Talk.Sock >= 0 ? q.Talk.Sock : q.Client.Out; }
+int TmuxFd(const TmuxQuestion& q) { return q.Talk.Sock >= 0 ? q.Talk.Sock : q.Client.Out; }
 
-Ms TmuxPaneDue(const PaneQuestion& q) { return q.Start + (q.Talk.Sock >= 0 ? TalkLimit : ClientLimit); }
+Ms TmuxDue(const TmuxQuestion& q) { return q.Start + (q.Talk.Sock >= 0 ? TalkLimit : ClientLimit); }
 
-bool TakeTmuxPane(PaneQuestion& q, Ms now) {
-  const bool due = now >= TmuxPaneDue(q);
+bool TakeTmux(TmuxQuestion& q, Ms now) {
+  const bool due = now >= TmuxDue(q);
   if (q.Talk.Sock >= 0) {
     switch (due ? TmuxReply::State::Unexpected : ReadTmuxTalk(q.Talk)) {
       case TmuxReply::State::Waiting:
@@ -203,13 +199,25 @@ bool TakeTmuxPane(PaneQuestion& q, Ms now) {
   return q.Client.Pid >= 0 && !due && ReadClient(q.Client);
 }
 
-bool EndTmuxPane(PaneQuestion& q) {
+bool EndTmux(TmuxQuestion& q) {
   EndTmuxTalk(q.Talk);
   if (q.Client.Pid >= 0) {
     q.Answered = EndClient(q.Client);
     q.Text = std::move(q.Client.Text);
   }
   return q.Answered;
+}
+
+bool AskTmuxPane(TmuxQuestion& q) {
+  const char* pane = std::getenv("TMUX_PANE");
+  std::vector<std::string> args{"capture-pane", "-p", "-e", "-N"};
+  if (pane && *pane) args.insert(args.end(), {"-t", pane});
+  args.insert(args.end(), {";", "display", "-p"});
+  if (pane && *pane) args.insert(args.end(), {"-t", pane});
+  args.push_back(
+      "#{cursor_x} #{cursor_y} #{cursor_flag} #{wrap_flag} #{insert_flag} #{origin_flag} #{keypad_flag} "
+      "#{alternate_on} #{pane_width} #{pane_tty}");
+  return AskTmux(args, q);
 }
 
 void ViewAround(int col, int row) {
@@ -301,7 +309,7 @@ void TellTmux(std::string_view text) {
   while (!line.empty() && line.back() == ' ') line.pop_back();
   std::string ignored;
   if (!line.empty()) [[maybe_unused]]
-    bool ok = RunCapture({"tmux", "display-message", "-d", "0", line}, ignored);
+    bool ok = RunTmux({"display-message", "-d", "0", line}, ignored);
 }
 
 // A Linux virtual console's cells and cursor, from its /dev/vcsa device.

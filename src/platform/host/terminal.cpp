@@ -66,9 +66,9 @@ bool HandedCursor(const HostStart& start, int& col, int& row, int& wrapCols) {
 }
 
 // Waits for the terminal's cursor report while `asking` (within ReportLimit of now) and for the
-// tmux pane while `running` (until TmuxPaneDue), together; with `talkOnly`, only as long as tmux
+// tmux pane while `running` (until TmuxDue), together; with `talkOnly`, only as long as tmux
 // is asked over its socket. Whether the pane is still being asked.
-bool AwaitAnswers(bool asking, bool running, bool talkOnly, PaneQuestion& pane, int& col, int& row,
+bool AwaitAnswers(bool asking, bool running, bool talkOnly, TmuxQuestion& pane, int& col, int& row,
                   bool& reported) {
   const Ms start = Now();
   while ((asking || running) && (!talkOnly || pane.Talk.Sock >= 0) && !Terminate) {
@@ -78,12 +78,12 @@ bool AwaitAnswers(bool asking, bool running, bool talkOnly, PaneQuestion& pane, 
     }
     const Ms now = Now();
     if (asking && now >= start + ReportLimit) asking = false;
-    if (running && now >= TmuxPaneDue(pane)) running = TakeTmuxPane(pane, now);
+    if (running && now >= TmuxDue(pane)) running = TakeTmux(pane, now);
     if (!asking && !running) break;
     const Ms until = !running  ? start + ReportLimit
-                     : !asking ? TmuxPaneDue(pane)
-                               : std::min(start + ReportLimit, TmuxPaneDue(pane));
-    pollfd p[2] = {{asking ? H.Tty : -1, POLLIN, 0}, {running ? TmuxPaneFd(pane) : -1, POLLIN, 0}};
+                     : !asking ? TmuxDue(pane)
+                               : std::min(start + ReportLimit, TmuxDue(pane));
+    pollfd p[2] = {{asking ? H.Tty : -1, POLLIN, 0}, {running ? TmuxFd(pane) : -1, POLLIN, 0}};
     const int r = poll(p, 2, static_cast<int>(std::max<Ms::rep>(0, (until - now).count())));
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) break;
@@ -98,7 +98,7 @@ bool AwaitAnswers(bool asking, bool running, bool talkOnly, PaneQuestion& pane, 
         asking = false;
       }
     }
-    if (p[1].revents & (POLLIN | POLLHUP | POLLERR)) running = TakeTmuxPane(pane, Now());
+    if (p[1].revents & (POLLIN | POLLHUP | POLLERR)) running = TakeTmux(pane, Now());
   }
   return running;
 }
@@ -109,20 +109,20 @@ bool AwaitAnswers(bool asking, bool running, bool talkOnly, PaneQuestion& pane, 
 // that way; then at once, beside the tmux client program, so that their waits overlap. What
 // tmux gave is loaded when it came whole; a cursor given (`given`) chooses the pane's view
 // instead of the pane's own.
-void AskAround(bool askCursor, bool asked, PaneQuestion& pane, const HostStart& given, int& col, int& row,
+void AskAround(bool askCursor, bool asked, TmuxQuestion& pane, const HostStart& given, int& col, int& row,
                bool& reported, bool& tmux) {
   const int viewCol = given.HaveCursor ? given.CursorCol : 0,
             viewRow = given.HaveCursor ? given.CursorRow : 0;
   bool running = asked && AwaitAnswers(false, true, true, pane, col, row, reported);
-  tmux = asked && !running && EndTmuxPane(pane) && UseTmuxPane(pane.Text, viewCol, viewRow);
+  tmux = asked && !running && EndTmux(pane) && UseTmuxPane(pane.Text, viewCol, viewRow);
   if (tmux || Terminate) {
-    if (running) EndTmuxPane(pane);
+    if (running) EndTmux(pane);
     return;
   }
   const bool asking = askCursor && AskCursor(), program = running;
   AwaitAnswers(asking, running, false, pane, col, row, reported);
   EndCursorQuestion();
-  tmux = program && EndTmuxPane(pane) && UseTmuxPane(pane.Text, viewCol, viewRow);
+  tmux = program && EndTmux(pane) && UseTmuxPane(pane.Text, viewCol, viewRow);
 }
 
 }  // namespace
@@ -155,7 +155,7 @@ int StartHost(const HostStart& start, std::string& error) {
     return 1;
   }
   // The pane is asked for first, so that tmux answers while the screen and the signals are set up.
-  PaneQuestion pane;
+  TmuxQuestion pane;
   const bool asked = !handed && underTmux && AskTmuxPane(pane);
   InitScreen(static_cast<uint8_t>(std::min(cols, MaxScreenCols)),
              static_cast<uint8_t>(std::min(rows, MaxScreenRows)));

@@ -1,6 +1,7 @@
 // The in-memory PC text screen: cells, text area, current colour, cursor, video mode, colour
 // adaptation and frames. Every write is clipped to the screen; the host only reads these cells.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/platform.h"
@@ -35,16 +36,12 @@ uint8_t& Marks(int row, int col) { return Written[(row - 1) * Cols + (col - 1)];
 template <class Put>
 void ForRun(int row, int col, size_t count, Put put) {
   if (row < 1 || row > Rows) return;
-  bool any = false;
-  for (size_t i = 0; i < count; ++i) {
-    int c = col + static_cast<int>(i);
-    if (c > Cols) break;
-    if (c < 1) continue;
-    Marks(row, c) |= 1;
-    put(Cell(row, c), i);
-    any = true;
-  }
-  if (any) ++Generation;
+  const int first = std::max(col, 1);
+  const int last = static_cast<int>(std::min<int64_t>(int64_t{col} + static_cast<int64_t>(count) - 1, Cols));
+  if (first > last) return;
+  for (int c = first; c <= last; ++c) put(Cell(row, c), static_cast<size_t>(c - col));
+  for (int c = first; c <= last; ++c) Marks(row, c) |= 1;
+  ++Generation;
 }
 
 void WriteAt(std::string_view text, int row, int col, uint8_t color) {
@@ -64,8 +61,8 @@ void InitScreen(uint8_t cols, uint8_t rows) {
   for (int i = 0; i < Cols * Rows; ++i) {
     Cells[i * 2] = ' ';
     Cells[i * 2 + 1] = 0x07;
-    Written[i] = 0;
   }
+  std::memset(Written, 0, static_cast<size_t>(Cols * Rows));
   Area = Rect{1, 1, static_cast<uint8_t>(Cols), static_cast<uint8_t>(Rows)};
   Color = 0x07;
   CurCol = CurRow = 1;
@@ -139,11 +136,12 @@ void RestoreRect(const Rect& r, const uint8_t* buffer) {
   size_t width = r.Right - r.Left + 1;
   for (int row = r.Top; row <= r.Bottom; ++row) {
     const uint8_t* in = buffer + (row - r.Top) * width * 2;
-    ForRun(row, r.Left, width, [&](uint8_t* cell, size_t i) {
-      std::memcpy(cell, in + i * 2, 2);
-      uint8_t& marks = Marks(row, r.Left + static_cast<int>(i));
+    ForRun(row, r.Left, width, [&](uint8_t* cell, size_t i) { std::memcpy(cell, in + i * 2, 2); });
+    if (row < 1 || row > Rows) continue;
+    for (int col = std::max<int>(r.Left, 1); col <= std::min<int>(r.Right, Cols); ++col) {
+      uint8_t& marks = Marks(row, col);
       marks = static_cast<uint8_t>(marks >> 1 | 0x80);
-    });
+    }
   }
 }
 

@@ -81,5 +81,6 @@ int main(int argc, char** argv) {
   const vel::PStr word = vel::CallersWord(line.Word);
   int code = vel::RunShell(line.HaveWord ? &word : nullptr);
   vel::StopHost();
+  vel::EndOfSignal();
   return code;
 }

@@ -611,23 +611,26 @@ TEST_F(HostEndToEnd, WithoutColoursTheSelectedCrossReferenceStandsOut) {
 }
 
 TEST_F(HostEndToEnd, SignalsWhileAWindowIsOpenRestoreTheTerminal) {
-  // Terminating signals end vel normally; any other signal whose default ends the process (a
-  // crash among them) gives the terminal back, then ends vel as it would have.
+  // Terminating signals end vel the way Esc does, the screen drawn back, and then of the
+  // signal; any other signal whose default ends the process (a crash among them) gives the
+  // terminal's modes back and ends vel as it would have. The shell reports the signal either
+  // way.
   const struct {
     int Sig;
-    bool Normal;  // vel ends with 0; otherwise of the signal, which the shell reports
+    bool Normal;  // the screen is drawn back as it was
   } cases[] = {{SIGTERM, true},  {SIGHUP, true},     {SIGINT, true},   {SIGQUIT, true},   {SIGSEGV, false},
                {SIGUSR1, false}, {SIGUSR2, false},   {SIGALRM, false}, {SIGPIPE, false},  {SIGXCPU, false},
                {SIGXFSZ, false}, {SIGVTALRM, false}, {SIGPROF, false}, {SIGRTMIN, false}, {SIGRTMAX, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Sig);
     Relaunch();
-    Launch(5, 3, "ulimit -c 0; " + Quote(Vel));
+    // The shell's word on how vel ended ("Terminated") would land on the screen compared.
+    Launch(5, 3, "ulimit -c 0; exec 2>/dev/null; " + Quote(Vel));
     ASSERT_TRUE(T.WaitForText("vel", "Writes formatted text."));
     const int pid = VelPid();
     ASSERT_GT(pid, 0);
     ASSERT_EQ(kill(pid, c.Sig), 0);
-    ExpectAsBefore(c.Normal, c.Normal ? "0\n" : std::to_string(128 + c.Sig) + "\n");
+    ExpectAsBefore(c.Normal, std::to_string(128 + c.Sig) + "\n");
     // The alternate screen was left and the cursor shows again: the text around the window is
     // back.
     EXPECT_EQ(T.Format("vel", "#{alternate_on} #{cursor_flag}"), "0 1");
@@ -832,6 +835,9 @@ std::string FakeTmux(const std::string& dir, const std::string& name, const std:
 // With `toTheEnd`, vel gets Esc once its first frame is there, and everything it writes is read
 // until it has ended and closed the terminal, so that nothing written after the first frame is
 // missed; without, the terminal is closed once the first frame is there.
+// What the shell reports of vel ended by the terminal's hangup signal.
+constexpr int HungUp = 128 + SIGHUP;
+
 int RunThenHangUp(const std::string& vel, const std::string& dir, bool blockHangup,
                   const std::string& tmuxDir = "", std::string* output = nullptr, bool toTheEnd = false,
                   const std::string& tmuxSocket = "/tmp/none") {
@@ -866,8 +872,9 @@ int RunThenHangUp(const std::string& vel, const std::string& dir, bool blockHang
 }
 
 TEST_F(HostEndToEnd, TheTerminalGoingAwayEndsVel) {
-  // With the hangup signal, and with it blocked so that only the end of input is left.
-  EXPECT_EQ(RunThenHangUp(Vel, T.Dir, false), 0);
+  // With the hangup signal, of which vel then ends, and with it blocked so that only the end
+  // of input is left, after which vel ends as Esc ends it.
+  EXPECT_EQ(RunThenHangUp(Vel, T.Dir, false), HungUp);
   EXPECT_EQ(RunThenHangUp(Vel, T.Dir, true), 0);
 }
 
@@ -875,7 +882,7 @@ TEST_F(HostEndToEnd, ATmuxClientThatNeverAnswersIsGivenUp) {
   // vel goes on with a blank screen (so the topic index) instead of waiting for ever.
   const std::string bin = FakeTmux(T.Dir, "hanging-tmux", "exec sleep 60");
   ASSERT_FALSE(bin.empty());
-  EXPECT_EQ(RunThenHangUp(Vel, T.Dir, false, bin), 0);
+  EXPECT_EQ(RunThenHangUp(Vel, T.Dir, false, bin), HungUp);
 }
 
 // What a server on the socket of TMUX may do that a tmux 3.3 server does not, or does when it
@@ -1011,7 +1018,7 @@ TEST_F(HostEndToEnd, AServerOfAnotherKindIsLeftToTheTmuxProgram) {
     FakeServer server(socket, c.way);
     ASSERT_TRUE(server.Listening());
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(RunThenHangUp(Vel, T.Dir, false, bin, nullptr, false, socket), 0);
+    EXPECT_EQ(RunThenHangUp(Vel, T.Dir, false, bin, nullptr, false, socket), HungUp);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(fs::exists(asked), c.program);
   }
@@ -1041,8 +1048,8 @@ TEST_F(HostEndToEnd, TheCursorShapeIsLeftAloneWhenVelNeverSetIt) {
 }
 
 TEST_F(HostEndToEnd, ASignalWhileTheCursorReportIsAwaitedRestoresTheTerminal) {
-  // The terminal never answers; the signal comes while vel waits with echo off. SIGTERM ends vel
-  // normally, a crash gives the modes back and then dies of it.
+  // The terminal never answers; the signal comes while vel waits with echo off. vel gives the
+  // modes back and then ends of the signal, SIGTERM as a crash.
   for (const int sig : {SIGTERM, SIGSEGV}) {
     SCOPED_TRACE(sig);
     int master = -1;
@@ -1077,10 +1084,7 @@ TEST_F(HostEndToEnd, ASignalWhileTheCursorReportIsAwaitedRestoresTheTerminal) {
     }
     ASSERT_TRUE(signalled);
     EXPECT_TRUE(ended);
-    if (sig == SIGTERM)
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    else
-      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
     termios after{};
     ASSERT_EQ(tcgetattr(master, &after), 0);
     close(master);
@@ -1146,10 +1150,7 @@ TEST_F(HostEndToEnd, ATerminatingSignalEndsAWriteToAFullTerminal) {
     ASSERT_EQ(tcgetattr(master, &after), 0);
     close(master);
     ASSERT_NE(status, -1) << "vel did not end";
-    if (sig == SIGUSR1)
-      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
-    else
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
     EXPECT_EQ(after.c_lflag, before.c_lflag);
     EXPECT_EQ(after.c_iflag, before.c_iflag);
   }

@@ -140,6 +140,10 @@ int StartHost(const HostStart& start, std::string& error);
 // Gives the terminal back as it was found, once, then writes the console transcript at the
 // cursor. Safe to call when StartHost failed or the terminal was never taken over.
 void StopHost();
+// After StopHost: when a terminating signal (SIGTERM, SIGHUP, SIGINT, SIGQUIT) ended vel, ends
+// the process of that signal, as it would have ended without vel's handler, so that the caller
+// can tell a kill from the user leaving; else returns.
+void EndOfSignal();
 
 // ---------------------------------------------------------------------------------------------
 // modes.cpp

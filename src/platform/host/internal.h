@@ -75,7 +75,7 @@ uint16_t HostKey();
 // signals.cpp
 
 // Written by signal handlers, read by the key loop. WakePipe's read end becomes readable
-// whenever a signal sets a flag.
+// whenever a signal sets a flag. Terminate holds the terminating signal's number.
 extern int WakePipe[2];
 extern volatile sig_atomic_t Terminate, Resized, Continued;
 extern volatile sig_atomic_t GivenBack;       // the terminal was given back before a stop

@@ -41,8 +41,8 @@ void Wake() {
   errno = saved;
 }
 
-void OnTerminate(int) {
-  Terminate = 1;
+void OnTerminate(int sig) {
+  Terminate = sig;
   Wake();
 }
 
@@ -94,7 +94,8 @@ void OnFatal(int sig) {
   raise(sig);
 }
 
-// The signals that end vel the way a key would, so that the shell's end runs as usual.
+// The signals that end vel the way a key would, so that the shell's end runs as usual and
+// draws the screen back; the process then ends of the signal (EndOfSignal).
 constexpr int EndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 // Every other signal whose default is to end the process.
 constexpr int FatalSignals[] = {SIGSEGV, SIGBUS,    SIGFPE,  SIGILL,    SIGABRT, SIGTRAP,
@@ -161,6 +162,17 @@ void InstallSignals() {
 
 void RemoveSignals() {
   for (int sig = 1; sig < NSIG; ++sig) GiveBack(sig);
+}
+
+void EndOfSignal() {
+  const int sig = Terminate;
+  if (sig <= 0 || sig >= NSIG) return;
+  signal(sig, SIG_DFL);
+  sigset_t one;
+  sigemptyset(&one);
+  sigaddset(&one, sig);
+  sigprocmask(SIG_UNBLOCK, &one, nullptr);
+  raise(sig);
 }
 
 }  // namespace vel

@@ -133,6 +133,14 @@ TEST_F(TmuxBindings, TheKeyGivesHelpOverThePaneWithoutATmuxClient) {
   ASSERT_TRUE(WaitClosed("Writes"));
   EXPECT_EQ(T.Capture("pane"), before);
   EXPECT_FALSE(fs::exists(T.Dir + "/tmux-ran"));
+  // The screen's text does not stay on disk: the capture beside the socket is gone.
+  const auto captures = [&] {
+    int n = 0;
+    for (const auto& f : fs::directory_iterator(T.Dir))
+      if (f.path().filename().string().rfind("sock.vel", 0) == 0) ++n;
+    return n;
+  };
+  EXPECT_TRUE(Tmux::WaitUntil([&] { return captures() == 0; })) << captures() << " left";
 }
 
 TEST_F(TmuxBindings, TheKeyGivesHelpOnAWordPastThe255thColumn) {

@@ -85,7 +85,8 @@ TEST(ManPages, ListTheOptionsOfHelp) {
 }
 
 // mandoc's lint on both pages together. It cannot know the other page, which is not installed
-// where the lint runs, so "referenced manual not found" for vel(1) and velc(1) is all it may say.
+// where the lint runs, nor a page this machine lacks (a dpkg that leaves manual pages out), so
+// "referenced manual not found" for those is all it may say.
 TEST(ManPages, MandocLintIsClean) {
   if (e2e::RunProgram({"sh", "-c", "command -v mandoc"}) != 0) GTEST_SKIP() << "mandoc is not installed";
   const fs::path man = SourceDir() / "man";
@@ -95,10 +96,18 @@ TEST(ManPages, MandocLintIsClean) {
                        e2e::Quote((man / "velc.1").string()) + " 2>&1"},
                   &out);
   static const std::regex Message(R"(^mandoc: .*\.1:\d+:\d+: [A-Z]+: )");
-  static const std::regex Sibling(R"(STYLE: referenced manual not found: Xr velc? 1( \(\d+ times\))?$)");
+  static const std::regex NotFound(R"(STYLE: referenced manual not found: Xr (\S+) (\d)( \(\d+ times\))?$)");
+  const auto absent = [](const std::string& name, const std::string& section) {
+    if (name == "vel" || name == "velc") return true;
+    const std::string page = "/usr/share/man/man" + section + "/" + name + "." + section;
+    return !fs::exists(page) && !fs::exists(page + ".gz");
+  };
   std::string faults;
   for (const std::string& line : Lines(out)) {
-    if (std::regex_search(line, Message) && !std::regex_search(line, Sibling)) faults += line + "\n";
+    std::smatch m;
+    if (!std::regex_search(line, Message)) continue;
+    if (std::regex_search(line, m, NotFound) && absent(m[1], m[2])) continue;
+    faults += line + "\n";
   }
   EXPECT_EQ(faults, "");
 }

@@ -116,6 +116,23 @@ TEST(HandedScreen, CellsKeepTheirTextsWithTheirMarks) {
   EXPECT_EQ(Row(1), "abe? c    ");  // a wide character has no PC form
 }
 
+// The kept texts of all cells end at 16 MB, however often a screen is read again: a cell past
+// that keeps no text and is drawn from the screen, never with another cell's text.
+TEST(HandedScreen, KeptTextsEndAt16MB) {
+  std::string cell = "e";
+  for (int m = 0; m < 15; ++m) cell += "\xCC\x81";  // 31 bytes, 32 kept with its end
+  std::string row;
+  for (int c = 0; c < 10; ++c) row += cell;
+  Load(row + "\n", 0);
+  for (int n = 0; n <= (16 << 20) / 320; ++n) LoadHandedScreen(row + "\n", 0);  // 320 bytes a load
+  EXPECT_EQ(OriginalText(*Original(1, 1)), std::string());
+  EXPECT_EQ(Row(1), "eeeeeeeeee");
+  std::string frame;
+  RenderFrame(frame);
+  EXPECT_EQ(frame.find("\xCC\x81"), std::string::npos);
+  EXPECT_NE(frame.find("eeeeeeeeee"), std::string::npos) << testing::PrintToString(frame);
+}
+
 TEST(HandedScreen, ABadByteIsDrawnBackAsOneCellThatShowsIt) {
   const struct {
     bool utf8;

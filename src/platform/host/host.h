@@ -79,8 +79,10 @@ class KeyDecoder {
 struct OriginalCell {
   uint8_t Ch = 0x20, Attr = 0x07;  // what the in-memory screen got for it
   uint16_t Sgr = 0;                // index into the start SGR strings; 0 means none kept
-  uint8_t Width = 1;               // 2 for a wide character, 0 for the cell it covers
-  uint32_t TextAt = 0;             // where its text stands among the kept texts; 0: none kept
+  // Where its text stands among the kept texts (OriginalText); 0: none kept. Eight bytes a
+  // cell in all: a 255x255 screen keeps its start cells in 510 KB.
+  uint32_t TextAt : 24 = 0;
+  uint32_t Width : 8 = 1;  // 2 for a wide character, 0 for the cell it covers
 };
 
 // How output is drawn: UTF-8 or ASCII stand-ins, PC colours or monochrome attributes.

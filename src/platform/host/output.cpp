@@ -360,11 +360,15 @@ OriginalCell* Original(uint8_t row, uint8_t col) {
 
 const char* OriginalText(const OriginalCell& cell) { return M.Texts.data() + cell.TextAt; }
 
+// Where the kept texts end: TextAt has 24 bits. Every cell of a 255x255 screen with the longest
+// text takes 2 MB; past the end a cell keeps none and is drawn as the screen has it.
+constexpr size_t TextsEnd = size_t{1} << 24;
+
 void KeepOriginalText(OriginalCell& cell, std::string_view text) {
   text = text.substr(0, MaxCellText);
   cell.TextAt = 0;
-  if (text.empty()) return;
-  cell.TextAt = static_cast<uint32_t>(M.Texts.size());
+  if (text.empty() || M.Texts.size() + text.size() + 1 > TextsEnd) return;
+  cell.TextAt = static_cast<uint32_t>(M.Texts.size()) & 0xFFFFFF;
   M.Texts += text;
   M.Texts += '\0';
 }

@@ -47,7 +47,7 @@ std::string Under(const std::string& s) {
 
 TEST(ManText, OverstrikesHeaderFooterNamesAndLookAlikes) {
   const std::string rendered =
-      "foo(3)        Library Functions Manual        foo(3)\n"
+      "foo(3)        Library Functions Manual \xE2\x98\x83      foo(3)\n"
       "\n" +
       Bold("NAME") +
       "\n"
@@ -55,17 +55,22 @@ TEST(ManText, OverstrikesHeaderFooterNamesAndLookAlikes) {
       "\n\n\n" +
       Bold("DESCRIPTION") + "\n   " + Under("x") + " is " + Bold("bold") +
       "\xE2\x80\x90\xE2\x80\x94\xC2\xB1\xE2\x80\xA6   \n"
+      "   why? \xE4\xB8\xAD\xFF\xE4\xB8\xAD\n"
       "\n"
       "Linux man-pages 6.03      2023-01-26        foo(3)\n";
   std::vector<ManLine> lines;
   std::vector<std::string> names;
-  ASSERT_TRUE(velc::ParseRendered(rendered, 60, lines, names));
+  velc::Unshown lost;
+  ASSERT_TRUE(velc::ParseRendered(rendered, 60, lines, names, &lost));
   EXPECT_EQ(names, (std::vector<std::string>{"foo", "bar_baz"}));
   std::vector<std::string> texts;
   for (const ManLine& l : lines) texts.push_back(l.Text);
   // Header and footer gone, three blank lines kept as one, the trailing blanks dropped.
   EXPECT_EQ(texts, (std::vector<std::string>{"NAME", "   foo, bar_baz, foo - do things", "", "DESCRIPTION",
-                                             "   x is bold---\xF1..."}));
+                                             "   x is bold---\xF1...", "   why? ???"}));
+  // What has no form in the text, a byte that is not UTF-8 among it; not the header's snowman.
+  EXPECT_EQ(lost.Count, 3u);
+  EXPECT_EQ(lost.First, 0x4E2Du);
   EXPECT_EQ(lines[0].Attr, std::string(4, '\1'));
   EXPECT_EQ(lines[4].Attr, std::string("\0\0\0\2\0\0\0\0\1\1\1\1\0\0\0\0\0\0\0", 19));
 
@@ -656,11 +661,30 @@ TEST_F(ManImport, AnOutputThatIsAPageOrCannotBeWrittenFails) {
   EXPECT_EQ(Err, "/dev/full: error: cannot write it: No space left on device\n");
 }
 
+// Characters code page 437 cannot show are said once for each page, with their count and the
+// first of them.
+TEST_F(ManImport, CharactersWithoutACodePage437FormAreSaidOncePerPage) {
+  Write("man3/alpha.3", AlphaPage);
+  Write("man3/han.3",
+        ".TH HAN 3\n.SH NAME\nhan \\- one\n.SH DESCRIPTION\n\xE4\xB8\xAD \xE2\x98\x83 \xE4\xB8\xAD\n");
+  Write("man3/one.3", ".TH ONE 3\n.SH NAME\none \\- two\n.SH DESCRIPTION\nsnow \xE2\x98\x83\n");
+  ASSERT_EQ(Velc({"--man", Dir, "-o", Dir + "/VEL.HLP"}), 0) << Err;
+  EXPECT_EQ(
+      Err,
+      Dir +
+          "/man3/han.3: warning: 3 characters without a code page 437 form or look-alike show as '?', the "
+          "first U+4E2D\n" +
+          Dir +
+          "/man3/one.3: warning: 1 character without a code page 437 form or look-alike shows as '?', "
+          "the first U+2603\n");
+}
+
 TEST_F(ManImport, TheSummaryShowsTheOutputsNameEscaped) {
   Write("man3/alpha.3", AlphaPage);
   std::ostringstream out, err;
   ASSERT_EQ(velc::RunManImport({"--man", Dir, "-o", Dir + "/\x1b[2J.hlp"}, out, err, true), 0) << err.str();
-  EXPECT_NE(err.str().find("velc: " + Dir + "/U+001B[2J.hlp: 1 pages"), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("velc: " + Dir + "/U+001B[2J.hlp: 1 page, 2 names, "), std::string::npos)
+      << err.str();
   EXPECT_EQ(err.str().find('\x1b'), std::string::npos) << err.str();
 }
 

@@ -321,12 +321,15 @@ void Render(const std::string& mandoc, const Found& f, unsigned cols, Rendered& 
     r.Why = why.empty() ? "mandoc ended with status " + std::to_string(run.Status) : why;
     return;
   }
-  if (!ParseRendered(run.Out, cols, r.Page.Lines, r.Page.Names)) {
+  if (!ParseRendered(run.Out, cols, r.Page.Lines, r.Page.Names, &r.Page.Lost)) {
     r.Why = "it renders to no text";
     return;
   }
   r.Ok = true;
 }
+
+// "1 page", "2 pages".
+std::string Count(size_t n, const char* what) { return std::to_string(n) + " " + what + (n == 1 ? "" : "s"); }
 
 int Fail(std::ostream& err, const std::string& what) {
   err << Printable("velc: " + what) << "\n" << ManUsage;
@@ -463,6 +466,10 @@ int RunManImport(const std::vector<std::string>& args, std::ostream& out, std::o
       continue;
     }
     ManPage page = std::move(rendered[i].Page);
+    if (page.Lost.Count > 0)
+      warn(f.Path, Count(page.Lost.Count, "character") + " without a code page 437 form or look-alike " +
+                       (page.Lost.Count == 1 ? "shows" : "show") + " as '?', the first " +
+                       CodePoint(page.Lost.First));
     page.Path = f.Path;
     page.Section = f.Section;
     page.Files = files[i];
@@ -485,11 +492,12 @@ int RunManImport(const std::vector<std::string>& args, std::ostream& out, std::o
     return 1;
   }
   if (progress)
-    err << "velc: " << Printable(output) << ": " << summary.Pages << " pages, " << summary.Names << " names, "
-        << summary.Topics << " topics, NameSize " << summary.NameSize << ", " << bytes.size() << " bytes"
+    err << "velc: " << Printable(output) << ": " << Count(summary.Pages, "page") << ", "
+        << Count(summary.Names, "name") << ", " << Count(summary.Topics, "topic") << ", NameSize "
+        << summary.NameSize << ", " << Count(bytes.size(), "byte")
         << (summary.LeftOutPages + summary.LeftOutNames > 0
-                ? "; left out " + std::to_string(summary.LeftOutPages) + " pages and " +
-                      std::to_string(summary.LeftOutNames) + " names (see above)"
+                ? "; left out " + Count(summary.LeftOutPages, "page") + " and " +
+                      Count(summary.LeftOutNames, "name") + " (see above)"
                 : std::string())
         << "\n";
   return 0;

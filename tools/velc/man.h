@@ -21,20 +21,28 @@ struct ManLine {
   std::string Attr;
 };
 
+// The characters of a page's text that code page 437 has no form or look-alike for, each shown
+// as '?': how many, and the first of them.
+struct Unshown {
+  size_t Count = 0;
+  uint32_t First = 0;
+};
+
 struct ManPage {
   std::string Path;                // the file, for messages
   std::string Section;             // from the file name: "3", "3type"
   std::vector<std::string> Files;  // names of the files that are this page: its own first, then links
   std::vector<std::string> Names;  // the names of its NAME section, in order
   std::vector<ManLine> Lines;
+  Unshown Lost;  // in Lines
 };
 
 // The formatter's output (UTF-8 with overstrikes for bold and underline) as lines: header and
 // footer lines dropped, trailing blanks dropped, lines wider than `cols` wrapped, characters
-// without a code page 437 form given a look-alike. `names` gets the names of the NAME section.
-// False when no text is left.
+// without a code page 437 form given a look-alike, or '?' when there is none (counted in `lost`).
+// `names` gets the names of the NAME section. False when no text is left.
 bool ParseRendered(const std::string& utf8, unsigned cols, std::vector<ManLine>& lines,
-                   std::vector<std::string>& names);
+                   std::vector<std::string>& names, Unshown* lost = nullptr);
 
 // UTF-8 text (a file name) in code page 437, with the look-alikes ParseRendered uses.
 std::string Cp437Text(const std::string& utf8);

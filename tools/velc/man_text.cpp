@@ -11,14 +11,14 @@ namespace {
 
 constexpr uint32_t Backspace = 8;
 
-// The characters of the formatter's UTF-8 output; a byte that is not UTF-8 reads as '?'.
+// The characters of the formatter's UTF-8 output; a byte that is not UTF-8 reads as U+FFFD.
 std::vector<uint32_t> Characters(const std::string& s) {
   std::vector<uint32_t> out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size();) {
     char32_t cp = 0;
     const int n = DecodeUtf8(std::string_view(s).substr(i), cp);
-    out.push_back(n > 0 ? static_cast<uint32_t>(cp) : '?');
+    out.push_back(n > 0 ? static_cast<uint32_t>(cp) : 0xFFFD);
     i += n > 0 ? static_cast<size_t>(n) : 1;
   }
   return out;
@@ -122,18 +122,22 @@ bool Lead(char c) {
 }  // namespace
 
 bool ParseRendered(const std::string& utf8, unsigned cols, std::vector<ManLine>& lines,
-                   std::vector<std::string>& names) {
+                   std::vector<std::string>& names, Unshown* lost) {
   lines.clear();
   names.clear();
   const std::vector<uint32_t> cps = Characters(utf8);
   std::vector<ManLine> raw;
+  std::vector<Unshown> rawLost;  // for each line of raw
   ManLine cur;
+  Unshown curLost;
   for (size_t i = 0; i < cps.size(); ++i) {
     uint32_t cp = cps[i];
     if (cp == '\n') {
       while (!cur.Text.empty() && cur.Text.back() == ' ') cur.Text.pop_back(), cur.Attr.pop_back();
       raw.push_back(std::move(cur));
+      rawLost.push_back(curLost);
       cur = {};
+      curLost = {};
       continue;
     }
     bool bold = false, under = false;
@@ -153,10 +157,14 @@ bool ParseRendered(const std::string& utf8, unsigned cols, std::vector<ManLine>&
     }
     if (cp < 0x20 || cp == 0x7F) continue;
     const std::string text = Cp437Of(cp);
+    if (text == "?" && cp != '?' && curLost.Count++ == 0) curLost.First = cp;
     cur.Text += text;
     cur.Attr.append(text.size(), static_cast<char>(bold ? 1 : under ? 2 : 0));
   }
-  if (!cur.Text.empty()) raw.push_back(std::move(cur));
+  if (!cur.Text.empty()) {
+    raw.push_back(std::move(cur));
+    rawLost.push_back(curLost);
+  }
 
   // The first and the last line that hold text are the header and the footer.
   size_t first = 0, last = raw.size();
@@ -178,6 +186,10 @@ bool ParseRendered(const std::string& utf8, unsigned cols, std::vector<ManLine>&
         joined += Trim(raw[k].Text);
       }
       names = NameLineNames(Trim(joined));
+    }
+    if (lost && rawLost[i].Count > 0) {
+      if (lost->Count == 0) lost->First = rawLost[i].First;
+      lost->Count += rawLost[i].Count;
     }
     if (blank && Blank(raw[i])) continue;  // one blank line is enough
     blank = Blank(raw[i]);

@@ -203,14 +203,15 @@ void ViewAround(int col, int row);
 void CursorAt(int col, int row);
 
 // tmuxclient.cpp: a command sent straight to the tmux server over its socket (the first field
-// of TMUX), as the tmux client program sends it. StartTmuxTalk connects and sends it, false
-// when that cannot be done at once; ReadTmuxTalk takes what has come whenever the socket is
+// of TMUX), as the tmux client program sends it, the environment left out when every command
+// names its target (`targeted`). StartTmuxTalk connects and sends it, false when that cannot be
+// done at once; ReadTmuxTalk takes what has come whenever the socket is
 // readable and tells where the answer stands; EndTmuxTalk closes the connection.
 struct TmuxTalk {
   int Sock = -1;
   TmuxReply Reply{MaxCaptureBytes};
 };
-bool StartTmuxTalk(const std::vector<std::string>& args, TmuxTalk& talk);
+bool StartTmuxTalk(const std::vector<std::string>& args, bool targeted, TmuxTalk& talk);
 TmuxReply::State ReadTmuxTalk(TmuxTalk& talk);
 void EndTmuxTalk(TmuxTalk& talk);
 // How long the server may take to answer over its socket before the program is asked instead.
@@ -218,7 +219,8 @@ inline constexpr Ms TalkLimit = ClientLimit / 2;
 
 // A tmux command (a command line of tmux commands, ";" between them) and its output, asked of the
 // tmux server: straight over its socket, or through one run of the tmux client program when the
-// socket cannot be used or gives an answer of another kind. AskTmux starts asking, false when
+// socket cannot be used or gives an answer of another kind; `targeted` when every command names
+// its target. AskTmux starts asking, false when
 // neither way could start; TmuxFd is what to wait on, until TmuxDue; TakeTmux takes what came, or
 // at TmuxDue gives up the way in use (the socket for the program, which has until ClientLimit
 // from the start), and is false once the question is over; EndTmux ends it, killing the program
@@ -231,7 +233,7 @@ struct TmuxQuestion {
   std::string Text;
   bool Answered = false;
 };
-bool AskTmux(const std::vector<std::string>& args, TmuxQuestion& q);
+bool AskTmux(const std::vector<std::string>& args, bool targeted, TmuxQuestion& q);
 int TmuxFd(const TmuxQuestion& q);
 Ms TmuxDue(const TmuxQuestion& q);
 bool TakeTmux(TmuxQuestion& q, Ms now);

@@ -142,7 +142,7 @@ bool AskTmuxProgram(TmuxQuestion& q) {
 // exited with 0 within ClientLimit.
 bool RunTmux(const std::vector<std::string>& args, std::string& out) {
   TmuxQuestion q;
-  bool running = AskTmux(args, q);
+  bool running = AskTmux(args, false, q);
   while (running) {
     const Ms now = Now();
     if (now >= TmuxDue(q)) {
@@ -166,11 +166,11 @@ unsigned VirtualConsole(unsigned major, unsigned minor) {
   return major == 4 && minor >= 1 && minor <= 63 ? minor : 0;  // tty1..tty63; ttyS0 is minor 64
 }
 
-bool AskTmux(const std::vector<std::string>& args, TmuxQuestion& q) {
+bool AskTmux(const std::vector<std::string>& args, bool targeted, TmuxQuestion& q) {
   q = TmuxQuestion{};
   q.Start = Now();
   q.Args = args;
-  return StartTmuxTalk(q.Args, q.Talk) || AskTmuxProgram(q);
+  return StartTmuxTalk(q.Args, targeted, q.Talk) || AskTmuxProgram(q);
 }
 
 int TmuxFd(const TmuxQuestion& q) { return q.Talk.Sock >= 0 ? q.Talk.Sock : q.Client.Out; }
@@ -217,7 +217,7 @@ bool AskTmuxPane(TmuxQuestion& q) {
   args.push_back(
       "#{cursor_x} #{cursor_y} #{cursor_flag} #{wrap_flag} #{insert_flag} #{origin_flag} #{keypad_flag} "
       "#{alternate_on} #{pane_width} #{pane_tty}");
-  return AskTmux(args, q);
+  return AskTmux(args, pane && *pane, q);
 }
 
 void ViewAround(int col, int row) {

@@ -194,7 +194,7 @@ void TmuxReply::Take(uint32_t type, std::string_view body) {
   }
 }
 
-bool StartTmuxTalk(const std::vector<std::string>& args, TmuxTalk& talk) {
+bool StartTmuxTalk(const std::vector<std::string>& args, bool targeted, TmuxTalk& talk) {
   talk = TmuxTalk{};
   // TMUX is the socket's path, a comma, and more that names the server's own process and session.
   const char* tmux = std::getenv("TMUX");
@@ -212,7 +212,9 @@ bool StartTmuxTalk(const std::vector<std::string>& args, TmuxTalk& talk) {
   client.Term = term != nullptr ? term : "";
   client.Cwd = getcwd(cwd, sizeof cwd) != nullptr ? cwd : "/";
   client.Pid = static_cast<int32_t>(getpid());
-  client.Environ = environ;
+  // The environment only tells the server which pane or client a command without a target
+  // means; sparing it spares the server some fifty messages.
+  client.Environ = targeted ? nullptr : environ;
   const std::string request = TmuxRequest(client, args);
   if (request.empty()) return false;
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);

@@ -238,6 +238,29 @@ TEST_F(HostEndToEnd, StartedOnTheAlternateScreenVelLeavesItOn) {
   for (int r : {0, 1, 2, 4}) EXPECT_EQ(RightTrimmed(rows[r]), ref[r]) << r;
 }
 
+// On a program's alternate screen vel draws the screen back as the program left it, each row
+// ending where it ended: a row in colour that the window covered does not come back longer,
+// with blanks of vel's past its text, and one that ends in blanks the program wrote keeps them.
+TEST_F(HostEndToEnd, OnTheAlternateScreenRowsComeBackNoLongerAndNoShorter) {
+  std::string rows = "\\033[?1049h\\033[H\\033[1;34m#include\\033[0m <stdio.h>\\r\\n";
+  for (int r = 2; r <= 20; ++r) {
+    const std::string colour = "\\033[3" + std::to_string(r % 8) + "m";
+    if (r % 3 == 0)
+      rows += colour + "row " + std::to_string(r) + " ends in blanks\\033[0m" + std::string(50, ' ');
+    else if (r % 3 == 1)
+      rows += colour + std::string(60, 'x') + "\\033[0m";
+    else
+      rows += "\\033(0lqqk\\033(B \\344\\270\\255 e\\314\\201 " + colour + "row " + std::to_string(r) +
+              "\\033[0m";
+    rows += "\\r\\n";
+  }
+  Launch(1, 22, Quote(Vel), "", "printf '" + rows + "\\033[22;1H'");  // no word: the topic index
+  ASSERT_TRUE(T.WaitForText("vel", "Topics"));
+  T.Keys("vel", {"Escape"});
+  ExpectAsBefore();
+  EXPECT_EQ(T.Format("vel", "#{alternate_on}"), "1");
+}
+
 // Over a full-screen program on a pane wider than vel's screen, vel draws the program's screen
 // back as it was: columns past the 255th, line drawing, overline, curly and double underline,
 // the underline's colour, a character with many combining marks, a joined emoji, and the colour

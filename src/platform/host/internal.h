@@ -164,6 +164,10 @@ bool WriteAll(int fd, std::string_view bytes);
 void GiveWay(int fd);
 inline constexpr Ms GiveWayWait{100};
 
+// The next frame is the last one, on a screen vel gives back drawn (the pane's own alternate
+// screen): its rows end where the screen's rows end, no longer with blanks vel wrote past them.
+void LastFrame();
+
 // The SGR parameters for a PC attribute in the given style ("0;..." form, without ESC [ and m).
 std::string AttrSgr(uint8_t attr, bool mono);
 

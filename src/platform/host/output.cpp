@@ -49,6 +49,10 @@ struct Mirror {
   std::vector<std::string> Sgrs{std::string()};        // index 0: none kept
   std::unordered_map<std::string, uint16_t> SgrIndex;  // where each kept colour stands in Sgrs
   std::vector<ShownCell> Shown;
+  // Per row of the screen: how many of its first columns the terminal may count as written
+  // since the row was last erased whole. Erasing part of a row leaves that as it was (tmux
+  // captures a row up to the last cell written, erased or not).
+  std::vector<int> Used;
   int ViewCol = 0, ViewRow = 0;  // the terminal's cells left of and above the screen's view
   std::vector<bool> Beyond;      // per row: the terminal has something right of the view
   // What the terminal showed outside the view, as runs of cells on one row (from column Col to
@@ -65,6 +69,7 @@ struct Mirror {
   bool SgrKnown = false;
   bool Clear = true;  // the next frame starts by erasing the terminal
   bool Fresh = true;  // nothing drawn since the last Invalidate
+  bool Last = false;  // the next frame is the last, on a screen given back drawn
   uint32_t Generation = 0;
   // The frame being built and the bytes to send, kept from frame to frame so that a frame
   // after the first takes no memory.
@@ -109,6 +114,7 @@ bool RewriteUpTo(std::string& out, int col, size_t limit) {
     if (fill.size() >= limit) return false;
   }
   out += fill;
+  M.Used[static_cast<size_t>(row - 1)] = std::max(M.Used[static_cast<size_t>(row - 1)], col - M.ViewCol - 1);
   M.DrawCol = col;
   return true;
 }
@@ -244,6 +250,7 @@ void DrawCells(std::string& out) {
         }
         s1 = want1;
         s2 = want2;
+        M.Used[static_cast<size_t>(r)] = std::max(M.Used[static_cast<size_t>(r)], c + 2);
         ++c;
         continue;
       }
@@ -277,8 +284,60 @@ void DrawCells(std::string& out) {
       }
       Advance(left + c, 1);
       s = {ch, attr, orig, true};
+      M.Used[static_cast<size_t>(r)] = std::max(M.Used[static_cast<size_t>(r)], c + 1);
     }
   }
+}
+
+// How many of row `r`'s first columns (from 0) hold something: what the capture had there, up
+// to its last cell, or what vel wrote since; past them lie only cells the capture had nothing in.
+int RowEnd(const uint8_t* cells, const uint8_t* written, int r, int cols) {
+  for (int c = cols; c > 0; --c) {
+    const size_t i = static_cast<size_t>(r * M.Cols + c - 1);
+    const OriginalCell& o = M.Start[i];
+    if (o.TextAt != 0 || o.Width != 1 || !AsAtStart(written, i, cells[2 * i], cells[2 * i + 1])) return c;
+  }
+  return 0;
+}
+
+// The last frame on a screen given back drawn: every row ends where it ends on the screen, as
+// the terminal will tell it to whoever reads it back. A row written past its end is erased whole
+// and drawn again; one that the terminal holds shorter gets its last cell written.
+void DrawRowsAsCaptured(std::string& out) {
+  // Only where the terminal's rows are the screen's: erasing a row whole must take nothing else.
+  const bool own = M.ViewCol == 0 && M.TermCols <= M.Cols;
+  const uint8_t* cells = ScreenCells();
+  const uint8_t* written = WrittenCells();
+  const int rows = std::clamp(M.TermRows - M.ViewRow, 0, M.Rows), cols = std::clamp(M.TermCols, 0, M.Cols);
+  for (int r = 0; own && r < rows; ++r) {
+    if (M.Used[static_cast<size_t>(r)] <= RowEnd(cells, written, r, cols)) continue;
+    Move(out, M.ViewRow + r + 1, 1);
+    Colour(out, "0");
+    out += "\x1b[2K";
+    for (int c = 0; c < M.Cols; ++c) M.Shown[static_cast<size_t>(r * M.Cols + c)] = {0x20, 0x07, false, true};
+    M.Used[static_cast<size_t>(r)] = 0;
+  }
+  DrawCells(out);
+  bool shorter = false;
+  for (int r = 0; own && r < rows; ++r) {
+    const int end = RowEnd(cells, written, r, cols);
+    if (M.Used[static_cast<size_t>(r)] >= end) continue;
+    // tmux takes no blank in the default colours written past what a row holds, with autowrap
+    // off: the cell is written over something else.
+    Move(out, M.ViewRow + r + 1, end);
+    out += 'X';
+    M.DrawRow = M.DrawCol = 0;
+    const size_t i = static_cast<size_t>(r * M.Cols + end - 1);
+    M.Shown[i].Known = false;
+    if (M.Start[i].Width == 0 && end > 1) M.Shown[i - 1].Known = false;  // drawn with its leader
+    shorter = true;
+  }
+  if (!shorter) return;
+  // Written, not erased: an erased cell does not count.
+  const bool erase = M.Style.Erase;
+  M.Style.Erase = false;
+  DrawCells(out);
+  M.Style.Erase = erase;
 }
 
 void PlaceCursor(std::string& out, bool drew) {
@@ -347,6 +406,7 @@ void StartOutput(OutputStyle style) {
   M.Texts.reserve(2 * M.Start.size() + 1);  // a character and its end for every cell
   M.Shown.assign(M.Start.size(), ShownCell{});
   M.Beyond.assign(static_cast<size_t>(M.Rows), false);
+  M.Used.assign(static_cast<size_t>(M.Rows), M.Cols);
 }
 
 OutputStyle CurrentOutputStyle() { return M.Style; }
@@ -435,6 +495,11 @@ void SetTerminalSize(int cols, int rows) {
   M.TermRows = std::max(rows, 1);
 }
 
+void LastFrame() {
+  M.Last = true;
+  M.Fresh = true;
+}
+
 void Invalidate() {
   for (ShownCell& s : M.Shown) s.Known = false;
   M.Cursor = ShownCursor{};
@@ -459,6 +524,7 @@ void RenderFrame(std::string& out) {
       M.Sgr = "0";
       M.SgrKnown = true;
       for (ShownCell& s : M.Shown) s = {0x20, 0x07, false, true};
+      std::fill(M.Used.begin(), M.Used.end(), 0);
     } else {
       outside = true;
     }
@@ -473,7 +539,12 @@ void RenderFrame(std::string& out) {
     M.DrawRow = M.DrawCol = 0;  // where the piece ended is not known
     M.SgrKnown = false;
   }
-  DrawCells(body);
+  if (M.Last) {
+    M.Last = false;
+    DrawRowsAsCaptured(body);
+  } else {
+    DrawCells(body);
+  }
   const bool drew = !body.empty();
   if (drew && (!M.Cursor.Known || M.Cursor.Visible)) {
     out += "\x1b[?25l";  // hidden while drawing

@@ -205,8 +205,9 @@ void StopHost() {
   if (Terminate) GiveWay(H.Tty);
   const bool leftAltScreen = H.AltScreen && !H.PaneAltScreen;
   // On the pane's own alternate screen the screen as vel leaves it, the shell's messages
-  // included, is drawn before the modes come back.
+  // included, is drawn before the modes come back, its rows as long as they were.
   const bool drawBack = H.AltScreen && H.PaneAltScreen;
+  if (drawBack) LastFrame();
   if (drawBack) [[maybe_unused]]
     bool ok = Flush(H.Tty);
   StopTerminal();

@@ -468,6 +468,26 @@ TEST_F(HostEndToEnd, KeypadEnterFollowsLikeEnter) {
   ExpectAsBefore();
 }
 
+TEST_F(HostEndToEnd, ATerminalOfItsOwnInsideThePaneIsNotThePane) {
+  // script only passes the pane on: its terminal has the pane's size, and vel gives help on the
+  // pane's word. Made smaller, as an editor's terminal window is, the inner terminal has a
+  // screen of its own, which tmux cannot show vel: no word, so the topic index.
+  const struct {
+    const char* Inside;
+    bool ThePane;
+  } cases[] = {{"true", true}, {"stty rows 12", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Inside);
+    Relaunch();
+    Launch(5, 3, "script -qec " + Quote(std::string(c.Inside) + "; " + Quote(Vel)) + " /dev/null");
+    ASSERT_TRUE(T.WaitForText("vel", "puts")) << T.Capture("vel", false);
+    EXPECT_EQ(T.Capture("vel", false).find("Writes formatted text.") != std::string::npos, c.ThePane)
+        << T.Capture("vel", false);
+    T.Keys("vel", {"Escape"});
+    ASSERT_TRUE(WaitExit()) << T.Capture("vel", false);
+  }
+}
+
 TEST_F(HostEndToEnd, MessagesStayOnTheScreenAfterExit) {
   // strcpy has no text: the message comes, then the topic index, which Esc leaves.
   Launch(4, 4, Quote(Vel));

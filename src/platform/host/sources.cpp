@@ -216,7 +216,7 @@ bool AskTmuxPane(TmuxQuestion& q) {
   if (pane && *pane) args.insert(args.end(), {"-t", pane});
   args.push_back(
       "#{cursor_x} #{cursor_y} #{cursor_flag} #{wrap_flag} #{insert_flag} #{origin_flag} #{keypad_flag} "
-      "#{alternate_on} #{pane_width} #{pane_tty}");
+      "#{alternate_on} #{pane_width} #{pane_height} #{pane_tty}");
   return AskTmux(args, pane && *pane, q);
 }
 
@@ -237,13 +237,24 @@ bool UseTmuxPane(std::string& out, int col, int row) {
       last == std::string::npos ? std::string_view(out) : std::string_view(out).substr(last + 1);
   // The numbers of the format, then the pane's terminal; a field that is missing or no number
   // keeps its usual value.
-  long v[9] = {0, 0, 1, 1, 0, 0, 0, 0, 0};
-  std::string_view f[10];
-  const size_t got = Fields(cursor, f, 10);
+  long v[10] = {0, 0, 1, 1, 0, 0, 0, 0, 0, 0};
+  std::string_view f[11];
+  const size_t got = Fields(cursor, f, 11);
   if (got < 2) return false;
-  for (size_t i = 0; i < 9 && i < got; ++i)
+  for (size_t i = 0; i < 10 && i < got; ++i)
     if (!FieldNumber(f[i], v[i]) && i < 2) return false;
-  const long x = v[0], y = v[1], width = v[8];
+  const long x = v[0], y = v[1], width = v[8], height = v[9];
+  const std::string paneTty(got == 11 ? f[10] : std::string_view());
+  struct stat paneStat = {};
+  const dev_t ours = ControllingTerminal();
+  const bool known = !paneTty.empty() && stat(paneTty.c_str(), &paneStat) == 0 && ours != 0;
+  H.PaneIsOurs = known && paneStat.st_rdev == ours;
+  // A terminal of its own inside the pane (an editor's terminal window, a terminal emulator run
+  // in it) shows a screen of its own: the pane's is not vel's. A program that only passes the
+  // pane on (script, a pty of sudo's) leaves vel a terminal of the pane's size, and the pane's
+  // screen. A popup is no pane's own, and reads the pane it was opened over.
+  if (known && !H.PaneIsOurs && EnvSet("TMUX_PANE") && (width != TerminalCols() || height != TerminalRows()))
+    return false;
   // Numbers past any terminal's size read as just past it.
   const auto cell = [](long n) { return static_cast<int>(std::clamp(n + 1, 1L, 1L << 20)); };
   if (col == 0 || row == 0) {
@@ -254,10 +265,6 @@ bool UseTmuxPane(std::string& out, int col, int row) {
   const long top = ViewRow(), left = ViewCol();
   const bool shown = v[2] != 0, wrap = v[3] != 0, insert = v[4] != 0, origin = v[5] != 0, keypad = v[6] != 0,
              alt = v[7] != 0;
-  const std::string paneTty(got == 10 ? f[9] : std::string_view());
-  struct stat paneStat = {};
-  H.PaneIsOurs =
-      !paneTty.empty() && stat(paneTty.c_str(), &paneStat) == 0 && paneStat.st_rdev == ControllingTerminal();
   // tmux shows a cursor that waits to wrap one column past the last.
   // Drawn again at the end, the last cell of its row must be the screen's.
   H.PanePendingWrap = H.PaneIsOurs && wrap && width > 0 && x >= width && width == left + ScreenCols() &&

@@ -340,14 +340,14 @@ std::string CellsNotInVelsColours(const std::string& capture, const std::string&
 }
 
 // Over a screen whose colours map to the window's own (bold yellow on blue, and a truecolour
-// near it, read as 1Eh, the help text's colour), every cell of the help window, of the topic
-// list in it and of the topic index is drawn in vel's colours, also where the cell beneath
-// holds the same character; after Esc the pane is as it was. Started by hand and with the
-// screen handed on standard input.
+// near it, read as 1Eh, the help text's colour; bold yellow on red, the selection's 4Eh), every
+// cell of the help window, of the topic list in it and of the topic index is drawn in vel's
+// colours, also where the cell beneath holds the same character; after Esc the pane is as it
+// was. Started by hand and with the screen handed on standard input.
 TEST_F(HostEndToEnd, WindowsOverAScreenInTheirOwnColoursAreDrawnInVelsColours) {
   const std::string line = "int printf(const char * restrict format, ...);   char *strcpy(char *d, char *s);";
   ASSERT_EQ(line.size(), 80u);
-  for (const std::string sgr : {"1;33;44", "38;2;250;250;80;48;2;0;0;170"})
+  for (const std::string sgr : {"1;33;44", "38;2;250;250;80;48;2;0;0;170", "1;33;41"})
     for (const bool handed : {false, true}) {
       SCOPED_TRACE(sgr + (handed ? " handed" : " by hand"));
       std::string screen = "#include <stdio.h>\n";

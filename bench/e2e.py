@@ -15,8 +15,8 @@ each contender once (the order turns from round to round) and the medians are re
     read once its first screen is in, before its key (the exec gives it an address space of
     its own, so nothing of the starter counts).
 In tmux vel runs twice over: as the documented binding starts it (the pane's screen captured
-into a file and handed on standard input, the cursor given with --cursor: no tmux client, no
-cursor report), and started by hand in the pane (one command to the tmux server over its socket,
+into a paste buffer, which vel reads over the server's socket, the cursor given with --cursor: no
+tmux client, no cursor report), and started by hand in the pane (one command to the tmux server over its socket,
 which tells the cursor too). Then, in tmux, one run of vel recorded with pipe-pane gives the
 bytes written to the terminal for the first frame, a page turn (PgDn), a selection move (Right),
 a full repaint (SIGWINCH) and leaving (Esc), and the cursor reports it asks; and one run under
@@ -164,23 +164,19 @@ def wrap_main(go, result, argv, hand=False):
     """Runs inside the tmux pane: waits for the go signal, prints the word (so that the pane
     shows it at the cursor), then times the program and records its peak memory (its own
     process's, and those of the children it waited for). With hand, the pane's screen is first
-    captured into a file, as the documented binding does inside the tmux server, and the
-    program gets it on its standard input."""
+    captured into a paste buffer, as the documented binding does inside the tmux server, and the
+    program is told its name with --tmux-buffer, as the binding's popup tells it."""
     with open(go, "rb") as f:
         f.read(1)
     os.write(1, WORD.encode())
-    screen = None
     if hand:
-        path = result + ".screen"
-        with open(path, "wb") as f:
-            subprocess.run(["tmux", "capture-pane", "-p", "-e", "-N", "-t", os.environ["TMUX_PANE"]], stdout=f,
-                           check=True)
-        screen = os.open(path, os.O_RDONLY)
+        buffer = "velbench%d" % os.getpid()
+        subprocess.run(["tmux", "capture-pane", "-e", "-N", "-b", buffer, "-t", os.environ["TMUX_PANE"]], check=True)
+        argv = argv + ["--tmux-buffer", buffer]
     # posix_spawn returns once the program runs; the pid goes to the script, which reads the
     # program's own peak memory (VmHWM) while the program waits for its key.
-    actions = [(os.POSIX_SPAWN_DUP2, screen, 0)] if screen is not None else []
     t0 = now_ns()
-    pid = os.posix_spawnp(argv[0], argv, os.environ, file_actions=actions)
+    pid = os.posix_spawnp(argv[0], argv, os.environ)
     with open(result + ".pid", "w") as f:
         f.write(str(pid))
     _, status = os.waitpid(pid, 0)

@@ -8,24 +8,22 @@
 # help on the word under the pointer.
 #
 # Both work inside the tmux server, without a tmux client on the way: capture-pane takes the
-# pane's screen into a buffer, save-buffer writes it to a file beside the server's socket (a
-# directory only you can read), one file for each client, and a borderless popup over the pane
-# runs vel on that file with the cursor, then removes the file. The word under the pointer reaches vel with its quotes, $, ` and \ left out.
+# pane's screen into a paste buffer of the client's own, and a borderless popup over the pane
+# runs vel with the cursor and that buffer, which vel reads from the server and deletes. The
+# screen's text is never written to a file. The word under the pointer reaches vel with its quotes, $, ` and \ left out.
 bind-key h run-shell -C "\
-capture-pane -eN -b vel -t '#{pane_id}' \
+capture-pane -eN -b 'vel#{client_pid}' -t '#{pane_id}' \
 -S '#{?pane_in_mode,-#{scroll_position},0}' \
 -E '#{?pane_in_mode,#{e|-:#{pane_height},#{e|+:#{scroll_position},1}},-}' ;\
-save-buffer -b vel '##{socket_path}.vel#{client_pid}' ; delete-buffer -b vel ;\
 display-popup -BE -t '#{pane_id}' -d '##{pane_current_path}' \
 -x '##{popup_pane_left}' -y '##{popup_pane_top}' \
 -w #{pane_width} -h #{pane_height} \
-'vel --cursor #{e|+:1,#{?pane_in_mode,#{copy_cursor_x},#{cursor_x}}},#{e|+:1,#{?pane_in_mode,#{copy_cursor_y},#{cursor_y}}} < #{q:socket_path}.vel#{client_pid}; rm -f #{q:socket_path}.vel#{client_pid}'"
+'vel --cursor #{e|+:1,#{?pane_in_mode,#{copy_cursor_x},#{cursor_x}}},#{e|+:1,#{?pane_in_mode,#{copy_cursor_y},#{cursor_y}}} --tmux-buffer vel#{client_pid}'"
 bind-key -n C-MouseDown3Pane run-shell -C "\
-capture-pane -eN -b vel -t '#{pane_id}' \
+capture-pane -eN -b 'vel#{client_pid}' -t '#{pane_id}' \
 -S '#{?pane_in_mode,-#{scroll_position},0}' \
 -E '#{?pane_in_mode,#{e|-:#{pane_height},#{e|+:#{scroll_position},1}},-}' ;\
-save-buffer -b vel '##{socket_path}.vel#{client_pid}' ; delete-buffer -b vel ;\
 display-popup -BE -t '#{pane_id}' -d '##{pane_current_path}' \
 -x '##{popup_pane_left}' -y '##{popup_pane_top}' \
 -w #{pane_width} -h #{pane_height} \
-'vel --cursor #{e|+:1,#{mouse_x}},#{e|+:1,#{mouse_y}} -- \"#{s/['\"\$\`\\\\]//:mouse_word}\" < #{q:socket_path}.vel#{client_pid}; rm -f #{q:socket_path}.vel#{client_pid}'"
+'vel --cursor #{e|+:1,#{mouse_x}},#{e|+:1,#{mouse_y}} --tmux-buffer vel#{client_pid} -- \"#{s/['\"\$\`\\\\]//:mouse_word}\"'"

@@ -24,7 +24,8 @@ struct CommandLine {
   std::string Word;  // as given, in the caller's encoding
   bool HaveCursor = false;
   uint16_t CursorCol = 0, CursorRow = 0;
-  std::string Error;  // not empty: a usage error, said in one line
+  std::string Buffer;  // --tmux-buffer: the tmux paste buffer that holds the screen
+  std::string Error;   // not empty: a usage error, said in one line
 };
 CommandLine ParseCommandLine(int argc, const char* const* argv);
 // The caller's word in code page 437, as the screen's characters are read: UTF-8 mapped

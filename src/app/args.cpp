@@ -1,4 +1,5 @@
-// The command line: `vel`, `vel WORD`, `vel -- WORD`, `--cursor COL,ROW`, `--help`, `--version`,
+// The command line: `vel`, `vel WORD`, `vel -- WORD`, `--cursor COL,ROW`, `--tmux-buffer NAME`,
+// `--help`, `--version`,
 // and the caller's word in the screen's code page. Parsing only: what the forms mean is the
 // shell's and the host's business.
 #include <cstring>
@@ -72,6 +73,15 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       if (!ParseCursor(value, line))
         return fail("--cursor needs COL,ROW from 1 to " + std::to_string(MaxCoordinate) + ", not '" +
                     std::string(value) + "'");
+    } else if (!words && (arg == "--tmux-buffer" || arg.starts_with("--tmux-buffer="))) {
+      if (arg.size() > 13) {
+        line.Buffer = arg.substr(14);
+      } else if (i + 1 < argc) {
+        line.Buffer = argv[++i];
+      } else {
+        return fail("--tmux-buffer needs the name of a buffer");
+      }
+      if (line.Buffer.empty()) return fail("--tmux-buffer needs the name of a buffer");
     } else if (!words && arg.size() > 1 && arg[0] == '-') {
       return fail("unknown option '" + std::string(arg) + "'");
     } else if (line.HaveWord) {

@@ -36,6 +36,9 @@ constexpr const char* Usage =
     "\n"
     "Options:\n"
     "  --cursor COL,ROW  the cursor of the screen on standard input, from 1,1\n"
+    "  --tmux-buffer NAME\n"
+    "                    with --cursor: the screen is in tmux's paste buffer NAME (as\n"
+    "                    capture-pane -e writes it) instead; the buffer is then deleted\n"
     "  --help            show this text\n"
     "  --version         show the version\n";
 
@@ -74,6 +77,7 @@ int main(int argc, char** argv) {
   start.HaveCursor = line.HaveCursor;
   start.CursorCol = line.CursorCol;
   start.CursorRow = line.CursorRow;
+  start.Buffer = line.Buffer;
   if (vel::StartHost(start, error) != 0) {
     std::fprintf(stderr, "vel: %s\n", vel::Printable(error).c_str());
     return 1;

@@ -73,6 +73,29 @@ TEST(CommandLine, TheCursorOfAHandedScreen) {
   }
 }
 
+TEST(CommandLine, TheTmuxBufferThatHoldsTheScreen) {
+  struct Case {
+    std::vector<const char*> args;
+    const char* buffer;  // nullptr: refused
+  } cases[] = {
+      {{"--cursor", "5,3", "--tmux-buffer", "vel123"}, "vel123"},
+      {{"--tmux-buffer=vel7", "--cursor=1,1", "--", "word"}, "vel7"},
+      {{"--", "--tmux-buffer", "x"}, nullptr},  // a word, then a second one
+      {{"--tmux-buffer"}, nullptr},
+      {{"--tmux-buffer="}, nullptr},
+  };
+  for (const auto& c : cases) {
+    const CommandLine line = Parse(c.args);
+    if (c.buffer == nullptr) {
+      EXPECT_NE(line.Error, "") << c.args.size();
+      continue;
+    }
+    EXPECT_EQ(line.Error, "");
+    EXPECT_EQ(line.Buffer, c.buffer);
+  }
+  EXPECT_EQ(Parse({"--", "--tmux-buffer"}).Word, "--tmux-buffer");
+}
+
 TEST(CommandLine, UnknownOptionsAndSecondWordsAreUsageErrors) {
   struct Case {
     std::vector<const char*> args;

@@ -55,6 +55,21 @@ TEST(TmuxReply, AnAnswerFromTmuxReadsTheSameInPiecesOfAnySize) {
   }
 }
 
+// save-buffer to "-", as tmux 3.3 answers it: the stream opens with the name "-", which is the
+// client's standard output itself.
+TEST(TmuxReply, ABufferSavedToStandardOutputIsOutput) {
+  const std::string saved = BYTES(
+      "\x2f\x01\x00\x00\x1e\x00\x00\x00\x08\x00\x00\x00\xff\xff\xff\xff\x03\x00\x00\x00\x01\x00\x00\x00"
+      "\x00\x02\x00\x00\x2d\x00"
+      "\x30\x01\x00\x00\x19\x00\x00\x00\x08\x00\x00\x00\xff\xff\xff\xff\x03\x00\x00\x00hello"
+      "\x32\x01\x00\x00\x14\x00\x00\x00\x08\x00\x00\x00\xff\xff\xff\xff\x03\x00\x00\x00"
+      "\xcb\x00\x00\x00\x14\x00\x00\x00\x08\x00\x00\x00\xff\xff\xff\xff\x00\x00\x00\x00");
+  TmuxReply r(MaxTmuxMessage);
+  EXPECT_EQ(r.Feed(saved), TmuxReply::State::Exited);
+  EXPECT_EQ(r.ExitStatus(), 0);
+  EXPECT_EQ(r.Out(), "hello");
+}
+
 TEST(TmuxReply, ARefusalIsAnExitWithoutOutput) {
   TmuxReply r(MaxTmuxMessage);
   EXPECT_EQ(r.Feed(Refused), TmuxReply::State::Exited);

@@ -128,6 +128,9 @@ bool Flush(int fd);
 struct HostStart {
   bool HaveCursor = false;
   uint16_t CursorCol = 0, CursorRow = 0;  // the terminal's cell, from 1
+  // Not empty, with a cursor: the screen is in this tmux paste buffer (as `capture-pane -e`
+  // writes it), which is read and then deleted, instead of on standard input.
+  std::string Buffer;
 };
 
 // Opens the controlling terminal, sizes the in-memory screen to it (at most 255 each way), fills

@@ -255,6 +255,9 @@ bool ReadConsole(int reportCol, int reportRow);
 // HandedLimit, whichever ends first, and loads what came (LoadHandedScreen). False when nothing
 // came.
 bool ReadHandedScreen(int wrapCols);
+// The same from the tmux paste buffer `name`, which is then deleted (the documented binding
+// captures the pane into it, so that the screen's text never lands in a file).
+bool ReadTmuxBuffer(const std::string& name);
 inline constexpr size_t MaxHandedBytes = size_t{4} << 20;  // 255x255 cells with their colours, with room
 inline constexpr Ms HandedLimit{2000};
 // Shows the shell's messages on the tmux client's status line until a key is pressed, so that

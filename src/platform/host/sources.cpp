@@ -139,10 +139,10 @@ bool AskTmuxProgram(TmuxQuestion& q) {
 }
 
 // Runs a tmux command and collects its output, waiting for nothing else. True when it ran and
-// exited with 0 within ClientLimit.
-bool RunTmux(const std::vector<std::string>& args, std::string& out) {
+// exited with 0 within ClientLimit. `targeted` as for AskTmux.
+bool RunTmux(const std::vector<std::string>& args, std::string& out, bool targeted = false) {
   TmuxQuestion q;
-  bool running = AskTmux(args, false, q);
+  bool running = AskTmux(args, targeted, q);
   while (running) {
     const Ms now = Now();
     if (now >= TmuxDue(q)) {
@@ -278,6 +278,16 @@ bool UseTmuxPane(std::string& out, int col, int row) {
   H.PaneKeypad = keypad;
   LoadCapture(last == std::string::npos ? std::string_view() : std::string_view(out).substr(0, last + 1));
   CursorAt(cell(x), cell(y));
+  return true;
+}
+
+bool ReadTmuxBuffer(const std::string& name) {
+  std::string text;
+  // The command needs nothing of vel's environment.
+  if (!RunTmux({"save-buffer", "-b", name, "-", ";", "delete-buffer", "-b", name}, text, true) ||
+      text.empty())
+    return false;
+  LoadHandedScreen(text, 0);
   return true;
 }
 

@@ -50,6 +50,11 @@ uint16_t EndKey() {
 // the caller's cursor, else kitty's pipe data. False when no cursor is known or no screen is
 // handed.
 bool HandedCursor(const HostStart& start, int& col, int& row, int& wrapCols) {
+  if (!start.Buffer.empty() && start.HaveCursor) {
+    col = start.CursorCol;
+    row = start.CursorRow;
+    return true;
+  }
   if (isatty(0)) return false;
   if (start.HaveCursor) {
     col = start.CursorCol;
@@ -169,7 +174,8 @@ int StartHost(const HostStart& start, std::string& error) {
     H.InPopup = underTmux && !EnvSet("TMUX_PANE");
     InstallSignals();
     ViewAround(handCol, handRow);
-    [[maybe_unused]] bool read = ReadHandedScreen(wrapCols);
+    [[maybe_unused]] bool read =
+        start.Buffer.empty() ? ReadHandedScreen(wrapCols) : underTmux && ReadTmuxBuffer(start.Buffer);
     CursorAt(handCol, handRow);
   } else {
     // Signals are ours before the cursor report, which turns echo off while it waits.

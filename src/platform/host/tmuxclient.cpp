@@ -148,10 +148,13 @@ void TmuxReply::Take(uint32_t type, std::string_view body) {
   switch (type) {
     case MsgWriteOpen: {
       // The stream, the client's descriptor it stands for, flags, and a file name, which only a
-      // command that writes to a file of the client's gives.
+      // command that writes to a file of the client's gives; "-" (save-buffer's standard
+      // output) is the descriptor itself.
       const int32_t fd = body.size() >= 12 ? Int32(body, 4) : -1;
+      std::string_view name = body.size() > 12 ? body.substr(12) : std::string_view();
+      name = name.substr(0, name.find('\0'));
       if (s != nullptr || StreamCount == MaxStreams || (fd != 1 && fd != 2) ||
-          (body.size() > 12 && body[12] != 0)) {
+          (!name.empty() && name != "-")) {
         Status = State::Unexpected;
         return;
       }

@@ -488,6 +488,18 @@ TEST_F(HostEndToEnd, ATerminalOfItsOwnInsideThePaneIsNotThePane) {
   }
 }
 
+TEST_F(HostEndToEnd, HalfOfAWideCharacterBesideTheWindowIsABlank) {
+  // 中 stands on columns 9 and 10 of row 8; the window's frame covers column 10. A terminal
+  // shows the half left over as a blank, and so does vel, and afterwards the character is back.
+  Launch(5, 3, Quote(Vel), "", "printf '\\033[8;1H12345678\\344\\270\\255\\346\\226\\207 wide\\033[3;5H'");
+  ASSERT_TRUE(T.WaitForText("vel", "Writes formatted text."));
+  const std::string row = T.Rows("vel")[7];
+  EXPECT_EQ(row.substr(0, 9), "12345678 ") << row;
+  EXPECT_NE(row.find("\u2502"), std::string::npos) << row;  // the frame beside it
+  T.Keys("vel", {"Escape"});
+  ExpectAsBefore();
+}
+
 TEST_F(HostEndToEnd, MessagesStayOnTheScreenAfterExit) {
   // strcpy has no text: the message comes, then the topic index, which Esc leaves.
   Launch(4, 4, Quote(Vel));

@@ -240,12 +240,15 @@ void DrawCells(std::string& out) {
           out += OriginalText(o);
           Advance(left + c, 2);
         } else {
-          Colour(out, CachedAttrSgr(attr, M.Style.Mono));
-          Glyph(out, ch);
+          // A half that is still the screen's shows as a terminal shows half of a wide
+          // character: a blank, in the character's colours.
+          const bool keep2 = o.TextAt != 0 && AsAtStart(written, i + 1, ch2, attr2);
+          Colour(out, same ? M.Sgrs[o.Sgr] : CachedAttrSgr(attr, M.Style.Mono));
+          Glyph(out, same ? ' ' : ch);
           Advance(left + c, 1);
           Move(out, top + r, left + c + 1);
-          Colour(out, CachedAttrSgr(attr2, M.Style.Mono));
-          Glyph(out, ch2);
+          Colour(out, keep2 ? M.Sgrs[o.Sgr] : CachedAttrSgr(attr2, M.Style.Mono));
+          Glyph(out, keep2 ? ' ' : ch2);
           Advance(left + c + 1, 1);
         }
         s1 = want1;

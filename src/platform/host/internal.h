@@ -242,6 +242,9 @@ int TmuxFd(const TmuxQuestion& q);
 Ms TmuxDue(const TmuxQuestion& q);
 bool TakeTmux(TmuxQuestion& q, Ms now);
 bool EndTmux(TmuxQuestion& q);
+// Waits for the answer of a question asked (`running`: AskTmux's result) until it is over, then
+// ends it (EndTmux).
+bool AwaitTmux(bool running, TmuxQuestion& q);
 // The tmux pane's cells and cursor in one command: AskTmuxPane asks for them; UseTmuxPane fills
 // the in-memory screen and cursor from the answer, with the view around the pane's cursor, or
 // around the cell at `col`, `row` (from 1) when those are not 0; false when tmux gave nothing
@@ -256,8 +259,10 @@ bool ReadConsole(int reportCol, int reportRow);
 // came.
 bool ReadHandedScreen(int wrapCols);
 // The same from the tmux paste buffer `name`, which is then deleted (the documented binding
-// captures the pane into it, so that the screen's text never lands in a file).
-bool ReadTmuxBuffer(const std::string& name);
+// captures the pane into it, so that the screen's text never lands in a file): AskTmuxBuffer
+// asks for it, UseTmuxBuffer waits for the answer, if it was asked for (`asked`), and loads it.
+bool AskTmuxBuffer(const std::string& name, TmuxQuestion& q);
+bool UseTmuxBuffer(bool asked, TmuxQuestion& q);
 inline constexpr size_t MaxHandedBytes = size_t{4} << 20;  // 255x255 cells with their colours, with room
 inline constexpr Ms HandedLimit{2000};
 // Shows the shell's messages on the tmux client's status line until a key is pressed, so that

@@ -142,7 +142,14 @@ bool AskTmuxProgram(TmuxQuestion& q) {
 // exited with 0 within ClientLimit. `targeted` as for AskTmux.
 bool RunTmux(const std::vector<std::string>& args, std::string& out, bool targeted = false) {
   TmuxQuestion q;
-  bool running = AskTmux(args, targeted, q);
+  const bool ok = AwaitTmux(AskTmux(args, targeted, q), q);
+  out = std::move(q.Text);
+  return ok;
+}
+
+}  // namespace
+
+bool AwaitTmux(bool running, TmuxQuestion& q) {
   while (running) {
     const Ms now = Now();
     if (now >= TmuxDue(q)) {
@@ -155,12 +162,8 @@ bool RunTmux(const std::vector<std::string>& args, std::string& out, bool target
     if (r < 0) break;
     if (r > 0) running = TakeTmux(q, Now());
   }
-  const bool ok = EndTmux(q);
-  out = std::move(q.Text);
-  return ok;
+  return EndTmux(q);
 }
-
-}  // namespace
 
 unsigned VirtualConsole(unsigned major, unsigned minor) {
   return major == 4 && minor >= 1 && minor <= 63 ? minor : 0;  // tty1..tty63; ttyS0 is minor 64
@@ -281,13 +284,14 @@ bool UseTmuxPane(std::string& out, int col, int row) {
   return true;
 }
 
-bool ReadTmuxBuffer(const std::string& name) {
-  std::string text;
+bool AskTmuxBuffer(const std::string& name, TmuxQuestion& q) {
   // The command needs nothing of vel's environment.
-  if (!RunTmux({"save-buffer", "-b", name, "-", ";", "delete-buffer", "-b", name}, text, true) ||
-      text.empty())
-    return false;
-  LoadHandedScreen(text, 0);
+  return AskTmux({"save-buffer", "-b", name, "-", ";", "delete-buffer", "-b", name}, true, q);
+}
+
+bool UseTmuxBuffer(bool asked, TmuxQuestion& q) {
+  if (!AwaitTmux(asked, q) || q.Text.empty()) return false;
+  LoadHandedScreen(q.Text, 0);
   return true;
 }
 

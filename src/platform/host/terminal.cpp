@@ -161,7 +161,8 @@ int StartHost(const HostStart& start, std::string& error) {
   }
   // The pane is asked for first, so that tmux answers while the screen and the signals are set up.
   TmuxQuestion pane;
-  const bool asked = !handed && underTmux && AskTmuxPane(pane);
+  const bool asked =
+      underTmux && (handed ? !start.Buffer.empty() && AskTmuxBuffer(start.Buffer, pane) : AskTmuxPane(pane));
   InitScreen(static_cast<uint8_t>(std::min(cols, MaxScreenCols)),
              static_cast<uint8_t>(std::min(rows, MaxScreenRows)));
   const bool mono = EnvSet("NO_COLOR") || TerminalHasNoColours();
@@ -175,7 +176,7 @@ int StartHost(const HostStart& start, std::string& error) {
     InstallSignals();
     ViewAround(handCol, handRow);
     [[maybe_unused]] bool read =
-        start.Buffer.empty() ? ReadHandedScreen(wrapCols) : underTmux && ReadTmuxBuffer(start.Buffer);
+        start.Buffer.empty() ? ReadHandedScreen(wrapCols) : UseTmuxBuffer(asked, pane);
     CursorAt(handCol, handRow);
   } else {
     // Signals are ours before the cursor report, which turns echo off while it waits.

@@ -319,6 +319,18 @@ Frame FindFrame(uint8_t corner) {
   return f;
 }
 
+// Runs the shell; the frame of the help window when the first key is asked for, which is Esc.
+Frame HelpFrameAtFirstKey() {
+  static Frame seen;
+  seen = Frame{};
+  SetKeySource([]() -> uint16_t {
+    seen = FindFrame(0xD5);
+    return KeyEsc;
+  });
+  EXPECT_EQ(RunShell(), 0);
+  return seen;
+}
+
 void FillWith70() {
   for (uint8_t r = 1; r <= ScreenRows(); ++r) PutText(std::string(ScreenCols(), '.'), r, 1, 0x70);
 }
@@ -350,13 +362,7 @@ TEST_F(Shell, TheHelpWindowMovesOnlyAsFarAsASmallScreenNeeds) {
     AddHelpFile("VEL.HLP", writer::BuildHelpFile(src));
     FillWith70();
     WordAt("alpha", c.cursorRow, 1);
-    static Frame seen;
-    seen = Frame{};
-    SetKeySource([]() -> uint16_t {
-      seen = FindFrame(0xD5);
-      return KeyEsc;
-    });
-    EXPECT_EQ(RunShell(), 0);
+    const Frame seen = HelpFrameAtFirstKey();
     EXPECT_EQ(seen, c.help) << int(c.cols) << "x" << int(c.rows) << " cursor row " << int(c.cursorRow);
     EXPECT_EQ(ConsoleTranscript(), "");
   }
@@ -385,13 +391,7 @@ TEST_F(Shell, AnyWindowTheScreenHoldsMovesLeftOnlyAsFarAsItMust) {
     AddHelpFile("VEL.HLP", writer::BuildHelpFile(src));
     FillWith70();
     WordAt("alpha", 5, 1);
-    static Frame seen;
-    seen = Frame{};
-    SetKeySource([]() -> uint16_t {
-      seen = FindFrame(0xD5);
-      return KeyEsc;
-    });
-    EXPECT_EQ(RunShell(), 0);
+    const Frame seen = HelpFrameAtFirstKey();
     const std::string what =
         std::to_string(c.cols) + "x" + std::to_string(c.rows) + " width " + std::to_string(c.width);
     if (c.left == 0) {
@@ -424,13 +424,7 @@ TEST_F(Shell, OnThePcScreenAndLargerEveryCursorRowGetsTheFixedPlace) {
         AddHelpFile("VEL.HLP", file);
         FillWith70();
         WordAt("alpha", static_cast<uint8_t>(row), 1);
-        static Frame seen;
-        seen = Frame{};
-        SetKeySource([]() -> uint16_t {
-          seen = FindFrame(0xD5);
-          return KeyEsc;
-        });
-        EXPECT_EQ(RunShell(), 0);
+        const Frame seen = HelpFrameAtFirstKey();
         const int r = static_cast<int>(row), right = 10 + width - 1;
         const bool shadow = right + 2 <= size.cols;
         const Frame want = r <= 10 ? Frame{10, r + 1, right, 22, shadow} : Frame{10, 3, right, r - 1, shadow};

@@ -249,8 +249,9 @@ bool UseTmuxPane(std::string& out, int col, int row) {
   const long x = v[0], y = v[1], width = v[8], height = v[9];
   const std::string paneTty(got == 11 ? f[10] : std::string_view());
   struct stat paneStat = {};
-  const dev_t ours = ControllingTerminal();
-  const bool known = !paneTty.empty() && stat(paneTty.c_str(), &paneStat) == 0 && ours != 0;
+  dev_t ours = 0;
+  const bool known =
+      !paneTty.empty() && stat(paneTty.c_str(), &paneStat) == 0 && (ours = ControllingTerminal()) != 0;
   H.PaneIsOurs = known && paneStat.st_rdev == ours;
   // A terminal of its own inside the pane (an editor's terminal window, a terminal emulator run
   // in it) shows a screen of its own: the pane's is not vel's. A program that only passes the

@@ -158,6 +158,70 @@ TEST(HandedScreen, ABadByteIsDrawnBackAsOneCellThatShowsIt) {
   }
 }
 
+// Where `frame` holds a control byte other than one that starts a sequence of vel's own
+// (ESC [ ... final, ESC ( B, ESC ( 0), or without UTF-8 any byte beyond ASCII, or with it a C1
+// control in UTF-8 form; npos when it holds none.
+size_t StrayControl(std::string_view frame, bool utf8) {
+  for (size_t i = 0; i < frame.size();) {
+    const auto b = static_cast<uint8_t>(frame[i]);
+    if (b == 0x1B && i + 2 < frame.size() && frame[i + 1] == '(' && (frame[i + 2] == 'B' || frame[i + 2] == '0')) {
+      i += 3;
+    } else if (b == 0x1B && i + 1 < frame.size() && frame[i + 1] == '[') {
+      size_t j = i + 2;
+      while (j < frame.size() && static_cast<uint8_t>(frame[j]) >= 0x20 && static_cast<uint8_t>(frame[j]) < 0x40) ++j;
+      if (j == frame.size() || static_cast<uint8_t>(frame[j]) < 0x40 || static_cast<uint8_t>(frame[j]) > 0x7E) return i;
+      i = j + 1;
+    } else if (b < 0x20 || b == 0x7F || (b >= 0x80 && !utf8)) {
+      return i;
+    } else if (b >= 0x80) {
+      char32_t cp = 0;
+      const int len = DecodeUtf8(frame.substr(i), cp);
+      if (len <= 0 || (cp >= 0x80 && cp <= 0x9F)) return i;
+      i += static_cast<size_t>(len);
+    } else {
+      ++i;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// No control character of a screen reaches the terminal, in either locale, whether the screen
+// came on standard input, in a paste buffer or from tmux: C0, DEL and C1 take no cell, as tmux
+// shows them, and without UTF-8 only ASCII goes out, since the bytes of a character's UTF-8
+// form can read as C1 controls in a single-byte code.
+TEST(HandedScreen, NoControlOfAScreenReachesTheTerminal) {
+  const std::string screen =
+      "x \xc2\x9d"
+      "0;EVIL\xc2\x9c \x9b"                // OSC and ST as C1 in UTF-8, a raw CSI byte
+      "1m \x7f\x01\x1b[m\xe2\x80\x9b\xc3\xa9\n"  // DEL, C0, a character whose UTF-8 holds 9Bh, e acute
+      "\xc2\x85\xc2\x9b"
+      "31mz\xe4\xb8\x80\n";  // NEL, CSI, a wide character
+  struct {
+    bool utf8;
+    void (*load)(std::string_view);
+    const char* what;
+  } cases[] = {
+      {true, [](std::string_view t) { LoadHandedScreen(t, 0); }, "handed, UTF-8"},
+      {false, [](std::string_view t) { LoadHandedScreen(t, 0); }, "handed, ASCII"},
+      {true, LoadCapture, "captured, UTF-8"},
+      {false, LoadCapture, "captured, ASCII"},
+  };
+  for (const auto& c : cases) {
+    InitScreen(20, 3);
+    StartOutput({c.utf8, false});
+    c.load(screen);
+    EXPECT_EQ(Row(1), "x 0;EVIL ?1m ?\x82     ") << c.what;
+    EXPECT_EQ(Row(2), "31mz?               ") << c.what;
+    std::string frame;
+    RenderFrame(frame);
+    const size_t at = StrayControl(frame, c.utf8);
+    EXPECT_EQ(at, std::string::npos) << c.what << ": " << testing::PrintToString(frame.substr(at == std::string::npos ? 0 : at));
+    EXPECT_NE(frame.find(c.utf8 ? "x 0;EVIL \xEF\xBF\xBD" "1m \xE2\x80\x9B\xC3\xA9" : "x 0;EVIL ?1m ??"), std::string::npos)
+        << c.what << ": " << testing::PrintToString(frame);
+    EXPECT_NE(frame.find(c.utf8 ? "31mz\xE4\xB8\x80" : "31mz??"), std::string::npos) << c.what;
+  }
+}
+
 // kitty hands the lines of a 300-column window whole; vel's screen is their last 255 columns,
 // the rows as the window wrapped them.
 TEST(HandedScreen, AViewOfAWideWindowsWrappedLines) {

@@ -275,6 +275,14 @@ constexpr char16_t DecGraphics[32] = {
 // Tab stops stand every 8 columns, as terminals set them at start.
 constexpr int TabStop = 8;
 
+// A control character: C0, DEL or C1.
+bool IsControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
+
+// Every byte of `text` is ASCII.
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; });
+}
+
 // The view's cell at `r`, `c` (from 0) is the half of a wide character that lies outside the
 // view: a blank in its colour, left to the outside's drawing.
 void Cover(int r, int c, uint8_t attr, uint16_t sgr) {
@@ -346,7 +354,7 @@ void LoadRows(std::string_view capture, int wrapCols) {
         // one cell, and the row would no longer stand where the screen has it.
         cp = 0xFFFD;
         len = 1;
-        text = CurrentOutputStyle().Utf8 ? std::string_view("\xEF\xBF\xBD") : std::string_view("?");
+        text = "\xEF\xBF\xBD";
       }
       i += static_cast<size_t>(len);
       if (cp == '\t') {
@@ -359,7 +367,9 @@ void LoadRows(std::string_view capture, int wrapCols) {
         joined = false;
         continue;
       }
-      if (cp < 0x20 || cp == 0x7F) continue;
+      // Controls take no cell, as a terminal shows them: C0, DEL and C1 (which tmux takes as
+      // nothing at all, so that what a C1 would have introduced stays as text).
+      if (IsControl(cp)) continue;
       if (graphics && cp >= 0x5F && cp <= 0x7E) {
         // Drawn back through the terminal's own line-drawing set, as the program drew it; the
         // character read is the line's.
@@ -370,6 +380,14 @@ void LoadRows(std::string_view capture, int wrapCols) {
         cp = DecGraphics[cp - 0x5F];
       }
       const int width = CellWidth(cp);
+      // A terminal that takes no UTF-8 gets ASCII only: in a single-byte code, the bytes of a
+      // character's UTF-8 form can read as C1 controls.
+      char ascii[2] = {'?', '?'};
+      if (!CurrentOutputStyle().Utf8 && !IsAscii(text)) {
+        uint8_t ch = NoCp437;
+        if (width == 1 && UnicodeToCp437(cp, ch)) ascii[0] = AsciiFallback(ch);
+        text = std::string_view(ascii, static_cast<size_t>(width));
+      }
       if (width == 0 || (joined && (prev != nullptr || prevOutside != 0))) {
         // A combining mark, or what a joiner joins, belongs to the cell before, as far as it
         // holds; the row's columns stay as the terminal had them.

@@ -164,7 +164,7 @@ const uint16_t* KeyCursor = nullptr;
 uint16_t NextBenchKey() { return *KeyCursor++; }
 
 void ReadBench(benchmark::State& state, KeyArray table) {
-  static const uint16_t keys[] = {0x1011, 0x2E03, 0x1C0D, 0x011B, 0x3C00};  // Ctrl-Q Ctrl-C, Enter, Esc, F2
+  static const uint16_t keys[] = {KeyCtrlQ, KeyCtrlC, KeyEnter, KeyEsc, KeyF2};
   uint16_t last = 0;
   for (auto _ : state) {
     KeyCursor = keys;

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/platform.h"
+
 namespace vel::fuzz {
 
 // program_fuzz: 2 bytes help file length L, L bytes help file, cursor column, cursor row, the
@@ -15,14 +17,14 @@ inline constexpr size_t ProgramFixed = 3 + 80;
 inline constexpr size_t MaxKeys = 256;
 inline constexpr uint8_t RawKey = 0xFF;
 inline constexpr uint16_t ProgramKeys[] = {
-    0x4800, 0x5000, 0x4B00, 0x4D00,  // Up, Down, Left, Right
-    0x4900, 0x5100, 0x4700, 0x4F00,  // PgUp, PgDn, Home, End
-    0x1C0D, 0x011B, 0x3B00, 0x6800,  // Enter, Esc, F1, Alt-F1
-    0x1011, 0x1352, 0x2E43, 0x1372,  // Ctrl-Q, R, C, r
-    0x2E63, 0x1312, 0x2E03, 0x1205,  // c, Ctrl-R, Ctrl-C, Ctrl-E
-    0x2D18, 0x1F13, 0x2004, 0x1117,  // Ctrl-X, Ctrl-S, Ctrl-D, Ctrl-W
-    0x2C1A, 0xEE00, 0xED00, 0xEF00,  // Ctrl-Z, the pick list's extended codes EEh, EDh, EFh
-    0x3C00, 0x0F09, 0x1E61, 0x0000,  // F2, Tab, a, a key without any code
+    KeyUp,    KeyDown,  KeyLeft,  KeyRight,  //
+    KeyPgUp,  KeyPgDn,  KeyHome,  KeyEnd,    //
+    KeyEnter, KeyEsc,   KeyF1,    KeyAltF1,  //
+    KeyCtrlQ, 0x1352,   0x2E43,   0x1372,    // R, C, r
+    0x2E63,   KeyCtrlR, KeyCtrlC, 0x1205,    // c, Ctrl-E
+    0x2D18,   0x1F13,   0x2004,   0x1117,    // Ctrl-X, Ctrl-S, Ctrl-D, Ctrl-W
+    0x2C1A,   0xEE00,   0xED00,   0xEF00,    // Ctrl-Z, the pick list's extended codes EEh, EDh, EFh
+    KeyF2,    0x0F09,   0x1E61,   0x0000,    // Tab, a, a key without any code
 };
 inline constexpr uint8_t KeyTableSize = sizeof ProgramKeys / sizeof ProgramKeys[0];
 enum ProgramKey : uint8_t {

@@ -28,7 +28,7 @@ uint16_t FuzzKey() {
   if (NextKey < Keys.size()) return Keys[NextKey++];
   // Every loop ends on Esc; a run that keeps asking has hung.
   if (++EscsGiven > 10000) __builtin_trap();
-  return 0x011B;
+  return vel::KeyEsc;
 }
 
 void ReadKeys(const uint8_t* bytes, size_t len) {

@@ -8,6 +8,56 @@
 namespace vel {
 
 // ---------------------------------------------------------------------------------------------
+// Command numbers
+
+// The numbers the key tables bind and ReadCommand yields. Both loops read 2 to 12 alike: the
+// help loop moves its cross-reference selection and pages, the pick list its selected item.
+// The meaning of a number is the loop's; no number is ever renumbered, since a patched program
+// file's tables hold them as bytes.
+namespace Command {
+enum : uint8_t {
+  None = 0,  // a sequence bound to nothing; as an entry's command, a disabled entry
+  Char = 1,  // a single printable key bound to nothing
+  XrefUp = 2,
+  XrefDown = 3,
+  PrevPage = 4,
+  NextPage = 5,
+  XrefLeft = 6,
+  XrefRight = 7,
+  LeaveHelp = 8,
+  FollowXref = 9,
+  BackTopic = 10,
+  FirstPage = 11,
+  LastPage = 12,
+  TopicList = 13,
+  // No default key is bound to these. The help loop takes 15 to 18 as LeaveHelp.
+  FirstLeave = 15,
+  LastLeave = 18,
+
+  // The same numbers as the pick list reads them: one item up or down, a page up or down, the
+  // previous or next column, the first and the last item, leave, choose.
+  ItemUp = XrefUp,
+  ItemDown = XrefDown,
+  ItemPageUp = PrevPage,
+  ItemPageDown = NextPage,
+  ColumnLeft = XrefLeft,
+  ColumnRight = XrefRight,
+  LeaveList = LeaveHelp,
+  ChooseItem = FollowXref,
+  FirstItem = FirstPage,
+  LastItem = LastPage,
+  // Bound in the pick list's table with no effect there: F1 and an extended code no key makes.
+  ListF1 = 10,
+  ListSpare = 13,
+  // 14 to 17 end the pick list as leaving does. The help viewer binds its back keys to
+  // ListBack while its topic list runs.
+  FirstListEnd = 14,
+  ListBack = 17,
+  LastListEnd = 17,
+};
+}  // namespace Command
+
+// ---------------------------------------------------------------------------------------------
 // tables.cpp
 
 // A key table: entries of (L, L-1 key bytes, command), then an end marker 0 and zero-filled

@@ -10,9 +10,6 @@ namespace {
 
 constexpr uint8_t MaxTyped = 6;  // one sequence of two extended keys takes 4, so 5 at most are read
 
-uint8_t CharCode(uint16_t key) { return static_cast<uint8_t>(key & 0xFF); }
-uint8_t ScanCode(uint16_t key) { return static_cast<uint8_t>(key >> 8); }
-
 // The key bytes of one key: its character code, or 0 and the scan code for an extended key.
 void AppendKeyBytes(uint8_t* bytes, uint8_t& n, uint16_t key) {
   if (CharCode(key) == 0) {
@@ -55,7 +52,7 @@ uint8_t ReadCommand(KeyArray table, KeyReader reader, uint16_t& lastKey) {
     lastKey = key;
     // A table that breaks its invariants could ask for more keys than any sequence has; the
     // sequence then counts as bound to nothing rather than overrunning the buffer.
-    if (count + (CharCode(key) == 0 ? 2 : 1) > MaxTyped) return 0;
+    if (count + (CharCode(key) == 0 ? 2 : 1) > MaxTyped) return Command::None;
     if (CharCode(key) == 0) {
       typed[count++] = 0;
       typed[count++] = ScanCode(key);
@@ -70,7 +67,7 @@ uint8_t ReadCommand(KeyArray table, KeyReader reader, uint16_t& lastKey) {
       case FullMatch:
         return command;
       case NoMatch:
-        return count == 1 && typed[0] >= 0x20 && typed[0] != 0x7F ? 1 : 0;
+        return count == 1 && typed[0] >= 0x20 && typed[0] != 0x7F ? Command::Char : Command::None;
       case PartialMatch:
         break;
     }
@@ -89,7 +86,7 @@ bool AddKeyBinding(uint8_t* table, uint16_t room, uint8_t command, uint8_t keyCo
   uint16_t pos = 0;
   switch (MatchKeys(table, bytes, n, bound, pos)) {
     case FullMatch:
-      if (command == 0) std::memset(table + pos + 1, 0xFF, n);
+      if (command == Command::None) std::memset(table + pos + 1, 0xFF, n);
       table[pos + n + 1] = command;
       return true;
     case PartialMatch:

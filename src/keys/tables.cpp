@@ -9,58 +9,72 @@ namespace {
 
 // The start contents, used only to initialise the stored tables: the program keeps no second
 // copy. Entries are (L, L-1 key bytes, command); the end marker and the room behind it are zero.
+// An entry for one extended key, and for one or two character keys: (L, key bytes, command).
+#define EXTENDED(key, command) 0x03, 0x00, ScanCode(key), Command::command
+#define CHAR(ch, command) 0x02, ch, Command::command
+#define CHARS(first, second, command) 0x03, first, second, Command::command
+
+// One entry a line.
+// clang-format off
 constexpr uint8_t DefaultHelpKeys[HelpKeysSize] = {
-    0x03, 0x00, 0x48, 0x02,  // Up
-    0x03, 0x00, 0x50, 0x03,  // Down
-    0x03, 0x00, 0x49, 0x04,  // PgUp
-    0x03, 0x00, 0x51, 0x05,  // PgDn
-    0x03, 0x00, 0x4B, 0x06,  // Left
-    0x03, 0x00, 0x4D, 0x07,  // Right
-    0x03, 0x00, 0x68, 0x0A,  // Alt-F1
-    0x03, 0x00, 0x47, 0x0B,  // Home
-    0x03, 0x00, 0x4F, 0x0C,  // End
-    0x03, 0x00, 0x3B, 0x0D,  // F1
-    0x02, 0x05, 0x02,        // Ctrl-E
-    0x02, 0x17, 0x02,        // Ctrl-W
-    0x02, 0x18, 0x03,        // Ctrl-X
-    0x02, 0x1A, 0x03,        // Ctrl-Z
-    0x02, 0x12, 0x04,        // Ctrl-R
-    0x02, 0x03, 0x05,        // Ctrl-C
-    0x02, 0x13, 0x06,        // Ctrl-S
-    0x02, 0x04, 0x07,        // Ctrl-D
-    0x02, 0x1B, 0x08,        // Esc
-    0x02, 0x0D, 0x09,        // Enter
-    0x03, 0x11, 0x12, 0x0B,  // Ctrl-Q Ctrl-R
-    0x03, 0x11, 0x03, 0x0C,  // Ctrl-Q Ctrl-C
-    0x00,                    // end marker, position 78
+    EXTENDED(KeyUp, XrefUp),
+    EXTENDED(KeyDown, XrefDown),
+    EXTENDED(KeyPgUp, PrevPage),
+    EXTENDED(KeyPgDn, NextPage),
+    EXTENDED(KeyLeft, XrefLeft),
+    EXTENDED(KeyRight, XrefRight),
+    EXTENDED(KeyAltF1, BackTopic),
+    EXTENDED(KeyHome, FirstPage),
+    EXTENDED(KeyEnd, LastPage),
+    EXTENDED(KeyF1, TopicList),
+    CHAR(0x05, XrefUp),            // Ctrl-E
+    CHAR(0x17, XrefUp),            // Ctrl-W
+    CHAR(0x18, XrefDown),          // Ctrl-X
+    CHAR(0x1A, XrefDown),          // Ctrl-Z
+    CHAR(0x12, PrevPage),          // Ctrl-R
+    CHAR(0x03, NextPage),          // Ctrl-C
+    CHAR(0x13, XrefLeft),          // Ctrl-S
+    CHAR(0x04, XrefRight),         // Ctrl-D
+    CHAR(0x1B, LeaveHelp),         // Esc
+    CHAR(0x0D, FollowXref),        // Enter
+    CHARS(0x11, 0x12, FirstPage),  // Ctrl-Q Ctrl-R
+    CHARS(0x11, 0x03, LastPage),   // Ctrl-Q Ctrl-C
+    0x00,                          // end marker, position 78
 };
 
 constexpr uint8_t DefaultPickKeys[PickKeysSize] = {
-    0x03, 0x00, 0x48, 0x02,  // Up
-    0x03, 0x00, 0x50, 0x03,  // Down
-    0x03, 0x00, 0x49, 0x04,  // PgUp
-    0x03, 0x00, 0x51, 0x05,  // PgDn
-    0x03, 0x00, 0x4B, 0x06,  // Left
-    0x03, 0x00, 0x4D, 0x07,  // Right
-    0x03, 0x00, 0x3B, 0x0A,  // F1
-    0x03, 0x00, 0x47, 0x0B,  // Home
-    0x03, 0x00, 0x4F, 0x0C,  // End
-    0x02, 0x05, 0x02,        // Ctrl-E
-    0x02, 0x17, 0x02,        // Ctrl-W
-    0x02, 0x18, 0x03,        // Ctrl-X
-    0x02, 0x1A, 0x03,        // Ctrl-Z
-    0x02, 0x12, 0x04,        // Ctrl-R
-    0x02, 0x03, 0x05,        // Ctrl-C
-    0x02, 0x13, 0x06,        // Ctrl-S
-    0x02, 0x04, 0x07,        // Ctrl-D
-    0x02, 0x1B, 0x08,        // Esc
-    0x02, 0x0D, 0x09,        // Enter
-    0x03, 0x11, 0x12, 0x0B,  // Ctrl-Q Ctrl-R
-    0x03, 0x11, 0x03, 0x0C,  // Ctrl-Q Ctrl-C
-    0x03, 0x00, 0xEF, 0x0D,  // extended codes no key produces
-    0x03, 0x00, 0xEE, 0x08, 0x03, 0x00, 0xED, 0x0A,
+    EXTENDED(KeyUp, ItemUp),
+    EXTENDED(KeyDown, ItemDown),
+    EXTENDED(KeyPgUp, ItemPageUp),
+    EXTENDED(KeyPgDn, ItemPageDown),
+    EXTENDED(KeyLeft, ColumnLeft),
+    EXTENDED(KeyRight, ColumnRight),
+    EXTENDED(KeyF1, ListF1),
+    EXTENDED(KeyHome, FirstItem),
+    EXTENDED(KeyEnd, LastItem),
+    CHAR(0x05, ItemUp),            // Ctrl-E
+    CHAR(0x17, ItemUp),            // Ctrl-W
+    CHAR(0x18, ItemDown),          // Ctrl-X
+    CHAR(0x1A, ItemDown),          // Ctrl-Z
+    CHAR(0x12, ItemPageUp),        // Ctrl-R
+    CHAR(0x03, ItemPageDown),      // Ctrl-C
+    CHAR(0x13, ColumnLeft),        // Ctrl-S
+    CHAR(0x04, ColumnRight),       // Ctrl-D
+    CHAR(0x1B, LeaveList),         // Esc
+    CHAR(0x0D, ChooseItem),        // Enter
+    CHARS(0x11, 0x12, FirstItem),  // Ctrl-Q Ctrl-R
+    CHARS(0x11, 0x03, LastItem),   // Ctrl-Q Ctrl-C
+    // Extended codes that no key produces.
+    EXTENDED(0xEF00, ListSpare),
+    EXTENDED(0xEE00, LeaveList),
+    EXTENDED(0xED00, ListF1),
     0x00,  // end marker, position 86
 };
+// clang-format on
+
+#undef EXTENDED
+#undef CHAR
+#undef CHARS
 
 template <uint16_t Size>
 constexpr StoredKeyTable<Size> MakeStored(const char (&id)[17], const uint8_t (&keys)[Size]) {

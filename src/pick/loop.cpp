@@ -10,20 +10,9 @@ namespace vel {
 
 namespace {
 
-enum : uint8_t {
-  UpCommand = 2,
-  DownCommand = 3,
-  PageUpCommand = 4,
-  PageDownCommand = 5,
-  LeftCommand = 6,
-  RightCommand = 7,
-  LeaveCommand = 8,
-  HomeCommand = 11,
-  EndCommand = 12,
-};
-
 bool EndsLoop(uint8_t command) {
-  return command == LeaveCommand || command == ChooseCommand || (command >= 14 && command <= 17);
+  return command == Command::LeaveList || command == Command::ChooseItem ||
+         (command >= Command::FirstListEnd && command <= Command::LastListEnd);
 }
 
 // The selection and the row it is asked for. Moves keep the 16-bit unsigned arithmetic of the
@@ -132,28 +121,28 @@ void MoveRight(Selection s) {
 
 void Carry(uint8_t command, Selection s) {
   switch (command) {
-    case UpCommand:
+    case Command::ItemUp:
       MoveUp(s);
       break;
-    case DownCommand:
+    case Command::ItemDown:
       MoveDown(s);
       break;
-    case PageUpCommand:
+    case Command::ItemPageUp:
       PageUp(s);
       break;
-    case PageDownCommand:
+    case Command::ItemPageDown:
       PageDown(s);
       break;
-    case LeftCommand:
+    case Command::ColumnLeft:
       MoveLeft(s);
       break;
-    case RightCommand:
+    case Command::ColumnRight:
       MoveRight(s);
       break;
-    case HomeCommand:
+    case Command::FirstItem:
       s.C = 1;
       break;
-    case EndCommand:
+    case Command::LastItem:
       s.C = Pick.ItemCount;
       s.R = 1;
       break;

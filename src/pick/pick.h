@@ -41,8 +41,6 @@ struct PickList {
 };
 extern PickList Pick;
 extern uint8_t LastPickCommand;  // the command that ended the most recent command loop
-// The command that ends the loop with an item chosen.
-inline constexpr uint8_t ChooseCommand = 9;
 
 // Pick.Columns, with 0 (the caller's mistake) taken as 1 so that nothing divides by zero.
 uint16_t ColumnCount();
@@ -71,7 +69,7 @@ void DrawPickList(FramedWindow* window, ItemTextFn itemText, uint16_t itemCount,
                   uint16_t choice, uint16_t row);
 // Builds a window no larger than asked and just high enough, runs the loop in it and removes it.
 // False when the list cannot be shown. True does not mean that an item was chosen: that is
-// LastPickCommand ChooseCommand.
+// LastPickCommand Command::ChooseItem.
 bool PickItem(ItemTextFn itemText, uint16_t itemCount, uint8_t left, uint8_t top, uint8_t right,
               uint8_t bottom, bool framed, const PickColors& colors, const PStr& header, uint16_t& choice);
 

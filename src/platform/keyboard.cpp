@@ -7,7 +7,7 @@ namespace vel {
 namespace {
 
 // Without a source every wait ends at once with Esc, so no loop can hang on a missing keyboard.
-uint16_t NoKeyboard() { return 0x011B; }
+uint16_t NoKeyboard() { return KeyEsc; }
 
 KeyReader Source = NoKeyboard;
 bool Break = true;

@@ -214,6 +214,29 @@ void ClearConsoleTranscript();                 // InitScreen does this
 // A key code: character code in the low byte (0 for an extended key), scan code in the high one.
 using KeyReader = uint16_t (*)();
 
+// The key codes vel reads by name, as the PC keyboard delivers them.
+enum : uint16_t {
+  KeyUp = 0x4800,
+  KeyDown = 0x5000,
+  KeyLeft = 0x4B00,
+  KeyRight = 0x4D00,
+  KeyPgUp = 0x4900,
+  KeyPgDn = 0x5100,
+  KeyHome = 0x4700,
+  KeyEnd = 0x4F00,
+  KeyF1 = 0x3B00,
+  KeyF2 = 0x3C00,
+  KeyAltF1 = 0x6800,
+  KeyEsc = 0x011B,
+  KeyEnter = 0x1C0D,
+  KeyCtrlQ = 0x1011,
+  KeyCtrlR = 0x1312,
+  KeyCtrlC = 0x2E03,
+};
+// The two halves of a key code.
+constexpr uint8_t CharCode(uint16_t key) { return static_cast<uint8_t>(key & 0xFF); }
+constexpr uint8_t ScanCode(uint16_t key) { return static_cast<uint8_t>(key >> 8); }
+
 // Waits for a key and returns its code, through the key source in force.
 uint16_t WaitKeyCode();
 void SetKeySource(KeyReader source);

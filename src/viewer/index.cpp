@@ -86,7 +86,7 @@ uint16_t TopicIndex(HelpFile* help, uint8_t left, uint8_t top, uint8_t bottom, u
   const uint16_t count = std::min(indexCount, TopicListCount);
   if (PickItem(TopicItemText, count, left, top, static_cast<uint8_t>(right), bottom, FrameHelpWindows, colors,
                TopicListTitle, chosen) &&
-      LastPickCommand == ChooseCommand)
+      LastPickCommand == Command::ChooseItem)
     result = ListedTopic(chosen);
   BoxChars = savedBox;
   Pick.Columns = savedColumns;

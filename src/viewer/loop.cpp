@@ -13,21 +13,6 @@ KeyReader HelpKeyReader = WaitKeyCode;
 
 namespace {
 
-enum : uint8_t {
-  XrefUp = 2,
-  XrefDown = 3,
-  PrevPage = 4,
-  NextPage = 5,
-  XrefLeft = 6,
-  XrefRight = 7,
-  LeaveHelp = 8,
-  FollowXref = 9,
-  BackTopic = 10,
-  FirstPage = 11,
-  LastPage = 12,
-  TopicListCommand = 13,
-};
-
 uint8_t NextSlot(uint8_t i) { return i + 1 >= HistorySlots ? 0 : static_cast<uint8_t>(i + 1); }
 uint8_t PrevSlot(uint8_t i) { return i == 0 ? HistorySlots - 1 : static_cast<uint8_t>(i - 1); }
 
@@ -81,48 +66,45 @@ void GoBack(HelpLoopState& s) {
 void Carry(HelpLoopState& s, uint8_t command) {
   PageLayout& layout = s.Layout;
   switch (command) {
-    case XrefUp:
+    case Command::XrefUp:
       MoveSpotUpDown(s.Help, layout, -1);
       break;
-    case XrefDown:
+    case Command::XrefDown:
       MoveSpotUpDown(s.Help, layout, +1);
       break;
-    case PrevPage:
+    case Command::PrevPage:
       if (layout.CurPage > 1) --layout.CurPage;
       break;
-    case NextPage:
+    case Command::NextPage:
       if (layout.CurPage < layout.PageCount) ++layout.CurPage;
       break;
-    case XrefLeft:
+    case Command::XrefLeft:
       MoveSpotAcross(s.Help, layout, -1);
       break;
-    case XrefRight:
+    case Command::XrefRight:
       MoveSpotAcross(s.Help, layout, +1);
       break;
-    case LeaveHelp:
-    case 15:
-    case 16:
-    case 17:
-    case 18:
+    case Command::LeaveHelp:
       Leave(s);
       break;
-    case FollowXref:
+    case Command::FollowXref:
       Follow(s);
       break;
-    case BackTopic:
+    case Command::BackTopic:
       GoBack(s);
       break;
-    case FirstPage:
+    case Command::FirstPage:
       layout.CurPage = 1;
       break;
-    case LastPage:
+    case Command::LastPage:
       layout.CurPage = layout.PageCount;
       break;
-    case TopicListCommand:
+    case Command::TopicList:
       TopicList(s);
       break;
-    default:  // 0, 1 and every other number do nothing
-      break;
+    default:
+      if (command >= Command::FirstLeave && command <= Command::LastLeave) Leave(s);
+      break;  // every other number does nothing
   }
 }
 

@@ -42,7 +42,7 @@ struct HelpLoopState {
 // MarksShown for the topic now laid out.
 inline bool WantMarks(const HelpLoopState& s) { return s.Help->ShowMarks && s.Layout.PageCount > 1; }
 
-// Command 13: the topic list inside the help window.
+// Command::TopicList: the topic list inside the help window.
 void TopicList(HelpLoopState& s);
 // Gives back the topic list tables if this loop holds them.
 void ReleaseTopicList(HelpLoopState& s);

@@ -1,5 +1,5 @@
-// The topic list inside the help window (command 13): the pick list runs in the help window's
-// text area with the title " Topics ", the help's back keys bound to 17 while it runs. The
+// The topic list inside the help window (Command::TopicList): the pick list runs in the help
+// window's text area with the title " Topics ", the help's back keys bound to ListBack while it runs. The
 // tables are read once per help loop and given back when it ends; the list is the pick layer's.
 #include "viewer/loop_internal.h"
 #include "viewer/viewer.h"
@@ -7,9 +7,6 @@
 namespace vel {
 
 namespace {
-
-constexpr uint8_t BackTopicCommand = 10;
-constexpr uint8_t ListBackCommand = 17;
 
 // Reads the tables into the topic list state, once per help loop.
 bool HoldTables(HelpLoopState& s) {
@@ -50,7 +47,7 @@ void PutBack(HelpLoopState& s) {
 
 void ActOnList(HelpLoopState& s, uint16_t choice) {
   switch (LastPickCommand) {
-    case ChooseCommand:
+    case Command::ChooseItem:
       PushHistory(s.Help, s.Topic, s.Layout.CurPage, s.Layout.SelSpot);
       s.Topic = ListedTopic(choice);
       if (!ShowTopicInWindow(s.Help, s.Layout, s.Topic)) {
@@ -59,8 +56,8 @@ void ActOnList(HelpLoopState& s, uint16_t choice) {
       }
       s.MarksShown = WantMarks(s);
       break;
-    case ListBackCommand:
-    case 0:  // the list could not be shown: the help goes on unchanged
+    case Command::ListBack:
+    case Command::None:  // the list could not be shown: the help goes on unchanged
       PutBack(s);
       break;
     default:
@@ -78,12 +75,12 @@ void TopicList(HelpLoopState& s) {
   uint8_t keyCount = 0;
   uint16_t key1 = 0;
   uint16_t key2 = 0;
-  FindCommandKeys(HelpKeys, BackTopicCommand, keyCount, key1, key2);
+  FindCommandKeys(HelpKeys, Command::BackTopic, keyCount, key1, key2);
   if (keyCount == 0) return;
-  if (!AddPickBinding(ListBackCommand, keyCount, key1, key2)) return;
+  if (!AddPickBinding(Command::ListBack, keyCount, key1, key2)) return;
   if (HoldTables(s)) ActOnList(s, RunList(s));
   // Disables the entry again; the next list reuses its place.
-  (void)AddPickBinding(0, keyCount, key1, key2);
+  (void)AddPickBinding(Command::None, keyCount, key1, key2);
 }
 
 void ReleaseTopicList(HelpLoopState& s) {

@@ -155,15 +155,15 @@ TEST_F(Keys, FindCommandKeysGivesTheFirstBinding) {
   };
   const uint16_t Untouched = 0xBEEF;
   const Case cases[] = {
-      {HelpKeys, 10, 1, 0x6800, Untouched},  // Alt-F1
-      {HelpKeys, 2, 1, 0x4800, Untouched},   // Up, not Ctrl-E
-      {HelpKeys, 11, 1, 0x4700, Untouched},  // Home comes before Ctrl-Q, Ctrl-R
-      {HelpKeys, 9, 1, 0x000D, Untouched},   // Enter
-      {PickKeys, 13, 1, 0xEF00, Untouched},  // the extended code no key produces
+      {HelpKeys, 10, 1, KeyAltF1, Untouched},
+      {HelpKeys, 2, 1, KeyUp, Untouched},     // not Ctrl-E
+      {HelpKeys, 11, 1, KeyHome, Untouched},  // Home comes before Ctrl-Q, Ctrl-R
+      {HelpKeys, 9, 1, 0x000D, Untouched},    // Enter
+      {PickKeys, 13, 1, 0xEF00, Untouched},   // the extended code no key produces
       {HelpKeys, 17, 0, Untouched, Untouched},
       {PickKeys, 14, 0, Untouched, Untouched},
       {table, 14, 2, 0x0011, 0x0012},
-      {table, 15, 2, 0x3B00, 0x3C00},
+      {table, 15, 2, KeyF1, KeyF2},
       {table, 16, 2, 'a', 'b'},
   };
   for (const Case& c : cases) {

@@ -13,25 +13,7 @@
 
 namespace vel::test {
 
-// Key codes of the PC keyboard.
-enum : uint16_t {
-  KeyUp = 0x4800,
-  KeyDown = 0x5000,
-  KeyLeft = 0x4B00,
-  KeyRight = 0x4D00,
-  KeyPgUp = 0x4900,
-  KeyPgDn = 0x5100,
-  KeyHome = 0x4700,
-  KeyEnd = 0x4F00,
-  KeyF1 = 0x3B00,
-  KeyF2 = 0x3C00,
-  KeyAltF1 = 0x6800,
-  KeyEsc = 0x011B,
-  KeyEnter = 0x1C0D,
-  KeyCtrlQ = 0x1011,
-  KeyCtrlR = 0x1312,
-  KeyCtrlC = 0x2E03,
-};
+// Key codes are the platform's (KeyUp, KeyEsc, ...).
 // The key code of a printable character (scan code 0).
 inline uint16_t Ch(char c) { return static_cast<uint8_t>(c); }
 

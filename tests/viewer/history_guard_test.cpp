@@ -22,7 +22,7 @@ TEST_F(ViewerTest, HistoryEntriesOutsideTheirTablesAreSafe) {
 
   // Back to page 200 of topic 2: an empty window; Home brings page 1 with its first
   // cross-reference selected; back again to topic 7 ends the loop.
-  ScriptKeys({test::KeyAltF1, test::KeyEnter, test::KeyHome, test::KeyAltF1});
+  ScriptKeys({KeyAltF1, KeyEnter, KeyHome, KeyAltF1});
   const auto before = SnapshotScreen();
   EXPECT_FALSE(ViewTopic(help, 1));
   EXPECT_EQ(SnapshotScreen(), before);

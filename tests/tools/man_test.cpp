@@ -658,7 +658,7 @@ TEST_F(ManImport, AnOutputThatIsAPageOrCannotBeWrittenFails) {
   }
   EXPECT_EQ(Read(Dir + "/man3/alpha.3"), before);
   EXPECT_EQ(Velc({"--man", Dir, "-o", "/dev/full"}), 1);
-  EXPECT_EQ(Err, "/dev/full: error: cannot write it: No space left on device\n");
+  EXPECT_EQ(Err, "/dev/full: error: cannot write it: not a regular file\n");
 }
 
 // Characters code page 437 cannot show are said once for each page, with their count and the

@@ -833,8 +833,8 @@ TEST(Velc, CommandLine) {
       {{"--check", fifo}, 1, "fifo: error: cannot read it: not a regular file"},
       {{"--check", "/dev/zero"}, 1, "/dev/zero: error: cannot read it: not a regular file"},
       {{"--decompile", huge}, 1, "more than any help file can have"},
-      // Outputs that cannot take the bytes fail the run.
-      {{good, "-o", "/dev/full"}, 1, "/dev/full: error: cannot write it: No space left on device"},
+      // An output is a file of its own: a device is not written.
+      {{good, "-o", "/dev/full"}, 1, "/dev/full: error: cannot write it: not a regular file"},
       {{good, "-o", hlp}, 0, ""},
       {{"--check", hlp}, 0, ""},
       {{"--check", hlp, good}, 2, "out.hlp is a help file; --check takes it alone"},
@@ -842,7 +842,7 @@ TEST(Velc, CommandLine) {
       {{"--check", good}, 0, ""},
       {{"--check", good, bad}, 1, "bad.vhs:2:1: error: unknown cross-reference target"},
       {{"--check", wide}, 0, "wide.vhs:3:5: warning: the line is wider"},
-      {{"--decompile", hlp, "-o", "/dev/full"}, 1, "cannot write it: No space left on device"},
+      {{"--decompile", hlp, "-o", fifo}, 1, "fifo: error: cannot write it: not a regular file"},
       {{"--decompile", hlp, "-o", dir.Path() + "/back.vhs"}, 0, ""},
       {{dir.Path() + "/back.vhs", "-o", dir.Path() + "/back.hlp"}, 0, ""},
   };

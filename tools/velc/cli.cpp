@@ -252,64 +252,6 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 
 }  // namespace
 
-// Writes all of `data` to `fd` and closes it; a full disk or a failed close is an error.
-static bool WriteAndClose(int fd, const char* data, size_t size, std::string& why) {
-  for (size_t done = 0; done < size;) {
-    const ssize_t put = ::write(fd, data + done, size - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      why = std::strerror(put < 0 ? errno : EIO);
-      ::close(fd);
-      return false;
-    }
-    done += static_cast<size_t>(put);
-  }
-  if (::close(fd) != 0) {
-    why = std::strerror(errno);
-    return false;
-  }
-  return true;
-}
-
-// Writes all of `data` to `path`. A new file, or a plain file of the user's with no other link, is
-// written beside it under a temporary name and renamed over it only once whole, so that a full
-// disk leaves the file as it was and never half written; anything else (a device, standard
-// output, a link, a file of another owner, a folder that takes no new file) is written in place.
-bool WriteOutput(const std::string& path, const char* data, size_t size, std::string& why) {
-  struct stat st = {};
-  const bool exists = ::lstat(path.c_str(), &st) == 0;
-  const bool plain = !exists || (S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == ::geteuid());
-  if (plain && path.rfind("/dev/", 0) != 0 && path.rfind("/proc/", 0) != 0) {
-    const size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    const std::string base = path.substr(dir.size());
-    for (unsigned n = 0; n < 100; ++n) {
-      const std::string temp =
-          dir + "." + base + ".velc-" + std::to_string(::getpid()) + "-" + std::to_string(n);
-      const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-      if (fd < 0 && errno == EEXIST) continue;
-      if (fd < 0) break;  // a folder that takes no new file: in place
-      std::string failed;
-      if (exists && ::fchmod(fd, st.st_mode & 07777) != 0) {
-        failed = std::strerror(errno);
-        ::close(fd);
-      } else if (WriteAndClose(fd, data, size, failed) && ::rename(temp.c_str(), path.c_str()) != 0) {
-        failed = std::strerror(errno);
-      }
-      if (failed.empty()) return true;
-      why = failed;
-      ::unlink(temp.c_str());
-      return false;
-    }
-  }
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) {
-    why = std::strerror(errno);
-    return false;
-  }
-  return WriteAndClose(fd, data, size, why);
-}
-
 // Memory runs out only on inputs far beyond any help file; velc then says so instead of aborting.
 int RunVelc(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   try {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -159,13 +160,25 @@ bool NameBefore(const std::string& a, const std::string& b);
 bool DecompileHelpFile(const std::string& file, const Bytes& bytes, std::string& source, Diags& diags);
 
 // ---------------------------------------------------------------------------------------------
+// Writing outputs (output.cpp)
+
+// Writes a file velc makes: `fill` writes it to a descriptor of a new file, created under a name
+// of velc's own in the output's folder, which is renamed over `path` once `fill` and the close
+// succeed; on any failure, or a SIGTERM, SIGINT or SIGHUP meanwhile, the new file is removed
+// and `path` is left as it was. `path` itself is never opened: a link there is replaced, and a
+// folder, FIFO, device or socket there (or a link to one) is refused. False with the reason.
+bool WriteOutputFrom(const std::string& path, const std::function<bool(int fd, std::string& why)>& fill,
+                     std::string& why);
+// The same for bytes in memory.
+bool WriteOutput(const std::string& path, const char* data, size_t size, std::string& why);
+// Writes all of `data` to `fd`: false with the reason on a full disk or any other failure.
+bool WriteAll(int fd, const char* data, size_t size, std::string& why);
+
+// ---------------------------------------------------------------------------------------------
 // The command line (cli.cpp)
 
 inline constexpr const char* VelcVersion = "velc 1.0.0";
 
-// Writes all of `data` to an output file, replacing a plain file only once the bytes are written
-// whole; false with the reason when any of it cannot be written or closed.
-bool WriteOutput(const std::string& path, const char* data, size_t size, std::string& why);
 
 // Runs velc with its arguments (without the program name). Exit code 0 on success, 1 when the
 // input has errors, 2 for a usage error.

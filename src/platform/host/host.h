@@ -1,7 +1,7 @@
 // The host terminal: the in-memory PC screen mirrored to the controlling terminal, keys read from
 // it, and the terminal given back as it was found. Nothing above the platform layer includes this
 // header except the program's main(); the rest of it is here for the tests, benchmarks and fuzz
-// targets of the host's pure parts. What only the host's own files call is in internal.h.
+// targets of the host's pure parts. What only the host's own files call is in host_parts.h.
 #pragma once
 
 #include <chrono>
@@ -72,7 +72,7 @@ class KeyDecoder {
 };
 
 // ---------------------------------------------------------------------------------------------
-// output.cpp
+// start_cells.cpp
 
 // One cell as the terminal had it at start: its text and colour exactly as the terminal sent
 // them, kept so that cells vel never changed are drawn as they were.
@@ -85,16 +85,6 @@ struct OriginalCell {
   uint32_t Width : 8 = 1;  // 2 for a wide character, 0 for the cell it covers
 };
 
-// How output is drawn: UTF-8 or ASCII stand-ins, PC colours or monochrome attributes.
-struct OutputStyle {
-  bool Utf8 = true;
-  bool Mono = false;  // video mode 7: reverse video, bold and underline instead of colours
-  bool Erase = true;  // runs of blanks may be erased (ECH) instead of written
-};
-
-// Start the mirror for a screen of the in-memory screen's size: no original cells, the terminal
-// state unknown.
-void StartOutput(OutputStyle style);
 // The kept start form of a cell (row and column from 1); nullptr outside the screen.
 OriginalCell* Original(uint8_t row, uint8_t col);
 // The cell's text as the terminal sent it: UTF-8, zero-terminated, empty when nothing was kept.
@@ -111,6 +101,20 @@ int ViewStart(int cursor, int size, int room);
 void SetView(int col, int row);
 // The SGR parameters kept under an index of KeepSgr ("0;..." form).
 const std::string& KeptSgr(uint16_t index);
+
+// ---------------------------------------------------------------------------------------------
+// output.cpp
+
+// How output is drawn: UTF-8 or ASCII stand-ins, PC colours or monochrome attributes.
+struct OutputStyle {
+  bool Utf8 = true;
+  bool Mono = false;  // video mode 7: reverse video, bold and underline instead of colours
+  bool Erase = true;  // runs of blanks may be erased (ECH) instead of written
+};
+
+// Start the mirror for a screen of the in-memory screen's size: no original cells, the terminal
+// state unknown.
+void StartOutput(OutputStyle style);
 // The terminal's size now, which clips drawing; the screen's own size never changes.
 void SetTerminalSize(int cols, int rows);
 // The terminal's cursor, colour and cells become unknown, so the next frame draws everything.
@@ -173,24 +177,8 @@ void LoadCapture(std::string_view capture);
 // stop (every 8 columns), the cells passed over blank.
 void LoadHandedScreen(std::string_view text, int wrapCols);
 
-// Fills the in-memory screen and cursor from what a Linux virtual console's /dev/vcsa device
-// gives (a header of rows, columns, cursor column and row, a byte each, then a character and an
-// attribute for every cell), with the view around the cursor on a console larger than the
-// screen; the cursor report (`reportCol`, `reportRow`, from 1, or 0) stands in for the cursor
-// the header cannot hold. False when the dump is too short for its cells or the cursor is not
-// known.
-bool LoadConsole(std::string_view dump, int reportCol, int reportRow);
-
-// kitty's KITTY_PIPE_DATA, "scrolled_by:cursor_x,cursor_y:lines,columns": the cursor from 1 on
-// the visible screen (the scroll taken into account) and the screen's size.
-struct PipeData {
-  int Col = 0, Row = 0, Lines = 0, Columns = 0;
-};
-// False when `text` is not of that form.
-[[nodiscard]] bool ParsePipeData(std::string_view text, PipeData& data);
-
 // ---------------------------------------------------------------------------------------------
-// tmuxclient.cpp, pure
+// tmux_protocol.cpp, pure
 
 // The tmux server's protocol as tmux 3.3 speaks it with a command client. Every message has a
 // header of TmuxHeaderBytes (type, length with the header, flags, protocol version, process id);
@@ -254,10 +242,44 @@ class TmuxReply {
 };
 
 // ---------------------------------------------------------------------------------------------
-// sources.cpp
+// pane_format.cpp
+
+// What tmux tells of a pane besides its cells, from the line of `display -p` that vel asks for
+// with them: the cursor (from 0) and its modes, the pane's size and its terminal's device file.
+struct PaneDescription {
+  long CursorX = 0, CursorY = 0;
+  bool CursorShown = true, Wrap = true, Insert = false, Origin = false, Keypad = false, AltScreen = false;
+  long Width = 0, Height = 0;
+  std::string_view Tty;  // within the line parsed
+};
+// False when the line does not start with the cursor; a later field that is missing or no
+// number keeps its usual value.
+[[nodiscard]] bool ParsePaneDescription(std::string_view line, PaneDescription& pane);
+
+// ---------------------------------------------------------------------------------------------
+// console.cpp
+
+// Fills the in-memory screen and cursor from what a Linux virtual console's /dev/vcsa device
+// gives (a header of rows, columns, cursor column and row, a byte each, then a character and an
+// attribute for every cell), with the view around the cursor on a console larger than the
+// screen; the cursor report (`reportCol`, `reportRow`, from 1, or 0) stands in for the cursor
+// the header cannot hold. False when the dump is too short for its cells or the cursor is not
+// known.
+bool LoadConsole(std::string_view dump, int reportCol, int reportRow);
 
 // The number N of the /dev/vcsaN that mirrors a terminal device: 1 to 63 for the Linux virtual
 // consoles (major 4), 0 for any other terminal.
 unsigned VirtualConsole(unsigned major, unsigned minor);
+
+// ---------------------------------------------------------------------------------------------
+// handed_screen.cpp
+
+// kitty's KITTY_PIPE_DATA, "scrolled_by:cursor_x,cursor_y:lines,columns": the cursor from 1 on
+// the visible screen (the scroll taken into account) and the screen's size.
+struct PipeData {
+  int Col = 0, Row = 0, Lines = 0, Columns = 0;
+};
+// False when `text` is not of that form.
+[[nodiscard]] bool ParsePipeData(std::string_view text, PipeData& data);
 
 }  // namespace vel

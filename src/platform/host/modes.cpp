@@ -13,7 +13,7 @@
 #include <string>
 
 #include "platform/host/host.h"
-#include "platform/host/internal.h"
+#include "platform/host/host_parts.h"
 
 namespace vel {
 

@@ -1,21 +1,16 @@
 // The mirror of the in-memory screen on the terminal. `Shown` holds what the terminal displays;
 // a frame sends only the cells that differ, with as few cursor moves and colour changes as a
 // left-to-right walk finds, and nothing at all when nothing changed. Writing the bytes to the
-// terminal and choosing when is the key source's job (terminal.cpp).
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
-
+// terminal and choosing when is the key source's job (terminal.cpp); what the terminal showed at
+// start, drawn back where vel leaves a cell as it was, is start_cells.cpp's.
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "platform/host/host.h"
-#include "platform/host/internal.h"
+#include "platform/host/host_parts.h"
 
 namespace vel {
 
@@ -41,28 +36,11 @@ struct Mirror {
   OutputStyle Style;
   int Cols = 0, Rows = 0;          // the screen's size when the mirror started
   int TermCols = 0, TermRows = 0;  // the terminal's size now
-  std::vector<OriginalCell> Start;
-  // The start cells' texts one after another, each zero-terminated, from index 1 on: index 0
-  // is the empty text of a cell with none kept. One small block for the whole screen instead
-  // of room for the longest text in every cell.
-  std::string Texts = std::string(1, '\0');
-  std::vector<std::string> Sgrs{std::string()};        // index 0: none kept
-  std::unordered_map<std::string, uint16_t> SgrIndex;  // where each kept colour stands in Sgrs
   std::vector<ShownCell> Shown;
   // Per row of the screen: how many of its first columns the terminal may count as written
   // since the row was last erased whole. Erasing part of a row leaves that as it was (tmux
   // captures a row up to the last cell written, erased or not).
   std::vector<int> Used;
-  int ViewCol = 0, ViewRow = 0;  // the terminal's cells left of and above the screen's view
-  std::vector<bool> Beyond;      // per row: the terminal has something right of the view
-  // What the terminal showed outside the view, as runs of cells on one row (from column Col to
-  // EndCol - 1) in the capture's colours, drawn again whenever vel draws the whole screen.
-  struct Piece {
-    int Row = 0, Col = 0, EndCol = 0;
-    uint16_t Sgr = 0;  // the colour of its last cell
-    std::string Text;
-  };
-  std::vector<Piece> Outside;
   ShownCursor Cursor;
   int DrawRow = 0, DrawCol = 0;  // where the terminal's cursor is while a frame is built
   std::string Sgr;               // the colour last sent
@@ -79,42 +57,25 @@ struct Mirror {
 Mirror M;
 bool ShapeSent = false;  // a cursor shape was sent since StartOutput
 
-// AttrSgr of an attribute, made the first time it is asked for in a style: a frame uses a few
-// attributes, so the table's untouched entries take no memory.
-std::string_view CachedAttrSgr(uint8_t attr, bool mono) {
-  struct Made {
-    uint8_t Len;    // 0: not made yet (an SGR is never empty)
-    char Text[11];  // the longest is "0;97;107"
-  };
-  static Made table[2][256];
-  Made& made = table[mono][attr];
-  if (made.Len == 0) {
-    const std::string sgr = AttrSgr(attr, mono);
-    made.Len = static_cast<uint8_t>(std::min(sgr.size(), sizeof made.Text));
-    std::copy_n(sgr.data(), made.Len, made.Text);
-  }
-  return {made.Text, made.Len};
-}
-
 void Glyph(std::string& out, uint8_t ch);
 
 // Reaches terminal column `col` of the drawing row by writing the cells in between again as the
 // terminal shows them, when that is shorter than a cursor move of `limit` bytes. Only plain
 // cells in the colour last sent qualify, so the terminal's picture does not change.
 bool RewriteUpTo(std::string& out, int col, size_t limit) {
-  const int row = M.DrawRow - M.ViewRow, from = M.DrawCol - M.ViewCol;
+  const int row = M.DrawRow - Kept.ViewRow, from = M.DrawCol - Kept.ViewCol;
   if (row < 1 || from < 1 || M.DrawCol >= col || !M.SgrKnown) return false;
   std::string fill;
-  for (int c = from; c < col - M.ViewCol; ++c) {
+  for (int c = from; c < col - Kept.ViewCol; ++c) {
     const size_t i = static_cast<size_t>((row - 1) * M.Cols + (c - 1));
     const ShownCell& s = M.Shown[i];
-    if (!s.Known || s.Orig || M.Start[i].Width != 1 || CachedAttrSgr(s.Attr, M.Style.Mono) != M.Sgr)
+    if (!s.Known || s.Orig || Kept.Cells[i].Width != 1 || CachedAttrSgr(s.Attr, M.Style.Mono) != M.Sgr)
       return false;
     Glyph(fill, s.Ch);
     if (fill.size() >= limit) return false;
   }
   out += fill;
-  M.Used[static_cast<size_t>(row - 1)] = std::max(M.Used[static_cast<size_t>(row - 1)], col - M.ViewCol - 1);
+  M.Used[static_cast<size_t>(row - 1)] = std::max(M.Used[static_cast<size_t>(row - 1)], col - Kept.ViewCol - 1);
   M.DrawCol = col;
   return true;
 }
@@ -164,7 +125,7 @@ bool Blank(uint8_t ch) { return ch == 0x20 || ch == 0x00; }
 // A start cell whose own form is what vel writes for its character and attribute (a blank in
 // the default colours, plain text): drawn either way, it looks the same.
 bool DrawnAlike(const OriginalCell& o) {
-  if (o.Width != 1 || M.Sgrs[o.Sgr] != CachedAttrSgr(o.Attr, M.Style.Mono)) return false;
+  if (o.Width != 1 || Kept.Sgrs[o.Sgr] != CachedAttrSgr(o.Attr, M.Style.Mono)) return false;
   const char* text = OriginalText(o);
   if (o.Ch >= 0x20 && o.Ch < 0x7F) return text[0] == static_cast<char>(o.Ch) && text[1] == 0;
   std::string glyph;
@@ -177,7 +138,7 @@ bool DrawnAlike(const OriginalCell& o) {
 // went again (a window closed). A cell vel wrote with the same character and attribute is
 // vel's own and drawn in vel's colours.
 bool AsAtStart(const uint8_t* written, size_t i, uint8_t ch, uint8_t attr) {
-  const OriginalCell& o = M.Start[i];
+  const OriginalCell& o = Kept.Cells[i];
   return (written[i] & 1) == 0 && o.Ch == ch && o.Attr == attr;
 }
 
@@ -196,7 +157,7 @@ int BlankRun(const uint8_t* cells, int r, int c, int cols, uint8_t attr) {
   int n = 0;
   for (int k = c; k < cols; ++k, ++n) {
     const size_t i = static_cast<size_t>(r * M.Cols + k);
-    const OriginalCell& o = M.Start[i];
+    const OriginalCell& o = Kept.Cells[i];
     const bool orig =
         o.TextAt != 0 && AsAtStart(written, i, cells[2 * i], cells[2 * i + 1]) && !DrawnAlike(o);
     if (o.Width != 1 || orig || !Blank(cells[2 * i]) || cells[2 * i + 1] != attr) break;
@@ -207,17 +168,17 @@ int BlankRun(const uint8_t* cells, int r, int c, int cols, uint8_t attr) {
 void DrawCells(std::string& out) {
   const uint8_t* cells = ScreenCells();
   const uint8_t* written = WrittenCells();
-  const int rows = std::clamp(M.TermRows - M.ViewRow, 0, M.Rows);
-  const int cols = std::clamp(M.TermCols - M.ViewCol, 0, M.Cols);
-  const int top = M.ViewRow + 1, left = M.ViewCol + 1;  // where the screen's first cell is drawn
+  const int rows = std::clamp(M.TermRows - Kept.ViewRow, 0, M.Rows);
+  const int cols = std::clamp(M.TermCols - Kept.ViewCol, 0, M.Cols);
+  const int top = Kept.ViewRow + 1, left = Kept.ViewCol + 1;  // where the screen's first cell is drawn
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < cols; ++c) {
       const size_t i = static_cast<size_t>(r * M.Cols + c);
       const uint8_t ch = cells[2 * i], attr = cells[2 * i + 1];
-      const OriginalCell& o = M.Start[i];
+      const OriginalCell& o = Kept.Cells[i];
       const bool same = o.TextAt != 0 && AsAtStart(written, i, ch, attr);
       if (o.Width == 0) {
-        if (c > 0 && M.Start[i - 1].Width == 2) continue;  // drawn with its leader
+        if (c > 0 && Kept.Cells[i - 1].Width == 2) continue;  // drawn with its leader
         // Covered by a wide character outside the view, which the full frame drew: left to it
         // until vel writes there.
         if (!M.Shown[i].Known && AsAtStart(written, i, ch, attr)) continue;
@@ -236,18 +197,18 @@ void DrawCells(std::string& out) {
         if (equal(s1, want1) && equal(s2, want2)) continue;
         Move(out, top + r, left + c);
         if (both) {
-          Colour(out, M.Sgrs[o.Sgr]);
+          Colour(out, Kept.Sgrs[o.Sgr]);
           out += OriginalText(o);
           Advance(left + c, 2);
         } else {
           // A half that is still the screen's shows as a terminal shows half of a wide
           // character: a blank, in the character's colours.
           const bool keep2 = o.TextAt != 0 && AsAtStart(written, i + 1, ch2, attr2);
-          Colour(out, same ? M.Sgrs[o.Sgr] : CachedAttrSgr(attr, M.Style.Mono));
+          Colour(out, same ? Kept.Sgrs[o.Sgr] : CachedAttrSgr(attr, M.Style.Mono));
           Glyph(out, same ? ' ' : ch);
           Advance(left + c, 1);
           Move(out, top + r, left + c + 1);
-          Colour(out, keep2 ? M.Sgrs[o.Sgr] : CachedAttrSgr(attr2, M.Style.Mono));
+          Colour(out, keep2 ? Kept.Sgrs[o.Sgr] : CachedAttrSgr(attr2, M.Style.Mono));
           Glyph(out, keep2 ? ' ' : ch2);
           Advance(left + c + 1, 1);
         }
@@ -267,7 +228,7 @@ void DrawCells(std::string& out) {
         // if nothing had been written there. Not when the terminal's row goes on past the
         // screen with something vel must leave.
         const bool toEnd =
-            c + n == cols && (M.TermCols <= M.ViewCol + M.Cols || !M.Beyond[static_cast<size_t>(r)]);
+            c + n == cols && (M.TermCols <= Kept.ViewCol + M.Cols || !Kept.Beyond[static_cast<size_t>(r)]);
         if (n >= MinEraseRun || (toEnd && n >= 3)) {
           Move(out, top + r, left + c);
           Colour(out, CachedAttrSgr(attr, M.Style.Mono));
@@ -279,7 +240,7 @@ void DrawCells(std::string& out) {
       }
       Move(out, top + r, left + c);
       if (orig) {
-        Colour(out, M.Sgrs[o.Sgr]);
+        Colour(out, Kept.Sgrs[o.Sgr]);
         out += OriginalText(o);
       } else {
         Colour(out, CachedAttrSgr(attr, M.Style.Mono));
@@ -297,7 +258,7 @@ void DrawCells(std::string& out) {
 int RowEnd(const uint8_t* cells, const uint8_t* written, int r, int cols) {
   for (int c = cols; c > 0; --c) {
     const size_t i = static_cast<size_t>(r * M.Cols + c - 1);
-    const OriginalCell& o = M.Start[i];
+    const OriginalCell& o = Kept.Cells[i];
     if (o.TextAt != 0 || o.Width != 1 || !AsAtStart(written, i, cells[2 * i], cells[2 * i + 1])) return c;
   }
   return 0;
@@ -308,13 +269,13 @@ int RowEnd(const uint8_t* cells, const uint8_t* written, int r, int cols) {
 // and drawn again; one that the terminal holds shorter gets its last cell written.
 void DrawRowsAsCaptured(std::string& out) {
   // Only where the terminal's rows are the screen's: erasing a row whole must take nothing else.
-  const bool own = M.ViewCol == 0 && M.TermCols <= M.Cols;
+  const bool own = Kept.ViewCol == 0 && M.TermCols <= M.Cols;
   const uint8_t* cells = ScreenCells();
   const uint8_t* written = WrittenCells();
-  const int rows = std::clamp(M.TermRows - M.ViewRow, 0, M.Rows), cols = std::clamp(M.TermCols, 0, M.Cols);
+  const int rows = std::clamp(M.TermRows - Kept.ViewRow, 0, M.Rows), cols = std::clamp(M.TermCols, 0, M.Cols);
   for (int r = 0; own && r < rows; ++r) {
     if (M.Used[static_cast<size_t>(r)] <= RowEnd(cells, written, r, cols)) continue;
-    Move(out, M.ViewRow + r + 1, 1);
+    Move(out, Kept.ViewRow + r + 1, 1);
     Colour(out, "0");
     out += "\x1b[2K";
     for (int c = 0; c < M.Cols; ++c) M.Shown[static_cast<size_t>(r * M.Cols + c)] = {0x20, 0x07, false, true};
@@ -327,12 +288,12 @@ void DrawRowsAsCaptured(std::string& out) {
     if (M.Used[static_cast<size_t>(r)] >= end) continue;
     // tmux takes no blank in the default colours written past what a row holds, with autowrap
     // off: the cell is written over something else.
-    Move(out, M.ViewRow + r + 1, end);
+    Move(out, Kept.ViewRow + r + 1, end);
     out += 'X';
     M.DrawRow = M.DrawCol = 0;
     const size_t i = static_cast<size_t>(r * M.Cols + end - 1);
     M.Shown[i].Known = false;
-    if (M.Start[i].Width == 0 && end > 1) M.Shown[i - 1].Known = false;  // drawn with its leader
+    if (Kept.Cells[i].Width == 0 && end > 1) M.Shown[i - 1].Known = false;  // drawn with its leader
     shorter = true;
   }
   if (!shorter) return;
@@ -346,7 +307,7 @@ void DrawRowsAsCaptured(std::string& out) {
 void PlaceCursor(std::string& out, bool drew) {
   const int row = CursorRow(), col = CursorCol();
   const bool visible = !CursorHidden() && row >= 1 && col >= 1 && row <= M.Rows && col <= M.Cols &&
-                       M.ViewRow + row <= M.TermRows && M.ViewCol + col <= M.TermCols;
+                       Kept.ViewRow + row <= M.TermRows && Kept.ViewCol + col <= M.TermCols;
   const int shape = ShapeOf(CursorTopLine(), CursorBottomLine());
   ShownCursor& k = M.Cursor;
   if (!drew && k.Known && k.Visible == visible &&
@@ -360,7 +321,7 @@ void PlaceCursor(std::string& out, bool drew) {
       k.Shape = shape;
       ShapeSent = true;
     }
-    Move(out, M.ViewRow + row, M.ViewCol + col);
+    Move(out, Kept.ViewRow + row, Kept.ViewCol + col);
     out += "\x1b[?25h";
   } else if (!k.Known || k.Visible) {
     out += "\x1b[?25l";
@@ -373,30 +334,6 @@ void PlaceCursor(std::string& out, bool drew) {
 
 }  // namespace
 
-std::string AttrSgr(uint8_t attr, bool mono) {
-  if (attr == 0x07) return "0";
-  std::string sgr = "0";
-  if (mono) {
-    const int fg = attr & 7, bg = (attr >> 4) & 7;
-    // Bright shows as bold: a bright foreground, and the top bit, which the colour screen
-    // shows as a bright background (reverse video with it is the bright reverse).
-    if (attr & 0x88) sgr += ";1";
-    if (bg == 7 && fg == 0)
-      sgr += ";7";
-    else if (fg == 0 && bg == 0)
-      sgr += ";8";
-    else if (fg == 1)
-      sgr += ";4";
-    return sgr;
-  }
-  const int fg = attr & 0x0F, bg = attr >> 4;
-  char part[32];
-  std::snprintf(part, sizeof part, ";%d;%d", (fg >= 8 ? 90 : 30) + SwapRedBlue[fg & 7],
-                (bg >= 8 ? 100 : 40) + SwapRedBlue[bg & 7]);
-  sgr += part;
-  return sgr;
-}
-
 void StartOutput(OutputStyle style) {
   M = Mirror{};
   ShapeSent = false;
@@ -405,10 +342,8 @@ void StartOutput(OutputStyle style) {
   M.Rows = ScreenRows();
   M.TermCols = M.Cols;
   M.TermRows = M.Rows;
-  M.Start.assign(static_cast<size_t>(M.Cols * M.Rows), OriginalCell{});
-  M.Texts.reserve(2 * M.Start.size() + 1);  // a character and its end for every cell
-  M.Shown.assign(M.Start.size(), ShownCell{});
-  M.Beyond.assign(static_cast<size_t>(M.Rows), false);
+  StartKeeping(M.Cols, M.Rows);
+  M.Shown.assign(Kept.Cells.size(), ShownCell{});
   M.Used.assign(static_cast<size_t>(M.Rows), M.Cols);
 }
 
@@ -416,82 +351,8 @@ OutputStyle CurrentOutputStyle() { return M.Style; }
 
 bool CursorShapeChanged() { return ShapeSent; }
 
-OriginalCell* Original(uint8_t row, uint8_t col) {
-  if (row < 1 || col < 1 || row > M.Rows || col > M.Cols) return nullptr;
-  return &M.Start[static_cast<size_t>((row - 1) * M.Cols + (col - 1))];
-}
-
-const char* OriginalText(const OriginalCell& cell) { return M.Texts.data() + cell.TextAt; }
-
-// Where the kept texts end: TextAt has 24 bits. Every cell of a 255x255 screen with the longest
-// text takes 2 MB; past the end a cell keeps none and is drawn as the screen has it.
-constexpr size_t TextsEnd = size_t{1} << 24;
-
-void KeepOriginalText(OriginalCell& cell, std::string_view text) {
-  text = text.substr(0, MaxCellText);
-  cell.TextAt = 0;
-  if (text.empty() || M.Texts.size() + text.size() + 1 > TextsEnd) return;
-  cell.TextAt = static_cast<uint32_t>(M.Texts.size()) & 0xFFFFFF;
-  M.Texts += text;
-  M.Texts += '\0';
-}
-
-void AddOriginalText(OriginalCell& cell, std::string_view more) {
-  const std::string_view text = OriginalText(cell);
-  if (text.size() + more.size() > MaxCellText) return;
-  if (cell.TextAt != 0 && cell.TextAt + text.size() + 1 == M.Texts.size()) {
-    // The text kept last, as a cell's marks follow it: it grows where it stands.
-    M.Texts.pop_back();
-    M.Texts += more;
-    M.Texts += '\0';
-    return;
-  }
-  KeepOriginalText(cell, std::string(text) + std::string(more));
-}
-
-uint16_t KeepSgr(std::string_view params) {
-  std::string sgr = params.empty() ? std::string("0") : "0;" + std::string(params);
-  if (const auto kept = M.SgrIndex.find(sgr); kept != M.SgrIndex.end()) return kept->second;
-  if (M.Sgrs.size() >= 0xFFFF) return 1;  // more colours than cells can need: reuse the first
-  const auto index = static_cast<uint16_t>(M.Sgrs.size());
-  M.Sgrs.push_back(sgr);
-  M.SgrIndex.emplace(std::move(sgr), index);
-  return index;
-}
-
-int ViewStart(int cursor, int size, int room) {
-  if (cursor <= room || size <= room) return 0;
-  return std::clamp(cursor - (room + 1) / 2, 0, size - room);
-}
-
-void SetView(int col, int row) {
-  M.ViewCol = std::max(col, 0);
-  M.ViewRow = std::max(row, 0);
-}
-
-int ViewCol() { return M.ViewCol; }
-int ViewRow() { return M.ViewRow; }
 int TerminalCols() { return M.TermCols; }
 int TerminalRows() { return M.TermRows; }
-
-void KeepOutside(int row, int col, uint16_t sgr, std::string_view text, int width) {
-  if (row < 1 || col < 1 || col + width - 1 > M.TermCols || row > M.TermRows) return;
-  const int r = row - M.ViewRow;
-  if (r >= 1 && r <= M.Rows && col > M.ViewCol) M.Beyond[static_cast<size_t>(r - 1)] = true;
-  if (M.Outside.empty() || M.Outside.back().Row != row || M.Outside.back().EndCol != col) {
-    if (width == 0) return;  // a mark without its character
-    M.Outside.push_back({row, col, col, 0, std::string()});
-  }
-  Mirror::Piece& p = M.Outside.back();
-  if (width > 0 && (p.Sgr != sgr || p.Text.empty())) {
-    p.Text += "\x1b[" + KeptSgr(sgr) + "m";
-    p.Sgr = sgr;
-  }
-  p.Text += text;
-  p.EndCol = col + width;
-}
-
-const std::string& KeptSgr(uint16_t index) { return M.Sgrs[index < M.Sgrs.size() ? index : 0]; }
 
 void SetTerminalSize(int cols, int rows) {
   M.TermCols = std::max(cols, 1);
@@ -533,7 +394,7 @@ void RenderFrame(std::string& out) {
     }
     M.Clear = false;
   }
-  for (const Mirror::Piece& p : M.Outside) {
+  for (const StartScreen::Piece& p : Kept.Outside) {
     // A piece the terminal no longer holds whole (it became smaller) is left out.
     if (!outside || p.Row > M.TermRows || p.EndCol - 1 > M.TermCols) continue;
     body += "\x1b[" + std::to_string(p.Row) + ";" + std::to_string(p.Col) + "H";
@@ -557,28 +418,6 @@ void RenderFrame(std::string& out) {
   PlaceCursor(out, drew);
   M.Generation = ScreenGeneration();
   M.Fresh = false;
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    if (Terminate) GiveWay(fd);  // a signal ends vel: no more waiting on the terminal
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) {
-      // A descriptor that does not wait (see GiveWay) gets a moment to take more, no more.
-      pollfd p{fd, POLLOUT, 0};
-      if (poll(&p, 1, static_cast<int>(GiveWayWait.count())) > 0) continue;
-    }
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-void GiveWay(int fd) {
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags >= 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
 }
 
 bool Flush(int fd) {

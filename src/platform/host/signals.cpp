@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/host/internal.h"
+#include "platform/host/host_parts.h"
 
 namespace vel {
 

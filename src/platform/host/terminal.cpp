@@ -1,7 +1,8 @@
 // The host's start and end and its key source: StartHost finds the controlling terminal, reads
 // what it shows and sets the screen up; HostKey draws, takes the terminal on the first key and
-// waits for keys and signals; StopHost gives everything back. Reading captures is capture.cpp's
-// job, the screen sources sources.cpp's, modes modes.cpp's, signals signals.cpp's.
+// waits for keys and signals; StopHost gives everything back. Where the screen comes from is
+// pane_format.cpp's, console.cpp's and handed_screen.cpp's, modes modes.cpp's, signals
+// signals.cpp's.
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -12,7 +13,7 @@
 #include <string>
 
 #include "platform/host/host.h"
-#include "platform/host/internal.h"
+#include "platform/host/host_parts.h"
 
 namespace vel {
 
@@ -70,25 +71,34 @@ bool HandedCursor(const HostStart& start, int& col, int& row, int& wrapCols) {
   return true;
 }
 
-// Waits for the terminal's cursor report while `asking` (within ReportLimit of now) and for the
-// tmux pane while `running` (until TmuxDue), together; with `talkOnly`, only as long as tmux
-// is asked over its socket. Whether the pane is still being asked.
-bool AwaitAnswers(bool asking, bool running, bool talkOnly, TmuxQuestion& pane, int& col, int& row,
-                  bool& reported) {
+// The questions asked at start, waited for together: the tmux pane, and the terminal's cursor
+// report when tmux does not tell the cursor.
+struct StartQuestions {
+  TmuxQuestion Pane;
+  bool Running = false;   // the pane is still being asked
+  bool Asking = false;    // the cursor report is awaited, within ReportLimit of the wait's start
+  bool Reported = false;  // the terminal reported its cursor at Col, Row (from 1)
+  int Col = 1, Row = 1;
+  bool Tmux = false;  // the pane came whole and fills the screen
+};
+
+// Waits for the cursor report and the pane while each is awaited (the pane until TmuxDue);
+// with `talkOnly`, only as long as tmux is asked over its socket.
+void AwaitAnswers(StartQuestions& q, bool talkOnly) {
   const Ms start = Now();
-  while ((asking || running) && (!talkOnly || pane.Talk.Sock >= 0) && !Terminate) {
+  while ((q.Asking || q.Running) && (!talkOnly || q.Pane.Talk.Sock >= 0) && !Terminate) {
     if (QuietGivenBack) {  // stopped and continued during the wait
       QuietGivenBack = 0;
-      asking = asking && TakeQuiet();
+      q.Asking = q.Asking && TakeQuiet();
     }
     const Ms now = Now();
-    if (asking && now >= start + ReportLimit) asking = false;
-    if (running && now >= TmuxDue(pane)) running = TakeTmux(pane, now);
-    if (!asking && !running) break;
-    const Ms until = !running  ? start + ReportLimit
-                     : !asking ? TmuxDue(pane)
-                               : std::min(start + ReportLimit, TmuxDue(pane));
-    pollfd p[2] = {{asking ? H.Tty : -1, POLLIN, 0}, {running ? TmuxFd(pane) : -1, POLLIN, 0}};
+    if (q.Asking && now >= start + ReportLimit) q.Asking = false;
+    if (q.Running && now >= TmuxDue(q.Pane)) q.Running = TakeTmux(q.Pane, now);
+    if (!q.Asking && !q.Running) break;
+    const Ms until = !q.Running  ? start + ReportLimit
+                     : !q.Asking ? TmuxDue(q.Pane)
+                                 : std::min(start + ReportLimit, TmuxDue(q.Pane));
+    pollfd p[2] = {{q.Asking ? H.Tty : -1, POLLIN, 0}, {q.Running ? TmuxFd(q.Pane) : -1, POLLIN, 0}};
     const int r = poll(p, 2, static_cast<int>(std::max<Ms::rep>(0, (until - now).count())));
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) break;
@@ -96,38 +106,38 @@ bool AwaitAnswers(bool asking, bool running, bool talkOnly, TmuxQuestion& pane, 
       char buf[256];
       const ssize_t n = read(H.Tty, buf, sizeof buf);
       if (n > 0) {
-        const AnswerState got = TakeCursorAnswer(std::string_view(buf, static_cast<size_t>(n)), col, row);
-        reported = got == AnswerState::Answered;
-        asking = got == AnswerState::Waiting;
+        const AnswerState got = TakeCursorAnswer(std::string_view(buf, static_cast<size_t>(n)), q.Col, q.Row);
+        q.Reported = got == AnswerState::Answered;
+        q.Asking = got == AnswerState::Waiting;
       } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-        asking = false;
+        q.Asking = false;
       }
     }
-    if (p[1].revents & (POLLIN | POLLHUP | POLLERR)) running = TakeTmux(pane, Now());
+    if (p[1].revents & (POLLIN | POLLHUP | POLLERR)) q.Running = TakeTmux(q.Pane, Now());
   }
-  return running;
 }
 
-// Waits for the tmux pane, if it was asked for (`asked`), and asks the terminal where its cursor
-// is (unless the caller gave it) when tmux did not tell. Over tmux's socket the pane and its
-// cursor come in a fraction of a millisecond, so the terminal is asked only if they did not come
-// that way; then at once, beside the tmux client program, so that their waits overlap. What
-// tmux gave is loaded when it came whole; a cursor given (`given`) chooses the pane's view
-// instead of the pane's own.
-void AskAround(bool askCursor, bool asked, TmuxQuestion& pane, const HostStart& given, int& col, int& row,
-               bool& reported, bool& tmux) {
+// Waits for the tmux pane, if it was asked for (q.Running), and asks the terminal where its
+// cursor is (`askCursor`, unless the caller gave it) when tmux did not tell. Over tmux's socket
+// the pane and its cursor come in a fraction of a millisecond, so the terminal is asked only if
+// they did not come that way; then at once, beside the tmux client program, so that their waits
+// overlap. What tmux gave is loaded when it came whole; a cursor given (`given`) chooses the
+// pane's view instead of the pane's own.
+void AskAround(StartQuestions& q, bool askCursor, const HostStart& given) {
   const int viewCol = given.HaveCursor ? given.CursorCol : 0,
             viewRow = given.HaveCursor ? given.CursorRow : 0;
-  bool running = asked && AwaitAnswers(false, true, true, pane, col, row, reported);
-  tmux = asked && !running && EndTmux(pane) && UseTmuxPane(pane.Text, viewCol, viewRow);
-  if (tmux || Terminate) {
-    if (running) EndTmux(pane);
+  const bool asked = q.Running;
+  if (asked) AwaitAnswers(q, true);
+  q.Tmux = asked && !q.Running && EndTmux(q.Pane) && UseTmuxPane(q.Pane.Text, viewCol, viewRow);
+  if (q.Tmux || Terminate) {
+    if (q.Running) EndTmux(q.Pane);
     return;
   }
-  const bool asking = askCursor && AskCursor(), program = running;
-  AwaitAnswers(asking, running, false, pane, col, row, reported);
+  const bool program = q.Running;
+  q.Asking = askCursor && AskCursor();
+  AwaitAnswers(q, false);
   EndCursorQuestion();
-  tmux = program && EndTmux(pane) && UseTmuxPane(pane.Text, viewCol, viewRow);
+  q.Tmux = program && EndTmux(q.Pane) && UseTmuxPane(q.Pane.Text, viewCol, viewRow);
 }
 
 }  // namespace
@@ -160,9 +170,9 @@ int StartHost(const HostStart& start, std::string& error) {
     return 1;
   }
   // The pane is asked for first, so that tmux answers while the screen and the signals are set up.
-  TmuxQuestion pane;
-  const bool asked =
-      underTmux && (handed ? !start.Buffer.empty() && AskTmuxBuffer(start.Buffer, pane) : AskTmuxPane(pane));
+  StartQuestions q;
+  q.Running = underTmux && (handed ? !start.Buffer.empty() && AskTmuxBuffer(start.Buffer, q.Pane)
+                                   : AskTmuxPane(q.Pane));
   InitScreen(static_cast<uint8_t>(std::min(cols, MaxScreenCols)),
              static_cast<uint8_t>(std::min(rows, MaxScreenRows)));
   const bool mono = EnvSet("NO_COLOR") || TerminalHasNoColours();
@@ -176,19 +186,17 @@ int StartHost(const HostStart& start, std::string& error) {
     InstallSignals();
     ViewAround(handCol, handRow);
     [[maybe_unused]] bool read =
-        start.Buffer.empty() ? ReadHandedScreen(wrapCols) : UseTmuxBuffer(asked, pane);
+        start.Buffer.empty() ? ReadHandedScreen(wrapCols) : UseTmuxBuffer(q.Running, q.Pane);
     CursorAt(handCol, handRow);
   } else {
     // Signals are ours before the cursor report, which turns echo off while it waits.
     InstallSignals();
-    int repCol = 1, repRow = 1;
-    bool reported = false, tmux = false;
-    AskAround(!start.HaveCursor, asked, pane, start, repCol, repRow, reported, tmux);
-    H.InPopup = tmux && !H.PaneIsOurs;
-    const bool read = tmux || ReadConsole(reported ? repCol : 0, reported ? repRow : 0);
-    if (!read && reported) {
-      ViewAround(repCol, repRow);
-      CursorAt(repCol, repRow);
+    AskAround(q, !start.HaveCursor, start);
+    H.InPopup = q.Tmux && !H.PaneIsOurs;
+    const bool read = q.Tmux || ReadConsole(q.Reported ? q.Col : 0, q.Reported ? q.Row : 0);
+    if (!read && q.Reported) {
+      ViewAround(q.Col, q.Row);
+      CursorAt(q.Col, q.Row);
     }
     if (start.HaveCursor) {
       if (!read) ViewAround(handCol, handRow);

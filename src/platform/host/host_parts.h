@@ -1,6 +1,6 @@
-// What the host's own files share: the terminal's state, the signal flags and the steps each
-// file offers the others. Only files of src/platform/host include this header; host.h is the
-// host's face to the program.
+// The host's parts as they call each other: the terminal's state, the signal flags and the
+// steps each file offers the others. Only files of src/platform/host include this header; host.h
+// is the host's face to the program.
 #pragma once
 
 #include <signal.h>
@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/host/host.h"
@@ -134,12 +135,44 @@ void MakeRestoreString();
 OutputStyle CurrentOutputStyle();
 // A frame has set the terminal's cursor shape since StartOutput.
 bool CursorShapeChanged();
-// The view's place in the terminal (SetView): the cells left of and above it.
-int ViewCol();
-int ViewRow();
 // The terminal's size as last set (SetTerminalSize); the screen's size until then.
 int TerminalCols();
 int TerminalRows();
+// The next frame is the last one, on a screen vel gives back drawn (the pane's own alternate
+// screen): its rows end where the screen's rows end, no longer with blanks vel wrote past them.
+void LastFrame();
+
+// ---------------------------------------------------------------------------------------------
+// start_cells.cpp
+
+// What the terminal showed at start, for a screen of Cols x Rows. A cell's text stands in Texts
+// at its TextAt, zero-terminated; index 0 is the empty text of a cell with none kept: one small
+// block for the whole screen instead of room for the longest text in every cell. Sgrs[0] is
+// "none kept".
+struct StartScreen {
+  int Cols = 0, Rows = 0;
+  std::vector<OriginalCell> Cells;
+  std::string Texts = std::string(1, '\0');
+  std::vector<std::string> Sgrs{std::string()};
+  std::unordered_map<std::string, uint16_t> SgrIndex;  // where each kept colour stands in Sgrs
+  int ViewCol = 0, ViewRow = 0;  // the terminal's cells left of and above the screen's view
+  std::vector<bool> Beyond;      // per row: the terminal has something right of the view
+  // What the terminal showed outside the view, as runs of cells on one row (from column Col to
+  // EndCol - 1) in the capture's colours, drawn again whenever vel draws the whole screen.
+  struct Piece {
+    int Row = 0, Col = 0, EndCol = 0;
+    uint16_t Sgr = 0;  // the colour of its last cell
+    std::string Text;
+  };
+  std::vector<Piece> Outside;
+};
+extern StartScreen Kept;
+
+// Keeps nothing yet, for a screen of `cols` x `rows`, with the view at the terminal's top left.
+void StartKeeping(int cols, int rows);
+// The view's place in the terminal (SetView): the cells left of and above it.
+int ViewCol();
+int ViewRow();
 // Keeps a cell of the terminal outside the view, at terminal row and column `row`, `col` (from
 // 1), as the capture gave it: its text, `width` columns wide, in the start colour `sgr` (an
 // index of KeepSgr); a `width` of 0 adds a mark to the cell kept just before. Cells outside the
@@ -156,6 +189,16 @@ void KeepOriginalText(OriginalCell& cell, std::string_view text);
 // Adds `more` (a combining mark, a joined character) to the cell's text when the whole fits
 // in MaxCellText bytes; else the text stays as it was.
 void AddOriginalText(OriginalCell& cell, std::string_view more);
+// Chooses the view of a terminal larger than the screen that holds the cursor at `col`, `row`
+// (the terminal's cell, from 1), before the screen is filled.
+void ViewAround(int col, int row);
+// Puts the screen's cursor on the terminal's cell at `col`, `row` (from 1), as near as the view
+// holds.
+void CursorAt(int col, int row);
+
+// ---------------------------------------------------------------------------------------------
+// fd_io.cpp
+
 // Writes all of `bytes`, again after an interrupted or partial write. False when writing failed.
 // A terminating signal ends the wait of a write that blocks, and the write fails.
 bool WriteAll(int fd, std::string_view bytes);
@@ -164,21 +207,39 @@ bool WriteAll(int fd, std::string_view bytes);
 void GiveWay(int fd);
 inline constexpr Ms GiveWayWait{100};
 
-// The next frame is the last one, on a screen vel gives back drawn (the pane's own alternate
-// screen): its rows end where the screen's rows end, no longer with blanks vel wrote past them.
-void LastFrame();
-
-// The SGR parameters for a PC attribute in the given style ("0;..." form, without ESC [ and m).
-std::string AttrSgr(uint8_t attr, bool mono);
-
 // ---------------------------------------------------------------------------------------------
-// capture.cpp
+// sgr.cpp
+
+// A colour of the capture: the terminal's default, an indexed colour or an RGB one.
+struct TermColour {
+  enum Kind : uint8_t { Default, Indexed, Rgb } Type = Default;
+  uint8_t Index = 0, R = 0, G = 0, B = 0;
+};
+
+// A cell's style as a capture's SGR sequences set it.
+struct CellStyle {
+  TermColour Fg, Bg, UnderlineColour;
+  bool Bold = false, Dim = false, Italic = false, Blink = false, Reverse = false, Hidden = false,
+       Strike = false, Overline = false;
+  // 0 none, 1 single, 2 double, 3 curly, 4 dotted, 5 dashed (SGR 4:n).
+  uint8_t Underline = 0;
+};
 
 // The PC colour (0..15) nearest to an RGB colour.
 uint8_t NearestPcColor(uint8_t r, uint8_t g, uint8_t b);
+// The PC attribute nearest to a style: the default colours are 07h.
+uint8_t AttrOf(const CellStyle& s);
+// The SGR parameters that set the style from the default, without the leading 0.
+std::string StyleSgr(const CellStyle& s);
+// Applies the parameters of one SGR sequence (without ESC [ and m).
+void ApplySgr(CellStyle& s, std::string_view params);
+// The SGR parameters for a PC attribute in the given style ("0;..." form, without ESC [ and m).
+std::string AttrSgr(uint8_t attr, bool mono);
+// AttrSgr, made the first time it is asked for.
+std::string_view CachedAttrSgr(uint8_t attr, bool mono);
 
 // ---------------------------------------------------------------------------------------------
-// sources.cpp
+// program.cpp
 
 // A program run for its output (the tmux client): started with StartClient, read with
 // ReadClient whenever its output is readable (false once it has ended or passed
@@ -199,18 +260,25 @@ inline constexpr size_t MaxCaptureBytes = size_t{16} << 20;
 // How long the tmux client may take, on a loaded machine, before vel goes on without it.
 inline constexpr Ms ClientLimit{1000};
 
-// Chooses the view of a terminal larger than the screen that holds the cursor at `col`, `row`
-// (the terminal's cell, from 1), before the screen is filled.
-void ViewAround(int col, int row);
-// Puts the screen's cursor on the terminal's cell at `col`, `row` (from 1), as near as the view
-// holds.
-void CursorAt(int col, int row);
+// ---------------------------------------------------------------------------------------------
+// proc_stat.cpp
 
-// tmuxclient.cpp: a command sent straight to the tmux server over its socket (the first field
-// of TMUX), as the tmux client program sends it, the environment left out when every command
-// names its target (`targeted`). StartTmuxTalk connects and sends it, false when that cannot be
-// done at once; ReadTmuxTalk takes what has come whenever the socket is
-// readable and tells where the answer stands; EndTmuxTalk closes the connection.
+// Splits `line` at blanks into at most `room` fields; how many there were.
+size_t Fields(std::string_view line, std::string_view* fields, size_t room);
+// A decimal number, with an optional minus; one past any screen or device number saturates.
+// False when the field is not a number.
+bool FieldNumber(std::string_view field, long& value);
+// The device number of the controlling terminal (/dev/tty itself has its own), 0 when unknown.
+dev_t ControllingTerminal();
+
+// ---------------------------------------------------------------------------------------------
+// tmux_protocol.cpp
+
+// A command sent straight to the tmux server over its socket (the first field of TMUX), as the
+// tmux client program sends it, the environment left out when every command names its target
+// (`targeted`). StartTmuxTalk connects and sends it, false when that cannot be done at once;
+// ReadTmuxTalk takes what has come whenever the socket is readable and tells where the answer
+// stands; EndTmuxTalk closes the connection.
 struct TmuxTalk {
   int Sock = -1;
   TmuxReply Reply{MaxCaptureBytes};
@@ -221,14 +289,17 @@ void EndTmuxTalk(TmuxTalk& talk);
 // How long the server may take to answer over its socket before the program is asked instead.
 inline constexpr Ms TalkLimit = ClientLimit / 2;
 
+// ---------------------------------------------------------------------------------------------
+// tmux_question.cpp
+
 // A tmux command (a command line of tmux commands, ";" between them) and its output, asked of the
 // tmux server: straight over its socket, or through one run of the tmux client program when the
 // socket cannot be used or gives an answer of another kind; `targeted` when every command names
-// its target. AskTmux starts asking, false when
-// neither way could start; TmuxFd is what to wait on, until TmuxDue; TakeTmux takes what came, or
-// at TmuxDue gives up the way in use (the socket for the program, which has until ClientLimit
-// from the start), and is false once the question is over; EndTmux ends it, killing the program
-// if it still runs, and is true when the command ran and exited with 0, its output whole in Text.
+// its target. AskTmux starts asking, false when neither way could start; TmuxFd is what to wait
+// on, until TmuxDue; TakeTmux takes what came, or at TmuxDue gives up the way in use (the socket
+// for the program, which has until ClientLimit from the start), and is false once the question
+// is over; EndTmux ends it, killing the program if it still runs, and is true when the command
+// ran and exited with 0, its output whole in Text.
 struct TmuxQuestion {
   Ms Start{0};
   std::vector<std::string> Args;
@@ -245,15 +316,30 @@ bool EndTmux(TmuxQuestion& q);
 // Waits for the answer of a question asked (`running`: AskTmux's result) until it is over, then
 // ends it (EndTmux).
 bool AwaitTmux(bool running, TmuxQuestion& q);
+// Shows the shell's messages on the tmux client's status line until a key is pressed, so that
+// they outlast a popup.
+void TellTmux(std::string_view text);
+
+// ---------------------------------------------------------------------------------------------
+// pane_format.cpp
+
 // The tmux pane's cells and cursor in one command: AskTmuxPane asks for them; UseTmuxPane fills
 // the in-memory screen and cursor from the answer, with the view around the pane's cursor, or
 // around the cell at `col`, `row` (from 1) when those are not 0; false when tmux gave nothing
 // usable, leaving the screen as it was.
 bool AskTmuxPane(TmuxQuestion& q);
 bool UseTmuxPane(std::string& out, int col = 0, int row = 0);
-// The same from a Linux virtual console (LoadConsole), with the cursor reported by the
+
+// ---------------------------------------------------------------------------------------------
+// console.cpp
+
+// The screen from a Linux virtual console (LoadConsole), with the cursor reported by the
 // terminal, when it answered (0 otherwise).
 bool ReadConsole(int reportCol, int reportRow);
+
+// ---------------------------------------------------------------------------------------------
+// handed_screen.cpp
+
 // Reads the screen handed on standard input, at most MaxHandedBytes and for at most
 // HandedLimit, whichever ends first, and loads what came (LoadHandedScreen). False when nothing
 // came.
@@ -265,8 +351,5 @@ bool AskTmuxBuffer(const std::string& name, TmuxQuestion& q);
 bool UseTmuxBuffer(bool asked, TmuxQuestion& q);
 inline constexpr size_t MaxHandedBytes = size_t{4} << 20;  // 255x255 cells with their colours, with room
 inline constexpr Ms HandedLimit{2000};
-// Shows the shell's messages on the tmux client's status line until a key is pressed, so that
-// they outlast a popup.
-void TellTmux(std::string_view text);
 
 }  // namespace vel

@@ -1,7 +1,7 @@
 // A command to the tmux server straight over its socket, as the tmux client program sends it,
 // without starting that program: the messages that introduce a command client, the command, and
 // the parse of the server's answer (its output streams and its exit). What to ask and what to
-// do with the answer are sources.cpp's.
+// do with the answer are tmux_question.cpp's.
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/socket.h>
@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/host/host.h"
-#include "platform/host/internal.h"
+#include "platform/host/host_parts.h"
 
 namespace vel {
 

@@ -41,12 +41,17 @@ const char* OpenMessage(uint16_t code);
 
 // Runs the main sequence on the screen, keyboard and files in force: opens VEL.HLP, gives help
 // on the word under the cursor (or on `word`, when the caller gave one), falls back to the topic
-// index, closes the file. Messages go to the console output. The program's exit code, always 0.
+// index, closes the file. Messages go to the console output. The program's exit code: 1 when
+// the help file could not be opened or a topic could not be shown (each said in its message,
+// so that an editor or a script can tell that help was missing), else 0.
 int RunShell(const PStr* word = nullptr);
 
 // ---------------------------------------------------------------------------------------------
 // cursor.cpp
 
+// Set when a topic could not be shown, after its message line (HelpWindowFits, HelpAtCursor,
+// TopicIndexLoop); RunShell clears it at start.
+extern bool TopicUnshown;
 // False, after one message line naming the sizes, when the screen is too small for the help
 // window at any place; then no topic can be shown.
 bool HelpWindowFits(const HelpFile* help);

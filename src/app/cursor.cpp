@@ -12,6 +12,8 @@
 
 namespace vel {
 
+bool TopicUnshown = false;
+
 namespace {
 
 // Rows up to this one get the help window below the cursor, from the next row down to row 22;
@@ -38,6 +40,7 @@ constexpr unsigned MinRows = 3;
 constexpr unsigned UsefulRows = 5;
 
 void ReportUnshown(uint16_t topic) {
+  TopicUnshown = true;
   char number[8];
   std::snprintf(number, sizeof number, "%u", static_cast<unsigned>(topic));
   ConsoleWrite("Unable to display help for topic ");
@@ -130,6 +133,7 @@ bool HelpWindowFits(const HelpFile* help) {
     return true;
   }
   ConsoleWriteLine(line);
+  TopicUnshown = true;
   return false;
 }
 

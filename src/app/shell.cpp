@@ -40,12 +40,13 @@ int RunShell(const PStr* word) {
   Pick.KeyReader = WaitKeyCode;
   HelpKeyReader = WaitKeyCode;
 
+  TopicUnshown = false;
   HelpFile* help = nullptr;
   uint16_t code = OpenHelp(PStr("VEL.HLP"), OpenLeft, OpenTop, OpenBottom, OpenColumns, HelpColors, help);
   if (code != 0) {
     ConsoleWriteLine(OpenMessage(code));
     ResetMouse();
-    return 0;
+    return 1;
   }
   if (HelpWindowFits(help)) {
     FitOpenPlacement(help);
@@ -53,7 +54,7 @@ int RunShell(const PStr* word) {
   }
   CloseHelp(help);
   ResetMouse();
-  return 0;
+  return TopicUnshown ? 1 : 0;
 }
 
 }  // namespace vel

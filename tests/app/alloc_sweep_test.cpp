@@ -65,7 +65,7 @@ TEST(AllocationSweep, EveryFailingRequestEndsCleanly) {
       ScriptKeys(s.keys);
       FailAllocAt(failing);
       uint32_t requestsBefore = GetHeapStats().Requests;
-      EXPECT_EQ(RunShell(), 0);
+      const int status = RunShell();
       uint32_t requests = GetHeapStats().Requests - requestsBefore;
       FailAllocAt(0);
 
@@ -84,6 +84,7 @@ TEST(AllocationSweep, EveryFailingRequestEndsCleanly) {
       } else {
         EXPECT_EQ(OtherMessages(transcript), "");
       }
+      EXPECT_EQ(status, transcript.empty() ? 0 : 1);  // a failure said is a failure told
       if (transcript.empty()) {
         EXPECT_EQ(SnapshotScreen(), before);
       }

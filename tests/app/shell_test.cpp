@@ -75,7 +75,7 @@ TEST_F(Shell, OpenFailuresWriteOneMessageAtTheCursor) {
     std::vector<uint8_t> before = SnapshotScreen();
     if (c.failAlloc) FailAllocAt(c.failAlloc);
     ScriptKeys({});
-    EXPECT_EQ(RunShell(), 0) << c.what;
+    EXPECT_EQ(RunShell(), 1) << c.what;  // the message as it stands, and a status that tells
     std::string msg = c.message;
     EXPECT_EQ(ScreenText(5, 1, static_cast<uint8_t>(msg.size() + 1)), msg + " ") << c.what;
     EXPECT_EQ(CursorRow(), 6) << c.what;
@@ -197,7 +197,7 @@ TEST_F(Shell, TopicWithoutTextGivesTheMessageThenTheIndex) {
     index = ScreenText(3, 58, 7);
     return KeyEsc;
   });
-  RunShell();
+  EXPECT_EQ(RunShell(), 1);
   EXPECT_EQ(ConsoleTranscript(), "Unable to display help for topic 4\r\n");
   EXPECT_EQ(ScreenText(12, 1, 34), "Unable to display help for topic 4");
   EXPECT_EQ(index, " Alpha ");  // the first item, selected
@@ -230,6 +230,22 @@ TEST_F(Shell, NoTopicForTheWordWalksTheIndex) {
   EXPECT_NE(seen[5].find(" Beta "), std::string::npos) << seen[5];
   EXPECT_NE(seen[7].find(" Alpha "), std::string::npos) << seen[7];
   EXPECT_EQ(SnapshotScreen(), before);
+}
+
+// A topic chosen in the index that cannot be shown is said, the index comes back, and the run
+// ends with status 1 even when a later choice shows.
+TEST_F(Shell, ATopicOfTheIndexThatCannotBeShownEndsWithStatus1) {
+  AddHelpFile("VEL.HLP", SampleFile());
+  MoveCursor(1, 1);  // no word
+  ScriptKeys({KeyDown, KeyDown, KeyEnter, KeyUp, KeyEnter, KeyEsc, KeyEsc});  // Empty, then Beta
+  EXPECT_EQ(RunShell(), 1);
+  EXPECT_EQ(ConsoleTranscript(), "Unable to display help for topic 4\r\n");
+  EXPECT_EQ(KeysRead(), 7u);
+  ResetPlatform();
+  AddHelpFile("VEL.HLP", SampleFile());
+  MoveCursor(1, 1);
+  ScriptKeys({KeyDown, KeyEnter, KeyEsc, KeyEsc});  // Beta alone
+  EXPECT_EQ(RunShell(), 0);
 }
 
 }  // namespace
@@ -320,6 +336,7 @@ Frame FindFrame(uint8_t corner) {
 }
 
 // Runs the shell; the frame of the help window when the first key is asked for, which is Esc.
+// The run ends with 0 when the window came up, else (its size said) with 1.
 Frame HelpFrameAtFirstKey() {
   static Frame seen;
   seen = Frame{};
@@ -327,7 +344,8 @@ Frame HelpFrameAtFirstKey() {
     seen = FindFrame(0xD5);
     return KeyEsc;
   });
-  EXPECT_EQ(RunShell(), 0);
+  const int status = RunShell();
+  EXPECT_EQ(status, seen == Frame{} ? 1 : 0);
   return seen;
 }
 
@@ -478,7 +496,7 @@ TEST_F(Shell, AHelpWindowWiderThanTheScreenIsSaidInOneLine) {
     AddHelpFile("VEL.HLP", writer::BuildHelpFile(src));
     if (word) WordAt("alpha", 5, 1);
     ScriptKeys({});
-    EXPECT_EQ(RunShell(), 0);
+    EXPECT_EQ(RunShell(), 1);
     EXPECT_EQ(ConsoleTranscript(), "Help window needs 64 columns; the screen has 63.\r\n");
     EXPECT_EQ(KeysRead(), 0u);  // neither the help window nor the index came up
   }
@@ -498,7 +516,7 @@ TEST_F(Shell, OnThePcScreenAWindowTooWideIsATopicThatCannotBeShown) {
     AddHelpFile("VEL.HLP", writer::BuildHelpFile(src));
     WordAt("alpha", 5, 1);
     ScriptKeys({KeyEsc});
-    EXPECT_EQ(RunShell(), 0);
+    EXPECT_EQ(RunShell(), 1);
     EXPECT_EQ(ConsoleTranscript(), "Unable to display help for topic 1\r\n")
         << int(c.cols) << " " << int(c.width);
     EXPECT_EQ(KeysRead(), 1u) << int(c.cols);  // the topic index came up and took the Esc
@@ -536,9 +554,10 @@ TEST_F(Shell, EveryScreenSizeShowsTheWindowOrSaysWhyNot) {
                     ScreenLine(r).find(" alpha") != std::string::npos;
           return KeyEsc;
         });
-        EXPECT_EQ(RunShell(), 0);
+        const int status = RunShell();
         const std::string what =
             std::to_string(cols) + "x" + std::to_string(rows) + " row " + std::to_string(row);
+        EXPECT_EQ(status, cols < 40 || rows < 3 ? 1 : 0) << what;
         if (cols < 40 || rows < 3) {
           EXPECT_NE(ConsoleTranscript().find("Help window needs"), std::string::npos) << what;
           continue;

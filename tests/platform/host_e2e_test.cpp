@@ -230,7 +230,7 @@ TEST_F(HostEndToEnd, StartedOnTheAlternateScreenVelLeavesItOn) {
   Launch(4, 4, Quote(Vel), "", "printf '\\033[?1049h\\033[H" + SampleText + "\\033[4;4H'");
   ASSERT_TRUE(T.WaitForText("vel", "puts"));  // strcpy has no text: the message, then the index
   T.Keys("vel", {"Escape"});
-  ExpectAsBefore(false);
+  ExpectAsBefore(false, "1\n");
   EXPECT_EQ(T.Format("vel", "#{alternate_on}"), "1");
   const std::vector<std::string> rows = T.Rows("vel"), ref = T.Rows("ref");
   // vel draws the program's screen back whole, blanks at the ends of rows included.
@@ -501,17 +501,18 @@ TEST_F(HostEndToEnd, HalfOfAWideCharacterBesideTheWindowIsABlank) {
 }
 
 TEST_F(HostEndToEnd, MessagesStayOnTheScreenAfterExit) {
-  // strcpy has no text: the message comes, then the topic index, which Esc leaves.
+  // strcpy has no text: the message comes, then the topic index, which Esc leaves; the exit
+  // status tells that no help was shown.
   Launch(4, 4, Quote(Vel));
   ASSERT_TRUE(T.WaitForText("vel", "puts"));  // the topic index lists the names
   T.Keys("vel", {"Escape"});
-  ExpectAsBefore(false);
+  ExpectAsBefore(false, "1\n");
   const std::vector<std::string> rows = T.Rows("vel"), ref = T.Rows("ref");
   EXPECT_EQ(rows[3].substr(0, 3), ref[3].substr(0, 3));
   EXPECT_EQ(rows[3].substr(3), "Unable to display help for topic 3");
   for (int r : {0, 1, 2, 4}) EXPECT_EQ(rows[r], ref[r]) << r;
 
-  // Without a help file anywhere: one line at the cursor, and still exit code 0.
+  // Without a help file anywhere: one line at the cursor, and exit code 1.
   fs::create_directories(T.Dir + "/bin");
   fs::create_directories(T.Dir + "/empty");
   fs::copy_file(Vel, T.Dir + "/bin/vel");
@@ -521,7 +522,7 @@ TEST_F(HostEndToEnd, MessagesStayOnTheScreenAfterExit) {
                                   "cd empty && PATH=/usr/bin:/bin ../bin/vel; echo $? > ../rc; "
                                   "stty -g > ../after; exec sleep 1000")));
   ASSERT_TRUE(WaitExit());
-  EXPECT_EQ(ReadFile(T.Dir + "/rc"), "0\n");
+  EXPECT_EQ(ReadFile(T.Dir + "/rc"), "1\n");
   const std::vector<std::string> missing = T.Rows("vel");
   EXPECT_EQ(missing[5], "Help file VEL.HLP not found.");
   for (int r : {0, 1, 2, 3}) EXPECT_EQ(missing[r], ref[r]) << r;

@@ -35,7 +35,7 @@ bool ParseCursor(std::string_view value, CommandLine& line) {
 
 PStr CallersWord(std::string_view utf8) {
   PStr out;
-  while (!utf8.empty() && out.Len() < 255) {
+  while (!utf8.empty() && out.Len() < MaxStrLen) {
     char32_t cp = 0;
     const int len = DecodeUtf8(utf8, cp);
     uint8_t ch = NoCp437;

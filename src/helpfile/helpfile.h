@@ -14,7 +14,11 @@ namespace vel {
 
 // The header: the file's first 28 bytes.
 inline constexpr uint16_t HeaderSize = 28;
-inline constexpr uint8_t HelpMagic[4] = {'T', 'P', 'H', '2'};
+// The magic, as text for messages and as the header's bytes.
+inline constexpr std::string_view HelpMagicText = "TPH2";
+inline constexpr uint8_t HelpMagic[4] = {
+    static_cast<uint8_t>(HelpMagicText[0]), static_cast<uint8_t>(HelpMagicText[1]),
+    static_cast<uint8_t>(HelpMagicText[2]), static_cast<uint8_t>(HelpMagicText[3])};
 inline constexpr uint8_t CharTableSize = 16;
 // Where each field of the header lies; 16-bit fields are little-endian.
 enum : uint8_t {
@@ -49,10 +53,20 @@ struct TopicIndexEntry {
   uint16_t TextLen;
 };
 
-// The limits every help file keeps: a NameTable read as one block, TextIndex offsets in 16 bits,
-// and room in a name entry for a length byte and a character.
+// The limits every help file keeps. Each table is read as one block and addressed by 16-bit
+// offsets; topic numbers, stored and unpacked text sizes and the text buffer are 16-bit; a name
+// entry holds its length byte and at least one character, and a window is at least its frame
+// and its margins wide.
 inline constexpr uint32_t MaxTableBytes = 0xFFFF;
+inline constexpr uint32_t MaxTopicNumber = 0xFFFF;
+inline constexpr uint32_t MaxTextBytes = 0xFFFF;
+// The most topics whose TextIndex entries all lie at 16-bit offsets: 10923.
+inline constexpr uint32_t MaxTopics = MaxTableBytes / IndexEntrySize + 1;
 inline constexpr uint8_t MinNameSize = 2;
+inline constexpr uint8_t MaxNameSize = 255;
+inline constexpr uint8_t MaxNameLength = MaxNameSize - 1;
+inline constexpr uint8_t MinWinWidth = 4;
+inline constexpr uint8_t MaxWinWidth = 255;
 
 // The magic compared as two 16-bit words, 5054h at offset 0 and 3248h at offset 2.
 bool HasMagic(const uint8_t* bytes);
@@ -175,8 +189,8 @@ constexpr uint64_t InPlaceRoom(uint32_t j, uint32_t len, uint32_t fetched) {
 // The bounds-checked reading mode: decodes `len` stored bytes as the store's unpacker does into
 // `out` (room for 2 x len bytes; nullptr keeps none), and reports instead of guarding. With
 // `room` not 0 the stored bytes are taken to end a buffer of `room` bytes, as in the store, and
-// decoding stops at the first fault of the in-place rule. `count` gets the number of bytes decoded up to the fault
-// (a filler byte included); `need`, when given, the smallest room that the bytes decoded need.
+// decoding stops at the first fault of the in-place rule. `count` gets the number of bytes decoded up to the
+// fault (a filler byte included); `need`, when given, the smallest room that the bytes decoded need.
 Unpack DecodeText(const uint8_t charTable[16], const uint8_t* stored, uint32_t len, uint32_t room,
                   uint8_t* out, uint32_t& count, uint64_t* need = nullptr);
 // The smallest buffer in which the stored text unpacks in place; 0 when an escape is cut off.

@@ -19,7 +19,7 @@ bool ReadAt(FileVar& file, uint32_t pos, void* buffer, uint16_t size) {
 PStr TopicName(HelpFile* help, uint16_t n) {
   if (!help || help->Header.NameSize == 0 || !help->File.IsOpen()) return PStr();
   if (n == 0 || n > help->Header.TopicCount) return PStr();
-  uint8_t entry[255];
+  uint8_t entry[MaxNameSize];
   const uint8_t size = help->Header.NameSize;
   if (!ReadAt(help->File, NamePos(help->Header, n), entry, size)) return PStr();
   return PStr::FromStored(entry, size);  // guard: a length byte above NameSize - 1 reads only the entry

@@ -17,7 +17,7 @@ bool ShowPageMarks = true;
 namespace {
 
 constexpr uint16_t RecordSize = sizeof(HelpFile);
-static_assert(sizeof(HelpFile) <= 0xFFFF);
+static_assert(sizeof(HelpFile) <= MaxBlockBytes);
 
 // The environment strings end at the first pair of zero bytes, looked for within this many bytes.
 // The host's block may be larger than DOS allows, so there the whole block counts.

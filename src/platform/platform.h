@@ -15,8 +15,9 @@ namespace vel {
 
 // A length-prefixed string of up to 255 code page 437 characters. Data[0] is the length and
 // s[i] is character i, counted from 1, as in the help file's name table.
+inline constexpr uint8_t MaxStrLen = 255;
 struct PStr {
-  uint8_t Data[256] = {};
+  uint8_t Data[MaxStrLen + 1] = {};
 
   PStr() = default;
   PStr(std::string_view text);                                // cut to 255 characters
@@ -255,6 +256,8 @@ void SetMousePresent(bool present);  // for tests; the host has no mouse
 // ---------------------------------------------------------------------------------------------
 // Heap (heap.cpp)
 
+// The largest block the heap gives: sizes are 16-bit.
+inline constexpr uint32_t MaxBlockBytes = 0xFFFF;
 // Takes a block of `size` bytes; false and an empty pointer when the heap cannot supply it.
 // Never stops the program.
 [[nodiscard]] bool AllocBytes(void*& block, uint16_t size);

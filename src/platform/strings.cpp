@@ -28,7 +28,7 @@ bool IsSeparator(uint8_t ch, PathStyle style) {
 }  // namespace
 
 PStr::PStr(std::string_view text) {
-  size_t n = std::min<size_t>(text.size(), 255);
+  size_t n = std::min<size_t>(text.size(), MaxStrLen);
   std::memcpy(Data + 1, text.data(), n);
   Data[0] = static_cast<uint8_t>(n);
 }
@@ -44,7 +44,7 @@ PStr PStr::FromStored(const uint8_t* stored, size_t room) {
 }
 
 PStr& PStr::Append(std::string_view text) {
-  size_t n = std::min<size_t>(text.size(), 255u - Data[0]);
+  size_t n = std::min<size_t>(text.size(), MaxStrLen - Data[0]);
   std::memcpy(Data + 1 + Data[0], text.data(), n);
   Data[0] = static_cast<uint8_t>(Data[0] + n);
   return *this;
@@ -56,7 +56,7 @@ PStr& PStr::Append(const PStr& text) {
 }
 
 PStr& PStr::Append(uint8_t ch) {
-  if (Data[0] < 255) Data[++Data[0]] = ch;
+  if (Data[0] < MaxStrLen) Data[++Data[0]] = ch;
   return *this;
 }
 
@@ -139,7 +139,7 @@ void SplitPathList(std::string_view value, PathStyle style, void (*piece)(std::s
   for (size_t i = 0; i <= value.size(); ++i) {
     if (i < value.size() && value[i] != sep) continue;
     const size_t n = i - start;
-    if (n > 0 && (style == PathStyle::Host || n <= 255)) piece(value.substr(start, n), context);
+    if (n > 0 && (style == PathStyle::Host || n <= MaxStrLen)) piece(value.substr(start, n), context);
     start = i + 1;
   }
 }

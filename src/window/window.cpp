@@ -81,7 +81,7 @@ bool BuildWindow(FramedWindow*& window, uint8_t left, uint8_t top, uint8_t right
   uint32_t width = right - left + 1u;
   uint32_t height = bottom - top + 1u;
   // On a screen larger than the PC's the saved blocks could pass the heap's 16-bit limit.
-  if (width * 2 * height > 0xFFFF || (2 * height + width) * 2 > 0xFFFF) return false;
+  if (width * 2 * height > MaxBlockBytes || (2 * height + width) * 2 > MaxBlockBytes) return false;
 
   FramedWindow* w = nullptr;
   if (!AllocBlock(w, sizeof(FramedWindow))) return false;

@@ -78,7 +78,8 @@ uint32_t InPlaceSize(const uint8_t charTable[16], const std::string& textWithEnd
 
 Bytes BuildHelpFile(const HelpSource& source, std::string* error) {
   const std::vector<Topic>& topics = source.Topics;
-  if (topics.size() > 0xFFFF) return Fail(error, "more than 65535 topics");
+  if (topics.size() > MaxTopicNumber)
+    return Fail(error, "more than " + std::to_string(MaxTopicNumber) + " topics");
   HelpFileHeader h = {};
   std::copy(std::begin(HelpMagic), std::end(HelpMagic), h.Magic);
   h.TopicCount = static_cast<uint16_t>(topics.size());
@@ -87,11 +88,13 @@ Bytes BuildHelpFile(const HelpSource& source, std::string* error) {
   size_t longest = 0;
   for (const Topic& t : topics) longest = std::max(longest, t.Name.size());
   size_t nameSize = source.NameSize != 0 ? source.NameSize : std::max<size_t>(longest + 1, MinNameSize);
-  if (nameSize > 255) return Fail(error, "a topic name is longer than 254 characters");
+  if (nameSize > MaxNameSize)
+    return Fail(error, "a topic name is longer than " + std::to_string(MaxNameLength) + " characters");
   if (longest + 1 > nameSize) return Fail(error, "a topic name is too long for NameSize");
   h.NameSize = static_cast<uint8_t>(nameSize);
   if (LastIndexOffset(h) > MaxTableBytes) return Fail(error, "the text index exceeds 16-bit offsets");
-  if (NameTableSize(h) > MaxTableBytes) return Fail(error, "the name table exceeds 65535 bytes");
+  if (NameTableSize(h) > MaxTableBytes)
+    return Fail(error, "the name table exceeds " + std::to_string(MaxTableBytes) + " bytes");
 
   if (source.CharTable) {
     if (source.CharTable->size() != EscapeCode && source.CharTable->size() != CharTableSize) {
@@ -120,12 +123,14 @@ Bytes BuildHelpFile(const HelpSource& source, std::string* error) {
     if (!fresh) continue;
     std::string text = topics[i].Text + '\0';
     packed[i] = PackText(h.CharTable, text);
-    if (packed[i].size() > 0xFFFF) return Fail(error, "a stored text exceeds 65535 bytes");
+    if (packed[i].size() > MaxTextBytes)
+      return Fail(error, "a stored text exceeds " + std::to_string(MaxTextBytes) + " bytes");
     maxSize = std::max(maxSize,
                        SmallestRoom(h.CharTable, packed[i].data(), static_cast<uint32_t>(packed[i].size())));
   }
   if (source.MaxTopicSize) maxSize = *source.MaxTopicSize;
-  if (maxSize > 0xFFFF) return Fail(error, "a topic needs a buffer beyond 65535 bytes");
+  if (maxSize > MaxTextBytes)
+    return Fail(error, "a topic needs a buffer beyond " + std::to_string(MaxTextBytes) + " bytes");
   h.MaxTopicSize = static_cast<uint16_t>(maxSize);
 
   std::vector<uint16_t> order = source.IndexOrder.empty() ? SortedByName(topics) : source.IndexOrder;

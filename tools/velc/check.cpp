@@ -18,13 +18,14 @@ void CheckTables(const std::string& file, const FileModel& m, Diags& diags) {
     diags.Add(true, file, 0, 0,
               "NameSize is " + Num(h.NameSize) + "; it must be at least " + Num(MinNameSize));
   if (NameTableSize(h) > MaxTableBytes)
-    diags.Add(
-        true, file, 0, 0,
-        "the name table (" + Num(h.TopicCount) + " x " + Num(h.NameSize) + " bytes) exceeds 65535 bytes");
+    diags.Add(true, file, 0, 0,
+              "the name table (" + Num(h.TopicCount) + " x " + Num(h.NameSize) + " bytes) exceeds " +
+                  Num(MaxTableBytes) + " bytes");
   if (LastIndexOffset(h) > MaxTableBytes)
     diags.Add(true, file, 0, 0, "the text index of " + Num(h.TopicCount) + " topics exceeds 16-bit offsets");
-  if (h.WinWidth < 4)
-    diags.Add(true, file, 0, 0, "WinWidth is " + Num(h.WinWidth) + "; it must be at least 4");
+  if (h.WinWidth < MinWinWidth)
+    diags.Add(true, file, 0, 0,
+              "WinWidth is " + Num(h.WinWidth) + "; it must be at least " + Num(MinWinWidth));
   if (const std::string wide = WideWindowIssue("WinWidth " + Num(h.WinWidth), h.WinWidth); !wide.empty())
     diags.Add(false, file, 0, 0, wide);
   if (h.IndexCount > h.TopicCount)

@@ -26,9 +26,9 @@ constexpr const char* Usage =
     "       velc --man SECTIONS|PAGE|DIR... -o FILE  a help file from man pages (velc --man --help)\n"
     "       velc --help | --version\n";
 
-// The largest help file there can be: a text of 65535 bytes at the last position an index entry
-// can name. Anything larger is no help file.
-constexpr uint64_t MaxHelpFileSize = uint64_t{NoText} - 1 + 0xFFFF;
+// The largest help file there can be: a text of the largest size at the last position an index
+// entry can name. Anything larger is no help file.
+constexpr uint64_t MaxHelpFileSize = uint64_t{NoText} - 1 + MaxTextBytes;
 
 // An input opened once, for reading, only when it is a regular file: a FIFO or a device would
 // block or never end. The descriptor is closed on destruction.
@@ -95,8 +95,6 @@ std::string NotASource(const std::string& text) {
   }
   return "";
 }
-
-std::string MagicText() { return std::string(reinterpret_cast<const char*>(HelpMagic), sizeof HelpMagic); }
 
 // A help file read only as far as its header and text index reach: the tables, then up to the
 // end of the last text. `rest` gets the number of bytes after that, which no reader looks at.
@@ -210,8 +208,9 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       if (IsHelpFile(text))
         return FileError(err, path,
                          "it is a help file, not a help source (velc --decompile turns it into one)");
-      return FileError(
-          err, path, "not a help file (no " + MagicText() + " at byte 0) and not a help source (" + no + ")");
+      return FileError(err, path,
+                       "not a help file (no " + std::string(HelpMagicText) +
+                           " at byte 0) and not a help source (" + no + ")");
     }
     files.push_back({path, std::move(text)});
   }

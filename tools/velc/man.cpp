@@ -359,7 +359,8 @@ int RunManImport(const std::vector<std::string>& args, std::ostream& out, std::o
       }
       char* end = nullptr;
       const long w = std::strtol(v.c_str(), &end, 10);
-      if (*end != '\0' || w < 20 || w > 255) return Fail(err, "--width takes a number from 20 to 255");
+      if (*end != '\0' || w < 20 || w > MaxWinWidth)
+        return Fail(err, "--width takes a number from 20 to " + std::to_string(MaxWinWidth));
       width = static_cast<unsigned>(w);
     } else if (a.size() > 1 && a[0] == '-') {
       return Fail(err, "unknown option " + a);

@@ -20,9 +20,9 @@ constexpr size_t LinesPerTopic = SmallestPage * (PageSlots - 1);
 constexpr size_t RefsPerTopic = MaxSpots;  // the cross-references the layout records
 // Unpacked text of a topic, which keeps its stored text and in-place buffer within 16 bits.
 constexpr size_t TextPerTopic = 32768;
-constexpr size_t ContinuedBytes = 5 + 11 + 255 + 1;  // the line that leads on, at most
-// The text index stays within 16-bit offsets.
-constexpr size_t MaxTopics = MaxTableBytes / IndexEntrySize + 1;
+// The line that leads on, at most: a cross-reference's five code bytes, "continued: ", a name
+// (shorter than a name entry) and the line end.
+constexpr size_t ContinuedBytes = 5 + 11 + MaxNameSize + 1;
 
 std::string Key(const std::string& name) {
   std::string k = name;
@@ -406,7 +406,7 @@ bool Planner::Run(writer::HelpSource& out, ManSummary* summary) {
   FindRefs();
   for (size_t p = 0; p < pages_.size(); ++p) Split(p);
   Choice best;
-  for (unsigned s = 2; s <= 255; ++s) {
+  for (unsigned s = MinNameSize; s <= MaxNameSize; ++s) {
     const Choice c = Try(s, false);
     if (std::tie(c.Names, c.Pages, c.WholeParts) > std::tie(best.Names, best.Pages, best.WholeParts))
       best = c;

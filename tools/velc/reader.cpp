@@ -21,8 +21,6 @@ Unpack Decode(const uint8_t table[16], const uint8_t* stored, size_t len, uint32
   return result;
 }
 
-std::string MagicText() { return std::string(std::begin(HelpMagic), std::end(HelpMagic)); }
-
 }  // namespace
 
 Unpack DecodeInPlace(const uint8_t charTable[16], const uint8_t* stored, size_t len, uint32_t room,
@@ -49,7 +47,8 @@ FileModel ReadHelpImage(const std::string& file, const Bytes& bytes, Diags& diag
     return m;
   }
   if (!HasMagic(bytes.data())) {
-    diags.Add(true, file, 0, 0, "not a help file: it does not start with \"" + MagicText() + "\"");
+    diags.Add(true, file, 0, 0,
+              "not a help file: it does not start with \"" + std::string(HelpMagicText) + "\"");
     return m;
   }
   const HelpFileHeader& h = m.Header = HeaderFrom(bytes.data());

@@ -19,6 +19,13 @@ uint16_t Load16(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | 
 
 uint32_t Load32(const uint8_t* bytes) { return Load16(bytes) | uint32_t{Load16(bytes + 2)} << 16; }
 
+uint64_t Load64(const uint8_t* bytes) { return Load32(bytes) | uint64_t{Load32(bytes + 4)} << 32; }
+
+void Store64(uint64_t v, uint8_t* bytes) {
+  Store32(static_cast<uint32_t>(v & 0xFFFFFFFF), bytes);
+  Store32(static_cast<uint32_t>(v >> 32), bytes + 4);
+}
+
 void Store16(uint16_t v, uint8_t* bytes) {
   bytes[0] = static_cast<uint8_t>(v & 0xFF);
   bytes[1] = static_cast<uint8_t>(v >> 8);

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -79,8 +81,10 @@ TopicIndexEntry IndexEntryFrom(const uint8_t* bytes);
 void StoreIndexEntry(const TopicIndexEntry& e, uint8_t* bytes);
 uint16_t Load16(const uint8_t* bytes);
 uint32_t Load32(const uint8_t* bytes);
+uint64_t Load64(const uint8_t* bytes);
 void Store16(uint16_t v, uint8_t* bytes);
 void Store32(uint32_t v, uint8_t* bytes);
+void Store64(uint64_t v, uint8_t* bytes);
 
 // Where the tables and their entries lie, for topic n from 1 and IndexOrder entry i from 1.
 // Computed in 32 bits, so that a header with large counts yields the true offset rather than a
@@ -195,6 +199,110 @@ Unpack DecodeText(const uint8_t charTable[16], const uint8_t* stored, uint32_t l
                   uint8_t* out, uint32_t& count, uint64_t* need = nullptr);
 // The smallest buffer in which the stored text unpacks in place; 0 when an escape is cut off.
 uint32_t SmallestRoom(const uint8_t charTable[16], const uint8_t* stored, uint32_t len);
+
+// ---------------------------------------------------------------------------------------------
+// The library index (index_format.cpp): the one definition of the file velc writes beside the
+// help files of a library directory, and its reader. docs/library.md gives the byte layout. All
+// integers are little-endian; names are upper-cased with UpperCaseString for the keys.
+
+inline constexpr const char* LibraryIndexName = "vel.idx";
+inline constexpr const char* LibraryFileSuffix = ".hlp";
+inline constexpr uint8_t IndexMagic[4] = {'V', 'L', 'X', '1'};
+inline constexpr uint8_t IndexHeaderSize = 32;
+enum : uint8_t {
+  IndexMagicAt = 0,
+  IndexFileCountAt = 4,
+  IndexKeyCountAt = 8,
+  IndexStubCountAt = 12,
+  IndexFilesAt = 16,
+  IndexSlotsAt = 20,
+  IndexStubsAt = 24,
+  IndexSizeAt = 28,
+};
+// A file table entry: 64-bit size, 64-bit modification time, then the base name as a
+// length-prefixed string.
+inline constexpr uint8_t IndexFileFixed = 16;
+// A key record: kind, file, topic, rank, then four length-prefixed strings (key, name, section,
+// description). A key slot is the record's 32-bit position; a stub entry four 16-bit numbers.
+inline constexpr uint8_t KeyRecordFixed = 7;
+inline constexpr uint16_t KeyRecordMax = KeyRecordFixed + 4 * 256;
+inline constexpr uint8_t KeySlotSize = 4;
+inline constexpr uint8_t StubEntrySize = 8;
+// What a key stands for. A name key is a topic's whole name; the other kinds come after name
+// keys of the same key, in kind order (a suffix key is the part of a C++ name after a "::").
+enum : uint8_t { NameKey = 0, SuffixKey = 1 };
+// The rank of a name from a file that is not made of man pages: after every section.
+inline constexpr uint16_t NoRank = 0xFFFF;
+
+// One help file of the directory as the index saw it.
+struct IndexedFile {
+  std::string Name;  // the base name, "man3-02.hlp"
+  uint64_t Size = 0;
+  uint64_t MTime = 0;  // nanoseconds since 1970, as FileStat reports it
+};
+// A name of a covered file. Stubs are not given as keys.
+struct IndexKey {
+  uint8_t Kind = NameKey;
+  uint16_t File = 0;   // from 0, in the order of the files given
+  uint16_t Topic = 0;  // from 1
+  uint16_t Rank = NoRank;  // lower wins
+  std::string Name;         // in its own case; at most 255 bytes
+  std::string Key;          // empty: the name (the writer upper-cases it either way)
+  std::string Section;      // "3", "3pm"; "" for a file not made of man pages
+  std::string Description;  // one line; at most 255 bytes
+};
+// A stub topic of one file that stands for a topic of another file of the same directory.
+struct IndexStub {
+  uint16_t File = 0, Topic = 0;
+  uint16_t TargetFile = 0, TargetTopic = 0;
+};
+struct LibraryIndexSource {
+  std::vector<IndexedFile> Files;
+  std::vector<IndexKey> Keys;
+  std::vector<IndexStub> Stubs;
+};
+// The bytes of an index; empty, with a message in `error`, when the source breaks a limit (a
+// string above 255 bytes, a file or topic number out of range, two stubs for one topic).
+std::vector<uint8_t> BuildLibraryIndex(const LibraryIndexSource& source, std::string* error = nullptr);
+// A file of the directory as the index records it, from the file system (0 or an error code).
+uint16_t StatIndexedFile(const std::string& dir, const std::string& name, IndexedFile& file);
+
+// An open index. Every read is bounded by the file's real size; a header whose tables do not lie
+// inside it is refused at the open.
+struct LibraryIndex {
+  FileVar File;
+  uint64_t Size = 0;
+  uint16_t FileCount = 0;
+  uint32_t KeyCount = 0;
+  uint32_t StubCount = 0;
+  uint32_t FilesPos = 0;
+  uint32_t SlotsPos = 0;
+  uint32_t StubsPos = 0;
+};
+// A key record as read.
+struct IndexEntry {
+  uint8_t Kind = NameKey;
+  uint16_t File = 0;
+  uint16_t Topic = 0;
+  uint16_t Rank = NoRank;
+  PStr Key, Name, Section, Description;
+};
+
+// False, holding nothing, when the file is missing or its header is damaged.
+[[nodiscard]] bool OpenLibraryIndex(std::string_view path, LibraryIndex& index);
+void CloseLibraryIndex(LibraryIndex& index);
+// The file table, entry by entry from the first: `pos` starts at index.FilesPos and moves past
+// the entry read. False at a damaged entry.
+[[nodiscard]] bool ReadIndexedFile(LibraryIndex& index, uint32_t& pos, PStr& name, FileInfo& info);
+// Record i (from 0) in key order; false when it cannot be read whole.
+[[nodiscard]] bool ReadIndexEntry(LibraryIndex& index, uint32_t i, IndexEntry& entry);
+// The first record whose key is not below `key` (upper-cased by the caller), by binary search;
+// KeyCount when there is none, and also when a record on the way cannot be read.
+uint32_t FirstKeyAtLeast(LibraryIndex& index, const PStr& key);
+// The topic a stub stands for; false when (file, topic) is no stub.
+bool FindStub(LibraryIndex& index, uint16_t file, uint16_t topic, uint16_t& targetFile, uint16_t& targetTopic);
+// Key order: bytes compared unsigned, a key before the longer ones it begins.
+int CompareKeys(const PStr& a, const PStr& b);
 
 // ---------------------------------------------------------------------------------------------
 // Opening, locating and closing (open.cpp)

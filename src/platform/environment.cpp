@@ -66,4 +66,22 @@ void UseEnvironment(const uint8_t* block, size_t size, uint16_t version) {
   GivenVersion = version;
 }
 
+bool EnvValue(std::string_view name, std::string_view& value) {
+  const auto* block = reinterpret_cast<const char*>(EnvBlock());
+  const size_t size = EnvBlockSize();
+  size_t at = 0;
+  // The strings end with an empty one; each is NAME=value and a zero byte.
+  while (at < size && block[at] != 0) {
+    const void* zero = std::memchr(block + at, 0, size - at);
+    const size_t end = zero ? static_cast<size_t>(static_cast<const char*>(zero) - block) : size;
+    const std::string_view var(block + at, end - at);
+    if (var.size() > name.size() && var.starts_with(name) && var[name.size()] == '=') {
+      value = var.substr(name.size() + 1);
+      return true;
+    }
+    at = end + 1;
+  }
+  return false;
+}
+
 }  // namespace vel

@@ -1,6 +1,7 @@
 // Files: POSIX files on the host behind the DOS calls, or another file system put in force (the
 // tests' in-memory one). Host error numbers are turned into DOS codes here, so callers see only
 // the small codes.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -102,7 +103,40 @@ uint16_t HostRead(FileVar& file, void* buffer, uint16_t count, uint16_t& got) {
 
 uint16_t HostClose(FileVar& file) { return ::close(file.Handle) == 0 ? 0 : DosCode(errno); }
 
-constexpr FileSystem HostFiles = {HostOpen, HostSeek, HostRead, HostClose};
+FileInfo InfoOf(const struct stat& st) {
+  FileInfo info;
+  info.Size = static_cast<uint64_t>(st.st_size);
+  info.MTime = static_cast<uint64_t>(st.st_mtim.tv_sec) * 1000000000u + static_cast<uint64_t>(st.st_mtim.tv_nsec);
+  return info;
+}
+
+uint16_t HostStat(FileVar& file, FileInfo& info) {
+  struct stat st;
+  if (::fstat(file.Handle, &st) != 0) return DosCode(errno);
+  info = InfoOf(st);
+  return 0;
+}
+
+uint16_t HostPathStat(const char* name, FileInfo& info) {
+  struct stat st;
+  if (::stat(name, &st) != 0) return errno == ENOENT ? MissingCode(name) : DosCode(errno);
+  if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? AccessDenied : FileNotFound;
+  info = InfoOf(st);
+  return 0;
+}
+
+uint16_t HostList(const char* dir, DirEntry entry, void* context) {
+  DIR* d = ::opendir(dir);
+  if (!d) return errno == ENOENT ? uint16_t{PathNotFound} : DosCode(errno);
+  while (const struct dirent* e = ::readdir(d)) {
+    const std::string_view name = e->d_name;
+    if (name != "." && name != "..") entry(name, context);
+  }
+  ::closedir(d);
+  return 0;
+}
+
+constexpr FileSystem HostFiles = {HostOpen, HostSeek, HostRead, HostClose, HostStat, HostPathStat, HostList};
 const FileSystem* Current = &HostFiles;
 
 }  // namespace
@@ -136,6 +170,24 @@ uint16_t FileClose(FileVar& file) {
   file.Handle = -1;
   --Open;
   return code;
+}
+
+uint16_t FileStat(FileVar& file, FileInfo& info) {
+  info = FileInfo();
+  if (!file.IsOpen()) return GeneralFailure;
+  return Current->Stat(file, info);
+}
+
+uint16_t PathStat(std::string_view path, FileInfo& info) {
+  info = FileInfo();
+  const std::string name = FsName(path);
+  if (name.empty()) return FileNotFound;
+  return Current->PathStat(name.c_str(), info);
+}
+
+uint16_t ListDirectory(std::string_view dir, DirEntry entry, void* context) {
+  const std::string name = FsName(dir);
+  return Current->List(name.empty() ? "." : name.c_str(), entry, context);
 }
 
 void UseFileSystem(const FileSystem* files) { Current = files != nullptr ? files : &HostFiles; }

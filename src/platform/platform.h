@@ -321,6 +321,20 @@ struct FileVar {
 [[nodiscard]] uint16_t FileRead(FileVar& file, void* buffer, uint16_t count, uint16_t& got);
 uint16_t FileClose(FileVar& file);  // the file is closed afterwards whatever the result
 
+// What the file system keeps of a file besides its bytes.
+struct FileInfo {
+  uint64_t Size = 0;
+  uint64_t MTime = 0;  // the last modification, in nanoseconds since 1970
+};
+// The size and time of an open file, which bound every read of it; 0 or an error code.
+[[nodiscard]] uint16_t FileStat(FileVar& file, FileInfo& info);
+// The same for a regular file named by its path, without opening it.
+[[nodiscard]] uint16_t PathStat(std::string_view path, FileInfo& info);
+// Calls `entry` with the name of every entry of a directory but "." and "..", in the file
+// system's order; 0 or an error code (a missing directory is PathNotFound).
+using DirEntry = void (*)(std::string_view name, void* context);
+uint16_t ListDirectory(std::string_view dir, DirEntry entry, void* context);
+
 // The file system behind the four calls above. Each entry gets a file that is open (Open: one
 // to open, and the name as the file system gets it) and yields 0 or a DOS code. The host's files
 // are in force unless another is put there: tests put an in-memory one.
@@ -329,6 +343,9 @@ struct FileSystem {
   uint16_t (*Seek)(FileVar& file, uint32_t pos);
   uint16_t (*Read)(FileVar& file, void* buffer, uint16_t count, uint16_t& got);
   uint16_t (*Close)(FileVar& file);
+  uint16_t (*Stat)(FileVar& file, FileInfo& info);
+  uint16_t (*PathStat)(const char* name, FileInfo& info);
+  uint16_t (*List)(const char* dir, DirEntry entry, void* context);
 };
 void UseFileSystem(const FileSystem* files);  // nullptr: the host's files again
 int OpenFileCount();                          // files FileOpen opened and FileClose has not closed yet
@@ -346,5 +363,8 @@ uint16_t DosVersion();
 // Puts a block and a version in place of the host's (tests show other systems this way); the
 // caller keeps the block while it is in force. A null block returns to the host's.
 void UseEnvironment(const uint8_t* block, size_t size, uint16_t version);
+// The value of the variable NAME (matched exactly, at the start of a variable) in the block in
+// force; false when there is none.
+bool EnvValue(std::string_view name, std::string_view& value);
 
 }  // namespace vel

@@ -19,6 +19,7 @@ struct MemoryFile {
   std::vector<uint8_t> Bytes;
   uint16_t OpenError;
   uint16_t ReadError;
+  uint64_t MTime = 0;
 };
 
 struct MemorySlot {
@@ -85,7 +86,49 @@ uint16_t CloseMemory(FileVar& file) {
   return 0;
 }
 
-constexpr FileSystem MemoryFileSystem = {OpenMemory, SeekMemory, ReadMemory, CloseMemory};
+// The file of that name that an open would find, or none.
+const MemoryFile* FileNamed(const char* name) {
+  const MemoryFile* found = nullptr;
+  for (const MemoryFile& f : MemoryFiles) {
+    if (SameName(f.Path, name)) found = &f;
+  }
+  return found;
+}
+
+uint16_t StatMemory(FileVar& file, FileInfo& info) {
+  MemorySlot* slot = SlotOf(file);
+  if (!slot || slot->File >= MemoryFiles.size()) return GeneralFailure;
+  info = FileInfo{MemoryFiles[slot->File].Bytes.size(), MemoryFiles[slot->File].MTime};
+  return 0;
+}
+
+uint16_t PathStatMemory(const char* name, FileInfo& info) {
+  const MemoryFile* f = FileNamed(name);
+  if (!f) return FileNotFound;
+  info = FileInfo{f->Bytes.size(), f->MTime};
+  return 0;
+}
+
+// A directory holds the files whose paths are its name, a separator and one more name; a
+// directory that holds none is missing.
+uint16_t ListMemory(const char* dir, DirEntry entry, void* context) {
+  const char sep = PathConvention() == PathStyle::Host ? '/' : '\\';
+  std::string prefix = dir;
+  if (prefix.empty() || prefix.back() != sep) prefix += sep;
+  std::vector<std::string> names;
+  for (const MemoryFile& f : MemoryFiles) {
+    if (f.Path.size() <= prefix.size() || !SameName(f.Path.substr(0, prefix.size()), prefix)) continue;
+    const std::string rest = f.Path.substr(prefix.size());
+    if (rest.find(sep) != std::string::npos) continue;
+    if (std::find(names.begin(), names.end(), rest) == names.end()) names.push_back(rest);
+  }
+  if (names.empty()) return PathNotFound;
+  for (const std::string& name : names) entry(name, context);
+  return 0;
+}
+
+constexpr FileSystem MemoryFileSystem = {OpenMemory,  SeekMemory,     ReadMemory, CloseMemory,
+                                         StatMemory,  PathStatMemory, ListMemory};
 
 }  // namespace
 
@@ -95,6 +138,12 @@ void AddMemoryFile(std::string_view path, const uint8_t* bytes, size_t size, uin
                    uint16_t readError) {
   MemoryFiles.push_back(
       MemoryFile{std::string(path), std::vector<uint8_t>(bytes, bytes + size), openError, readError});
+}
+
+void SetMemoryFileTime(std::string_view path, uint64_t mtime) {
+  for (MemoryFile& f : MemoryFiles) {
+    if (f.Path == path) f.MTime = mtime;
+  }
 }
 
 void ClearMemoryFiles() {

@@ -22,6 +22,8 @@ void UseMemoryFiles(bool on);
 // The last file added under a name is the one found.
 void AddMemoryFile(std::string_view path, const uint8_t* bytes, size_t size, uint16_t openError = 0,
                    uint16_t readError = 0);
+// The modification time FileStat and PathStat report for the files of that name (0 at first).
+void SetMemoryFileTime(std::string_view path, uint64_t mtime);
 // Files still open on the cleared files can be closed, but their reads fail.
 void ClearMemoryFiles();
 

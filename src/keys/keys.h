@@ -107,5 +107,9 @@ uint8_t ControlKey(uint8_t ch);
 [[nodiscard]] bool AddPickBinding(uint8_t command, uint8_t keyCount, uint16_t key1, uint16_t key2);
 // The keys of the first entry bound to `command`: keyCount 0 (keys untouched), 1 or 2.
 void FindCommandKeys(KeyArray table, uint8_t command, uint8_t& keyCount, uint16_t& key1, uint16_t& key2);
+// A table of `size` bytes keeps the invariants: entries of one or two keys, each inside `room`,
+// none a proper prefix of another, no two alike but disabled ones, and zeros behind the end
+// marker up to `size`. For tables from outside, such as a program file's.
+[[nodiscard]] bool KeyTableOk(KeyArray table, uint16_t size, uint16_t room);
 
 }  // namespace vel

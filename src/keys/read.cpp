@@ -1,5 +1,6 @@
 // Turning keys into commands through a key table, and changing and querying bindings at run
 // time. The tables themselves live in tables.cpp; the key reader is the caller's.
+#include <algorithm>
 #include <cstring>
 
 #include "keys/keys.h"
@@ -133,6 +134,36 @@ void FindCommandKeys(KeyArray table, uint8_t command, uint8_t& keyCount, uint16_
     if (count == 1) key2 = key;
   }
   keyCount = count > 2 ? 2 : count;
+}
+
+bool KeyTableOk(KeyArray table, uint16_t size, uint16_t room) {
+  if (room > size) return false;
+  uint16_t starts[64];
+  uint8_t count = 0;
+  uint16_t pos = 0;
+  for (; pos < room && table[pos] != 0; pos = static_cast<uint16_t>(pos + table[pos] + 1)) {
+    const uint8_t keyBytes = static_cast<uint8_t>(table[pos] - 1);
+    if (keyBytes == 0 || keyBytes > 4 || pos + table[pos] >= room || count == 64) return false;
+    // One or two keys, an extended key taking two bytes (0 and its scan code); a disabled
+    // entry's bytes are all 255.
+    const uint8_t* bytes = table + pos + 1;
+    const bool disabled = bytes[keyBytes] == 0 && std::count(bytes, bytes + keyBytes, 0xFF) == keyBytes;
+    uint8_t i = 0, keys = 0;
+    for (; i < keyBytes; ++keys) i = static_cast<uint8_t>(i + (bytes[i] == 0 ? 2 : 1));
+    if (!disabled && (keys > 2 || i != keyBytes)) return false;
+    starts[count++] = pos;
+  }
+  if (pos >= room) return false;  // no end marker inside the room
+  for (uint16_t i = pos; i < size; ++i)
+    if (table[i] != 0) return false;
+  for (uint8_t a = 0; a < count; ++a)
+    for (uint8_t b = 0; b < count; ++b) {
+      const uint8_t la = static_cast<uint8_t>(table[starts[a]] - 1), lb = static_cast<uint8_t>(table[starts[b]] - 1);
+      if (a == b || la > lb || std::memcmp(table + starts[a] + 1, table + starts[b] + 1, la) != 0) continue;
+      const bool disabled = table[starts[a] + la + 1] == 0 && table[starts[b] + lb + 1] == 0;
+      if (la < lb || !disabled) return false;
+    }
+  return true;
 }
 
 }  // namespace vel

@@ -24,6 +24,7 @@ constexpr const char* Usage =
     "       velc --decompile FILE [-o SOURCE]  turn a help file back into source\n"
     "       velc --check FILE | SOURCE...      check a help file, or compile sources to nowhere\n"
     "       velc --man SECTIONS|PAGE|DIR... -o FILE  a help file from man pages (velc --man --help)\n"
+    "       velc --keys SET [PROGRAM] -o FILE  a copy of vel with more keys (velc --keys --help)\n"
     "       velc --help | --version\n";
 
 // The largest help file there can be: a text of the largest size at the last position an index
@@ -148,6 +149,7 @@ int FileError(std::ostream& err, const std::string& path, const std::string& wha
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (std::find(args.begin(), args.end(), "--man") != args.end())
     return RunManImport(args, out, err, &err == &std::cerr && isatty(STDERR_FILENO));
+  if (std::find(args.begin(), args.end(), "--keys") != args.end()) return RunKeySet(args, out, err);
   std::vector<std::string> inputs;
   std::string output, mode;
   bool hasOutput = false;

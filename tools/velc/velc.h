@@ -175,6 +175,28 @@ bool WriteOutput(const std::string& path, const char* data, size_t size, std::st
 bool WriteAll(int fd, const char* data, size_t size, std::string& why);
 
 // ---------------------------------------------------------------------------------------------
+// Key sets (keys.cpp)
+
+// One binding of a key set, for the help window's table, the topic lists' or both.
+struct KeySetBinding {
+  bool Help = false, Lists = false;
+  uint8_t KeyCount = 1;
+  uint16_t Key1 = 0, Key2 = 0;  // key codes; a second character key as the reader folds it
+  uint8_t Command = 0;          // 0 unbinds the keys
+  std::string Text;             // as given, for messages
+};
+// "less" or bindings such as "q=leave,help:g=first"; false with the reason for a set that names
+// a key or command there is none of.
+bool ParseKeySet(const std::string& set, std::vector<KeySetBinding>& out, std::string& why);
+// Binds the set in the key tables of a vel program file, found behind their identification
+// texts. False with the reason, and the bytes unchanged, when a table is missing or damaged, a
+// binding breaks a table's rules (no room, one sequence the start of another), or the program
+// would be left without a key that leaves or room for the keys it binds while it runs.
+bool PatchKeyTables(Bytes& program, const std::vector<KeySetBinding>& set, std::string& why);
+// velc --keys SET [PROGRAM] -o FILE.
+int RunKeySet(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// ---------------------------------------------------------------------------------------------
 // The command line (cli.cpp)
 
 inline constexpr const char* VelcVersion = "velc 1.0.0";

@@ -1,0 +1,139 @@
+// Help from documentation that is not man pages: Devhelp books (an XML index of keywords beside
+// HTML pages, velc --devhelp) and Info manuals (velc --info). Both are read into documents of
+// code page 437 lines with highlights and cross-references by name, which the library writer
+// turns into topics as it does rendered man pages.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+struct _xmlNode;
+
+namespace vel::velc {
+
+// ---------------------------------------------------------------------------------------------
+// Paths, folders and XML elements (doc_files.cpp)
+
+std::string DirName(const std::string& path);   // "." for a bare name
+std::string BaseName(const std::string& path);
+bool EndsWith(const std::string& s, const char* end);
+bool IsDirectory(const std::string& path);
+std::vector<std::string> DirEntries(const std::string& dir);  // sorted, without dot files
+std::string XmlName(const _xmlNode* n);
+std::string XmlAttribute(const _xmlNode* n, const char* name);  // "" when it has none
+
+// A cross-reference on a line: `Len` characters from `Col` lead to the topic named `Target`.
+struct TextRef {
+  size_t Col = 0;
+  size_t Len = 0;
+  std::string Target;
+};
+
+// One line of a document: code page 437 characters, and for each a highlight: 0 plain, 1 bold,
+// 2 underlined (as for man pages). References lie inside the line and do not overlap.
+struct TextLine {
+  std::string Text;
+  std::string Attr;
+  std::vector<TextRef> Refs;
+};
+
+struct TextDoc {
+  std::string Path;                // the file it was read from, for messages
+  std::vector<std::string> Names;  // every name it is found by; the first is its own
+  std::string Origin;              // the book or manual it comes from
+  std::string Description;         // one line on what it is, may be empty
+  std::vector<TextLine> Lines;
+};
+
+// A run of text (one line of any length, its references in it) filled into lines of at most
+// `cols` characters at its blanks, a word too long for a line cut: the first line led by
+// `first`, the others by `lead`, trailing blanks dropped (doc_text.cpp).
+void FillLines(const TextLine& run, const std::string& first, const std::string& lead, unsigned cols,
+               std::vector<TextLine>& out);
+
+// ---------------------------------------------------------------------------------------------
+// HTML pages as text (html_text.cpp)
+
+// Resolves a link to another page (its absolute path, without a #fragment) to the name of the
+// topic that shows it, or "" when no topic does.
+using LinkTarget = std::function<std::string(const std::string& page)>;
+
+struct HtmlText {
+  std::string Title;        // the page's first heading, else its <title>
+  std::string Description;  // the first sentence of its first paragraph
+  std::vector<TextLine> Lines;
+};
+
+// Renders an HTML page (UTF-8 or as its meta says) at `cols` columns: the page's own content
+// without the site's navigation, header and footer; headings bold, paragraphs filled, lists
+// indented with their marks, preformatted blocks kept line for line, tables laid out in columns,
+// links to other pages as references through `target`. `path` is the page's own path, which
+// relative links start from. False when the page holds no text.
+bool RenderHtml(const std::string& html, const std::string& path, unsigned cols, const LinkTarget& target,
+                HtmlText& out);
+
+// ---------------------------------------------------------------------------------------------
+// Devhelp books (devhelp.cpp)
+
+struct BookKeyword {
+  std::string Name;  // "std::vector::push_back"
+  std::string Type;  // "function", "class", "macro", ...
+  std::string Page;  // absolute path of the page, without a #fragment
+};
+
+struct BookChapter {
+  std::string Name;
+  std::string Page;
+};
+
+struct Book {
+  std::string Path;   // the .devhelp2 file
+  std::string Name;   // the book's name attribute, else the file's name without its suffix
+  std::string Title;  // "C++ Standard Library reference"
+  std::string Start;  // the book's first page
+  std::vector<BookChapter> Chapters;  // the chapter tree in document order, flattened
+  std::vector<BookKeyword> Keywords;  // in the index's order
+};
+
+// Reads a book's index (.devhelp2, or the older .devhelp). False, with the reason in `why`, when
+// it is no book.
+bool ReadBook(const std::string& path, Book& book, std::string& why);
+
+// The books below a directory: a book file in it, else in its books/ or devhelp/books/ folder,
+// each book in a folder of its own (DIR/NAME/NAME.devhelp2). Sorted by path.
+std::vector<std::string> FindBooks(const std::string& dir);
+
+// The documents of some books: one for each page that a keyword or chapter leads to, named by
+// its keywords in index order (then by the chapter names that name no keyword), its links
+// resolved across all the books given. Pages that cannot be read are said in `warnings`.
+// Renders on up to `threads` threads.
+std::vector<TextDoc> BookDocs(const std::vector<Book>& books, unsigned cols, unsigned threads,
+                          std::vector<std::string>& warnings);
+
+// ---------------------------------------------------------------------------------------------
+// Info manuals (info.cpp)
+
+// A manual's file (FILE.info, FILE.info.gz) read whole: the split parts (.info-1, ...) that its
+// indirect table names follow it. False, with the reason in `why`, when it cannot be read.
+bool ReadInfoFile(const std::string& path, std::string& text, std::string& why);
+
+// The manuals of a directory: each FILE.info[.gz] that is not a part of another.
+std::vector<std::string> FindManuals(const std::string& dir);
+
+// The name of a manual's node, as Info writes a reference into another manual: "(grep)Usage".
+std::string InfoTopicName(const std::string& manual, const std::string& node);
+
+// The nodes of one manual as documents at `cols` columns: each named "(MANUAL)NODE", the Top node
+// also by the manual's name in parentheses, "(MANUAL)", and every index entry as a further
+// name of the node it points at; menu items, *Note references and the Next, Prev and Up links
+// as references. `manual` is the manual's name ("coreutils").
+std::vector<TextDoc> InfoDocs(const std::string& manual, const std::string& path, const std::string& text,
+                          unsigned cols);
+
+// The manual's name of a file: "coreutils" for coreutils.info.gz.
+std::string ManualName(const std::string& path);
+
+}  // namespace vel::velc

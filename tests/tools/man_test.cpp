@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -686,6 +687,48 @@ TEST_F(ManImport, TheSummaryShowsTheOutputsNameEscaped) {
   EXPECT_NE(err.str().find("velc: " + Dir + "/U+001B[2J.hlp: 1 page, 2 names, "), std::string::npos)
       << err.str();
   EXPECT_EQ(err.str().find('\x1b'), std::string::npos) << err.str();
+}
+
+// A page past a bound of the formatter (its time, its output, its memory) is said with its path
+// and the bound, and skipped; the rest are imported and the summary counts what was skipped. The
+// bounds are lowered here so that each page meets its own at once.
+TEST_F(ManImport, APagePastAFormatterBoundIsSkipped) {
+  Write("man3/alpha.3", AlphaPage);
+  Write("man3/spin.3", ".TH S 3\n.while 1 .nr i +1\n");
+  std::string tall = ".TH T 3\n.SH NAME\ntall \\- many lines\n.SH DESCRIPTION\n";
+  for (int i = 0; i < 4000; ++i) tall += "line " + std::to_string(i) + "\n.br\n";
+  Write("man3/tall.3", tall);
+  Write("man3/grow.3", ".TH G 3\n.SH NAME\ngrow \\- g\n.SH DESCRIPTION\n.while 1 \\{\\\nhello world\n.\\}\n");
+  const velc::RenderLimits saved = velc::PageLimits;
+  velc::PageLimits.Time = std::chrono::milliseconds(1500);
+  velc::PageLimits.Output = 32 * 1024;
+  velc::PageLimits.Memory = uint64_t{48} << 20;
+  std::ostringstream out, err;
+  const int rc = velc::RunManImport({"--man", Dir, "-o", Dir + "/VEL.HLP"}, out, err, true);
+  velc::PageLimits = saved;
+  EXPECT_EQ(rc, 0) << err.str();
+  for (const std::string& said : {
+           Dir + "/man3/spin.3: warning: cannot render it (it took more than 1500 ms); skipped\n",
+           Dir + "/man3/tall.3: warning: cannot render it (its text is more than 32768 bytes); skipped\n",
+           Dir + "/man3/grow.3: warning: cannot render it (mandoc: Cannot allocate memory, with 48 MB to use); "
+                 "skipped\n",
+           std::string("1 page, 2 names, "),
+           std::string("; 3 pages could not be rendered (see above)\n"),
+       })
+    EXPECT_NE(err.str().find(said), std::string::npos) << said << "\n" << err.str();
+}
+
+// A folder whose man* links lead back up or to itself is walked once: each page is found once.
+TEST_F(ManImport, LinksBackToAWalkedFolderAreNotWalkedAgain) {
+  Write("man3/alpha.3", AlphaPage);
+  fs::create_directory_symlink("..", Dir + "/man3/manup");
+  fs::create_directory_symlink(".", Dir + "/man3/manself");
+  fs::create_directory_symlink(Dir, Dir + "/man7/mantop");
+  alarm(60);  // without the check the walk is exponential in the links' depth
+  std::ostringstream out, err;
+  EXPECT_EQ(velc::RunManImport({"--man", Dir, "-o", Dir + "/VEL.HLP"}, out, err, true), 0) << err.str();
+  alarm(0);
+  EXPECT_NE(err.str().find("VEL.HLP: 1 page, 2 names, 2 topics"), std::string::npos) << err.str();
 }
 
 TEST_F(ManImport, ProgressOnATerminalAndQuietElsewhere) {

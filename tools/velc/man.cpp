@@ -6,13 +6,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -27,6 +28,9 @@
 extern char** environ;
 
 namespace vel::velc {
+
+RenderLimits PageLimits;
+
 namespace {
 
 constexpr const char* Formatter = "mandoc";
@@ -77,30 +81,80 @@ std::string OnPath(const std::string& program) {
 struct Run {
   int Status = -1;  // the exit status, -1 when it could not be started or was killed
   std::string Out, Err;
+  std::string Over;  // the limit the run was stopped at, such as "it took more than 30 s"
 };
 
+// What a child does between vfork and exec: only system calls, on data prepared before.
+struct ChildPlan {
+  const char* Program = nullptr;
+  char** Argv = nullptr;
+  const char* Dir = nullptr;  // null: velc's own
+  int In = -1, Out = -1, Err = -1;
+  const rlimit* Memory = nullptr;  // null: no limits
+  const rlimit* Cpu = nullptr;
+  volatile int* Failed = nullptr;  // the errno of a step that failed, for the parent
+};
+
+[[noreturn]] void StartChild(const ChildPlan& p) {
+  if (p.Memory && (setrlimit(RLIMIT_AS, p.Memory) != 0 || setrlimit(RLIMIT_CPU, p.Cpu) != 0)) {
+    *p.Failed = errno;
+  } else if (dup2(p.In, 0) < 0 || dup2(p.Out, 1) < 0 || dup2(p.Err, 2) < 0) {
+    *p.Failed = errno;
+  } else if (p.Dir && chdir(p.Dir) != 0) {
+    *p.Failed = errno;
+  } else {
+    execve(p.Program, p.Argv, environ);
+    *p.Failed = errno;
+  }
+  _exit(127);
+}
+
+// vfork: the child shares velc's memory until it execs, so a large velc is not copied for each
+// page, and it reports a failed step in that memory.
+pid_t StartProcess(const ChildPlan& p) {
+  const pid_t pid = vfork();
+  if (pid == 0) StartChild(p);
+  return pid;
+}
+
 // Starts a program with its arguments (no shell) in `dir` when given, its standard input, output
-// and error on the descriptors given. The process, or -1 with `why`.
+// and error on the descriptors given (no input: /dev/null), its address space and processor time
+// capped by `limits` when given (the processor time so that a runaway formatter ends even if
+// velc is killed). The process, or -1 with `why`.
 pid_t Spawn(const std::string& program, const std::vector<std::string>& args, const std::string& dir, int in,
-            int out, int err, std::string& why) {
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  if (in < 0)
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  else
-    posix_spawn_file_actions_adddup2(&fa, in, 0);
-  posix_spawn_file_actions_adddup2(&fa, out, 1);
-  posix_spawn_file_actions_adddup2(&fa, err, 2);
-  if (!dir.empty()) posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
+            int out, int err, const RenderLimits* limits, std::string& why) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  if (spawned == 0) return pid;
-  why = std::strerror(spawned);
+  const int null = in < 0 ? open("/dev/null", O_RDONLY | O_CLOEXEC) : -1;
+  if (in < 0 && null < 0) {
+    why = std::strerror(errno);
+    return -1;
+  }
+  rlimit memory = {}, cpu = {};
+  if (limits) {
+    memory.rlim_cur = memory.rlim_max = static_cast<rlim_t>(limits->Memory);
+    const auto seconds = std::chrono::ceil<std::chrono::seconds>(limits->Time).count() + 1;
+    cpu.rlim_cur = cpu.rlim_max = static_cast<rlim_t>(seconds);
+  }
+  volatile int failed = 0;
+  ChildPlan plan;
+  plan.Program = program.c_str();
+  plan.Argv = argv.data();
+  plan.Dir = dir.empty() ? nullptr : dir.c_str();
+  plan.In = in < 0 ? null : in;
+  plan.Out = out;
+  plan.Err = err;
+  plan.Memory = limits ? &memory : nullptr;
+  plan.Cpu = &cpu;
+  plan.Failed = &failed;
+  const pid_t pid = StartProcess(plan);
+  const int error = pid < 0 ? errno : failed;
+  if (null >= 0) close(null);
+  if (pid > 0 && error == 0) return pid;
+  if (pid > 0) waitpid(pid, nullptr, 0);
+  why = std::strerror(error);
   return -1;
 }
 
@@ -111,10 +165,20 @@ int Wait(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// What a run keeps of its error output: its first message is all that is said.
+constexpr size_t MaxErrKept = 64 * 1024;
+
+// "16 MB", or "65536 bytes" for less than a megabyte.
+std::string Megabytes(uint64_t bytes) {
+  return bytes >= (1u << 20) ? std::to_string(bytes >> 20) + " MB" : std::to_string(bytes) + " bytes";
+}
+
 // Runs `program`, or `feed | program` when `feed` names a program too, and collects what the
-// last one writes to its output and what both write to their error output.
+// last one writes to its output and what both write to their error output. With limits, both
+// are killed once the run takes longer than their time or its output grows past their cap.
 Run RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
-               const std::string& feed = "", const std::vector<std::string>& feedArgs = {}) {
+               const std::string& feed = "", const std::vector<std::string>& feedArgs = {},
+               const RenderLimits* limits = nullptr) {
   Run r;
   int out[2], err[2], mid[2] = {-1, -1};
   if (pipe2(out, O_CLOEXEC) != 0) return r;
@@ -122,16 +186,28 @@ Run RunProgram(const std::string& program, const std::vector<std::string>& args,
     for (int fd : {out[0], out[1], err[0], err[1]}) close(fd);
     return r;
   }
-  const pid_t first = feed.empty() ? 0 : Spawn(feed, feedArgs, dir, -1, mid[1], err[1], r.Err);
-  const pid_t last = first < 0 ? -1 : Spawn(program, args, dir, mid[0], out[1], err[1], r.Err);
+  const pid_t first = feed.empty() ? 0 : Spawn(feed, feedArgs, dir, -1, mid[1], err[1], limits, r.Err);
+  const pid_t last = first < 0 ? -1 : Spawn(program, args, dir, mid[0], out[1], err[1], limits, r.Err);
   for (int fd : {out[1], err[1], mid[0], mid[1]})
     if (fd >= 0) close(fd);
   pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
   std::string* into[2] = {&r.Out, &r.Err};
   int open = last < 0 ? 0 : 2;
+  const auto deadline = std::chrono::steady_clock::now() + (limits ? limits->Time : std::chrono::milliseconds(0));
   char buf[65536];
-  while (open > 0) {
-    if (poll(fds, 2, -1) < 0) {
+  while (open > 0 && r.Over.empty()) {
+    int wait = -1;
+    if (limits) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) {
+        const auto ms = limits->Time.count();
+        r.Over = "it took more than " + (ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms");
+        break;
+      }
+      wait = static_cast<int>(std::min<int64_t>(left.count(), INT_MAX));
+    }
+    const int ready = poll(fds, 2, wait);
+    if (ready < 0) {
       if (errno == EINTR) continue;
       break;
     }
@@ -139,7 +215,10 @@ Run RunProgram(const std::string& program, const std::vector<std::string>& args,
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       const ssize_t got = read(fds[i].fd, buf, sizeof buf);
       if (got > 0) {
+        if (i == 1 && r.Err.size() >= MaxErrKept) continue;
         into[i]->append(buf, static_cast<size_t>(got));
+        if (i == 0 && limits && r.Out.size() > limits->Output)
+          r.Over = "its text is more than " + Megabytes(limits->Output);
       } else if (got == 0 || errno != EINTR) {
         close(fds[i].fd);
         fds[i].fd = -1;
@@ -147,11 +226,18 @@ Run RunProgram(const std::string& program, const std::vector<std::string>& args,
       }
     }
   }
+  if (!r.Over.empty()) {
+    for (const pid_t p : {first, last})
+      if (p > 0) kill(p, SIGKILL);
+    r.Out.clear();
+    r.Out.shrink_to_fit();
+  }
   for (pollfd& f : fds)
     if (f.fd >= 0) close(f.fd);
   const int fed = first > 0 ? Wait(first) : 0;
   if (last > 0) r.Status = Wait(last);
   if (fed != 0 && r.Status == 0) r.Status = fed < 0 ? -1 : fed;
+  if (!r.Over.empty()) r.Status = -1;
   return r;
 }
 
@@ -261,12 +347,15 @@ void AddSection(const std::string& tree, const std::string& section, std::vector
   }
 }
 
-// A folder named on the command line: its page files, and those of its man* folders.
-void AddDir(const std::string& dir, std::vector<Found>& out) {
+// A folder named on the command line: its page files, and those of its man* folders. A folder
+// reached again (through a link such as man3/man -> ..) is not walked again.
+void AddDir(const std::string& dir, std::vector<Found>& out, std::set<std::pair<dev_t, ino_t>>& walked) {
+  struct stat st {};
+  if (stat(dir.c_str(), &st) != 0 || !walked.emplace(st.st_dev, st.st_ino).second) return;
   for (const std::string& e : Entries(dir)) {
     const std::string path = dir + "/" + e;
     if (IsDir(path)) {
-      if (e.rfind("man", 0) == 0) AddDir(path, out);
+      if (e.rfind("man", 0) == 0) AddDir(path, out, walked);
     } else if (IsFile(path)) {
       AddFile(path, out);
     }
@@ -308,9 +397,14 @@ void Render(const std::string& mandoc, const Found& f, unsigned cols, Rendered& 
       r.Why = std::string("reading ") + u->Suffix + " pages needs " + u->Program + ", which is not installed";
       return;
     }
-    run = RunProgram(mandoc, {"-T", "utf8", "-O", width}, f.Root, program, {u->Option, "--", f.Real});
+    run = RunProgram(mandoc, {"-T", "utf8", "-O", width}, f.Root, program, {u->Option, "--", f.Real},
+                     &PageLimits);
   } else {
-    run = RunProgram(mandoc, {"-T", "utf8", "-O", width, "--", f.Real}, f.Root);
+    run = RunProgram(mandoc, {"-T", "utf8", "-O", width, "--", f.Real}, f.Root, "", {}, &PageLimits);
+  }
+  if (!run.Over.empty()) {
+    r.Why = run.Over;
+    return;
   }
   if (run.Status != 0) {
     // The first message, which names its program; the page's path is said already.
@@ -318,6 +412,8 @@ void Render(const std::string& mandoc, const Found& f, unsigned cols, Rendered& 
     const std::string path = f.Real + ": ";
     const size_t at = why.find(path);
     if (at != std::string::npos) why.erase(at, path.size());
+    if (why.find(std::strerror(ENOMEM)) != std::string::npos)
+      why += ", with " + Megabytes(PageLimits.Memory) + " to use";
     r.Why = why.empty() ? "mandoc ended with status " + std::to_string(run.Status) : why;
     return;
   }
@@ -393,9 +489,10 @@ int RunManImport(const std::vector<std::string>& args, std::ostream& out, std::o
     for (const std::string& s : sections)
       for (const std::string& tree : trees) AddSection(tree, s, found);
   }
+  std::set<std::pair<dev_t, ino_t>> walked;
   for (const std::string& p : paths) {
     if (IsDir(p))
-      AddDir(p, found);
+      AddDir(p, found, walked);
     else if (!IsFile(p))
       warn(p, "no such man page file or folder; skipped");
     else if (!AddFile(p, found))
@@ -460,10 +557,12 @@ int RunManImport(const std::vector<std::string>& args, std::ostream& out, std::o
   if (progress) err << "\n";
 
   std::vector<ManPage> pages;
+  size_t unrendered = 0;
   for (size_t i = 0; i < unique.size(); ++i) {
     const Found& f = found[unique[i]];
     if (!rendered[i].Ok) {
       warn(f.Path, "cannot render it (" + rendered[i].Why + "); skipped");
+      ++unrendered;
       continue;
     }
     ManPage page = std::move(rendered[i].Page);
@@ -500,6 +599,7 @@ int RunManImport(const std::vector<std::string>& args, std::ostream& out, std::o
                 ? "; left out " + Count(summary.LeftOutPages, "page") + " and " +
                       Count(summary.LeftOutNames, "name") + " (see above)"
                 : std::string())
+        << (unrendered > 0 ? "; " + Count(unrendered, "page") + " could not be rendered (see above)" : "")
         << "\n";
   return 0;
 }

@@ -4,6 +4,7 @@
 // page's NAME line as a topic sharing the page's text, long pages continued in further topics.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -68,6 +69,16 @@ struct ManSummary {
 // when no page has a name.
 bool BuildManHelp(const std::vector<ManPage>& pages, uint8_t winWidth, writer::HelpSource& out,
                   std::vector<Diag>& report, ManSummary* summary = nullptr);
+
+// The bounds on rendering one page, each far above what the longest page of a full manual needs
+// (1.5 MB of text, 14 MB of memory, a tenth of a second): a page past one is reported and skipped.
+struct RenderLimits {
+  std::chrono::milliseconds Time{30000};  // for the formatter and the decompressor feeding it
+  size_t Output = size_t{16} << 20;       // of the formatter's output
+  uint64_t Memory = uint64_t{256} << 20;  // of address space for each of the two
+};
+// The bounds every import renders its pages with; tests lower them.
+extern RenderLimits PageLimits;
 
 // velc --man: the command line of the import (the arguments after the program name, --man among
 // them). `progress` shows pages done of all on standard error while rendering.

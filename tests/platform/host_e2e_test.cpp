@@ -711,6 +711,67 @@ TEST_F(HostEndToEnd, AStopGivesTheTerminalBackAndContinuingTakesItAgain) {
   ExpectAsBefore();
 }
 
+// The state letter of a process (R, S, T, ...), 0 when it is gone.
+char StateOf(pid_t pid) {
+  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const size_t end = stat.rfind(')');
+  return end == std::string::npos || end + 2 >= stat.size() ? 0 : stat[end + 2];
+}
+
+// Stopped by SIGSTOP, which no handler sees, vel keeps the terminal; whatever changed its modes
+// meanwhile, continuing sets vel's own again, so that a lone Esc still ends it.
+TEST_F(HostEndToEnd, ContinuedAfterSigstopVelSetsItsModesAgain) {
+  Launch(5, 3, Quote(Vel));
+  ASSERT_TRUE(T.WaitForText("vel", "Writes formatted text."));
+  const int pid = VelPid();
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(kill(pid, SIGSTOP), 0);
+  ASSERT_TRUE(Tmux::WaitUntil([&] { return StateOf(pid) == 'T'; }));
+  const int tty = open(T.Format("vel", "#{pane_tty}").c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(tty, 0);
+  termios mode{};
+  ASSERT_EQ(tcgetattr(tty, &mode), 0);
+  mode.c_lflag |= ICANON | ECHO;  // as a shell puts back the modes it kept
+  ASSERT_EQ(tcsetattr(tty, TCSANOW, &mode), 0);
+  ASSERT_EQ(kill(pid, SIGCONT), 0);
+  ASSERT_TRUE(Tmux::WaitUntil([&] {
+    termios now{};
+    return tcgetattr(tty, &now) == 0 && (now.c_lflag & ICANON) == 0;
+  }));
+  close(tty);
+  T.Keys("vel", {"Escape"});
+  ExpectAsBefore();
+}
+
+// In an interactive bash: stopped, vel gives the terminal back; continued in the background
+// with `bg` it leaves the terminal to the shell; brought back with `fg` it takes it again with
+// its own modes, whatever the shell put back for the job, so that a lone Esc ends it.
+TEST_F(HostEndToEnd, AJobStoppedSentToTheBackgroundAndBroughtBack) {
+  if (!e2e::Installed("bash")) VEL_SKIP_WITHOUT("bash");
+  ASSERT_TRUE(T.Start("vel", "exec env -i TERM=screen LC_ALL=C.UTF-8 PATH=/usr/bin:/bin HOME=" + Quote(T.Dir) +
+                                 " PS1='$ ' bash --norc --noprofile -i"));
+  ASSERT_TRUE(T.WaitForText("vel", "$ "));
+  T.Keys("vel", {Quote(Vel) + " printf", "Enter"});
+  ASSERT_TRUE(T.WaitForText("vel", "Writes formatted text."));
+  const int pid = VelPid();
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(kill(pid, SIGTSTP), 0);
+  ASSERT_TRUE(T.WaitForText("vel", "Stopped")) << T.Capture("vel", false);
+  T.Keys("vel", {"bg", "Enter"});
+  T.Keys("vel", {"echo the shell; echo has the terminal", "Enter"});
+  ASSERT_TRUE(T.WaitForText("vel", "the shell\nhas the terminal")) << T.Capture("vel", false);
+  EXPECT_EQ(T.Format("vel", "#{alternate_on}"), "0");
+  EXPECT_EQ(T.Capture("vel", false).find("Writes formatted text."), std::string::npos);
+  T.Keys("vel", {"fg", "Enter"});
+  ASSERT_TRUE(Tmux::WaitUntil([&] {
+    return T.Format("vel", "#{alternate_on}") == "1" &&
+           T.Capture("vel", false).find("Writes formatted text.") != std::string::npos;
+  })) << T.Capture("vel", false);
+  T.Keys("vel", {"Escape"});
+  EXPECT_TRUE(Tmux::WaitUntil([&] { return VelPid() == 0; })) << T.Capture("vel", false);
+  EXPECT_EQ(T.Format("vel", "#{alternate_on}"), "0");
+}
+
 TEST_F(HostEndToEnd, ResizingRepaintsClippedToTheNewSize) {
   Launch(5, 3, Quote(Vel));
   ASSERT_TRUE(T.WaitForText("vel", "Writes formatted text."));
@@ -1210,13 +1271,6 @@ TEST_F(HostEndToEnd, ATerminatingSignalEndsAWriteToAFullTerminal) {
     EXPECT_EQ(after.c_lflag, before.c_lflag);
     EXPECT_EQ(after.c_iflag, before.c_iflag);
   }
-}
-
-// The state letter of a process (R, S, T, ...), 0 when it is gone.
-char StateOf(pid_t pid) {
-  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
-  const size_t end = stat.rfind(')');
-  return end == std::string::npos || end + 2 >= stat.size() ? 0 : stat[end + 2];
 }
 
 // Stopped while it waits for the cursor report, vel leaves echo and line mode on for the shell,

@@ -102,6 +102,12 @@ void ForgetRestoreString();
 [[nodiscard]] bool StartTerminal();
 // Undoes what StartTerminal did, in reverse, once.
 void StopTerminal();
+// Raw mode set again, where the terminal's modes may have been changed under vel (a shell puts
+// back the modes it kept for a job brought to the foreground).
+[[nodiscard]] bool RetakeRaw();
+// vel's process group is the terminal's foreground group, or the terminal does not tell: only
+// then is the terminal vel's to change, to draw on and to read.
+bool InForeground();
 // The terminal's size; false when it does not tell.
 bool TerminalSize(int fd, int& cols, int& rows);
 // The environment variable is set and not empty.

@@ -154,6 +154,17 @@ bool SetRaw() {
   return true;
 }
 
+}  // namespace
+
+bool RetakeRaw() { return SetRaw(); }
+
+bool InForeground() {
+  const pid_t group = tcgetpgrp(H.Tty);
+  return group < 0 || group == getpgrp();
+}
+
+namespace {
+
 bool Send(const char* seq, bool& step) {
   if (!WriteAll(H.Tty, seq)) return false;
   step = true;

@@ -74,9 +74,11 @@ void OnStop(int) {
   if (TermiosTaken && TtyForSignals >= 0) {
     GiveBackModes();
     tcsetattr(TtyForSignals, TCSANOW, &SavedForSignals);
+    TermiosTaken = 0;  // nothing of vel's is left on the terminal for a later signal to undo
     GivenBack = 1;
   } else if (QuietTaken && TtyForSignals >= 0) {
     tcsetattr(TtyForSignals, TCSANOW, &SavedForSignals);
+    QuietTaken = 0;
     QuietGivenBack = 1;
   }
   kill(getpid(), SIGSTOP);

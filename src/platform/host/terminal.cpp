@@ -30,10 +30,37 @@ constexpr Ms LoneEscGrace{1};
 // had their chance to end and the program ends regardless.
 constexpr int MaxEndKeys = 64;
 
+// How often vel, waiting in the background, looks whether it is in the foreground again, for a
+// shell that brings a job there without continuing it.
+constexpr Ms ForegroundCheck{200};
+
 void Restart() {
   Invalidate();
   int cols = 0, rows = 0;
   if (TerminalSize(H.Tty, cols, rows)) SetTerminalSize(cols, rows);
+}
+
+// A stop gave the terminal back (signals.cpp): nothing of the takeover is left to undo.
+void NoteGivenBack() {
+  if (!GivenBack) return;
+  GivenBack = 0;
+  H.Raw = H.AltScreen = H.NoWrap = H.Hidden = H.Keypad = false;
+}
+
+// Waits, reading and writing nothing, until vel's process group is the terminal's foreground
+// group (a job continued with `bg` runs in the background, where the terminal is the shell's);
+// false when a terminating signal came first.
+bool AwaitForeground() {
+  while (!Terminate && !InForeground()) {
+    pollfd p{WakePipe[0], POLLIN, 0};
+    if (poll(&p, WakePipe[0] >= 0 ? 1 : 0, static_cast<int>(ForegroundCheck.count())) > 0) {
+      char drain[64];
+      while (read(WakePipe[0], drain, sizeof drain) > 0) {
+      }
+    }
+    NoteGivenBack();
+  }
+  return !Terminate;
 }
 
 // What the terminal's end of input or a terminating signal leaves: Esc for every read, and the
@@ -89,7 +116,7 @@ void AwaitAnswers(StartQuestions& q, bool talkOnly) {
   while ((q.Asking || q.Running) && (!talkOnly || q.Pane.Talk.Sock >= 0) && !Terminate) {
     if (QuietGivenBack) {  // stopped and continued during the wait
       QuietGivenBack = 0;
-      q.Asking = q.Asking && TakeQuiet();
+      q.Asking = q.Asking && InForeground() && TakeQuiet();
     }
     const Ms now = Now();
     if (q.Asking && now >= start + ReportLimit) q.Asking = false;
@@ -134,7 +161,7 @@ void AskAround(StartQuestions& q, bool askCursor, const HostStart& given) {
     return;
   }
   const bool program = q.Running;
-  q.Asking = askCursor && AskCursor();
+  q.Asking = askCursor && InForeground() && AskCursor();
   AwaitAnswers(q, false);
   EndCursorQuestion();
   q.Tmux = program && EndTmux(q.Pane) && UseTmuxPane(q.Pane.Text, viewCol, viewRow);
@@ -215,6 +242,7 @@ int StartHost(const HostStart& start, std::string& error) {
 void StopHost() {
   if (H.Stopped || H.Tty < 0) return;
   H.Stopped = true;
+  NoteGivenBack();
   // Ended by a signal, vel gives back what it can without waiting on a terminal that may have
   // stopped reading.
   if (Terminate) GiveWay(H.Tty);
@@ -252,22 +280,23 @@ void StopHost() {
 uint16_t HostKey() {
   if (H.Ending || H.Tty < 0) return EndKey();
   if (!H.TriedTake) {
-    if (!StartTerminal()) return EndKey();
+    if (!AwaitForeground() || !StartTerminal()) return EndKey();
     Restart();
     if (!H.TypedAhead.empty()) H.Decoder.Feed(H.TypedAhead, Now());
     H.TypedAhead.clear();
   }
   for (;;) {
+    NoteGivenBack();
     if (Terminate) return EndKey();
     if (Continued) {
-      // Take the terminal again if it was given back for the stop; after a plain SIGSTOP it is
-      // still ours, though the screen may have been drawn over.
+      // Continued after a stop: the terminal is taken again once vel is in the foreground, all
+      // of it if it was given back for the stop; after a plain SIGSTOP the rest is still there,
+      // but raw mode is set again, since a shell puts back the modes it kept for the job. The
+      // screen may have been drawn over either way.
       Continued = 0;
-      if (GivenBack) {
-        GivenBack = 0;
-        H.Raw = H.AltScreen = H.NoWrap = H.Hidden = H.Keypad = false;
-        if (!StartTerminal()) return EndKey();
-      }
+      if (!AwaitForeground()) return EndKey();
+      Continued = 0;
+      if (!(H.Raw ? RetakeRaw() : StartTerminal())) return EndKey();
       Restart();
     }
     if (Resized) {

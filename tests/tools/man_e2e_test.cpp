@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ using e2e::Quote;
 using e2e::RunProgram;
 using e2e::Tmux;
 
+// The pages of manpages-dev that the tests read, with the pages they refer to: the string
+// functions, printf and write, pthread_create. One help file holds them (the whole of
+// manpages-dev needs a library of several).
 std::vector<std::string> ManpagesDevPages() {
   std::string list;
   if (RunProgram({"dpkg", "-L", "manpages-dev"}, &list) != 0) return {};
@@ -29,9 +33,8 @@ std::vector<std::string> ManpagesDevPages() {
   size_t from = 0;
   for (size_t at; (at = list.find('\n', from)) != std::string::npos; from = at + 1) {
     const std::string path = list.substr(from, at - from);
-    if ((path.find("/man2/") != std::string::npos || path.find("/man3/") != std::string::npos) &&
-        fs::is_regular_file(path))
-      pages.push_back(path);
+    static const std::regex Read("/man[23]/(str|stp|wcs|printf|pthread_create|write)[^/]*$");
+    if (std::regex_search(path, Read) && fs::is_regular_file(path)) pages.push_back(path);
   }
   return pages;
 }
@@ -47,7 +50,7 @@ class ManEndToEnd : public testing::Test {
       Missing = "vel and velc are not built";
     else if (RunProgram({"sh", "-c", "command -v mandoc"}) != 0)
       Missing = "mandoc is not installed";
-    else if (pages.size() < 1000)
+    else if (pages.size() < 50)
       Missing = "the pages of manpages-dev are not installed";
     if (!Missing.empty()) return;
     Build = build;

@@ -153,7 +153,7 @@ ManPage Page(const std::string& path, const std::string& section, std::vector<st
 struct Built {
   Bytes File;
   velc::FileModel Model;
-  std::vector<velc::Diag> D;  // the import's report
+  velc::Report R;  // the import's report
   // The topic of a name, 0 when none has it.
   uint16_t Topic(const std::string& name) const {
     for (size_t i = 0; i < Model.Topics.size(); ++i)
@@ -166,8 +166,8 @@ struct Built {
 Built Build(const std::vector<ManPage>& pages, uint8_t width = 64) {
   Built b;
   writer::HelpSource src;
-  EXPECT_TRUE(velc::BuildManHelp(pages, width, src, b.D));
   std::string why;
+  EXPECT_TRUE(velc::BuildManHelp(pages, width, src, b.R, why)) << why;
   b.File = writer::BuildHelpFile(src, &why);
   EXPECT_FALSE(b.File.empty()) << why;
   Diags read;
@@ -222,7 +222,7 @@ TEST(ManPlan, EveryNameFindsItsPageWhoseTextIsStoredOnce) {
   };
   Built b = Build(pages);
   ASSERT_TRUE(b.Model.Readable);
-  EXPECT_EQ(b.D.size(), 0u) << Joined(b.D);
+  EXPECT_EQ(b.R.Lines(), std::vector<std::string>{});
   struct Want {
     std::string Name, Text;
   };
@@ -352,46 +352,31 @@ TEST(ManPlan, AHeavilyHighlightedPageStaysWithinATopicsBytes) {
   ExpectCheckedAndRoundTrips(b.File);
 }
 
-TEST(ManPlan, NameSizeKeepsEveryPageAndTheMostNames) {
-  // At NameSize 12 every name but the long one fits; the page whose only name is long keeps a
-  // topic under that name cut short, and both long names are reported.
+// One file holds every name whole, NameSize set by the longest; pages that would need a name
+// table beyond the format's limit are refused as one file, with the way to a library.
+TEST(ManPlan, OneFileKeepsEveryNameWholeOrIsRefused) {
   std::vector<ManPage> pages;
-  for (int i = 0; i < 2000; ++i) {
+  for (int i = 0; i < 1500; ++i) {
     const std::string name = "page" + std::to_string(10000 + i);  // 9 characters
     pages.push_back(
         Page("man3/" + name + ".3", "3", {name}, {name, name + "_a"}, {"text " + std::to_string(i)}));
   }
-  pages.push_back(Page("man3/long.3", "3", {"a_name_much_too_long_to_keep"}, {}, {"the long one"}));
-  pages[7].Names.push_back("another_long_name_of_a_page");
+  pages[7].Names.push_back("another_long_name");
   Built b = Build(pages);
   ASSERT_TRUE(b.Model.Readable);
-  EXPECT_EQ(b.Model.Header.NameSize, 12);
-  EXPECT_EQ(b.Model.Topics.size(), 4001u);
-  EXPECT_NE(b.Topic("a_na...keep"), 0);
-  ASSERT_EQ(b.D.size(), 2u) << Joined(b.D);
-  EXPECT_EQ(velc::FormatDiag(b.D[0]),
-            "man3/page10007.3: warning: left out the name \"another_long_name_of_a_page\": it has 27 "
-            "characters, and NameSize 12 holds 11");
-  EXPECT_EQ(velc::FormatDiag(b.D[1]),
-            "man3/long.3: warning: left out the name \"a_name_much_too_long_to_keep\": it has 28 characters, "
-            "and NameSize 12 holds 11; the page's topic is named \"a_na...keep\"");
+  EXPECT_EQ(b.Model.Header.NameSize, 18);
+  EXPECT_EQ(b.Model.Topics.size(), 3001u);
+  EXPECT_EQ(b.Of("another_long_name").TextPos, b.Of("page10007").TextPos);
 
-  // More pages than the name table can hold at the one NameSize that keeps their names: the
-  // latest are left out, each said.
-  pages.clear();
-  for (int i = 0; i < 11000; ++i)
-    pages.push_back(Page("p" + std::to_string(i), "3", {"n" + std::to_string(10000 + i)}, {}, {"t"}));
-  Built many = Build(pages);
-  EXPECT_EQ(many.Model.Header.NameSize, 7);
-  EXPECT_EQ(many.Model.Topics.size(), 65535u / 7);
-  EXPECT_EQ(many.D.size(), 11000u - 65535u / 7);
-  EXPECT_EQ(
-      velc::FormatDiag(many.D.back()),
-      "p10999: warning: left out the page (1 topics): the name table has room for 9362 topics at NameSize 7");
-  EXPECT_EQ(many.Topic("n19362"), 0);
-  EXPECT_NE(many.Topic("n19361"), 0);
-  Diags check;
-  EXPECT_TRUE(velc::CheckHelpFile("many.hlp", many.File, check)) << Joined(check);
+  // 3002 topics need NameSize 29 for the long name: 87,058 bytes of names.
+  pages.push_back(Page("man3/long.3", "3", {"a_name_much_too_long_to_keep"}, {}, {"the long one"}));
+  writer::HelpSource src;
+  velc::Report report;
+  std::string why;
+  EXPECT_FALSE(velc::BuildManHelp(pages, 64, src, report, why));
+  EXPECT_EQ(why,
+            "3002 topics with names of up to 28 characters do not fit one help file (3002 x NameSize 29 is more "
+            "than 65535 bytes of names)");
 }
 
 // A long page's continued parts are named after the page, "strtol, 2", with its whole name: the
@@ -415,7 +400,7 @@ TEST(ManPlan, ContinuedPartsKeepThePagesWholeName) {
     Built b = Build({Page("man3/" + name + ".3", "3", {name}, c.Names, lines)});
     ASSERT_TRUE(b.Model.Readable);
     EXPECT_EQ(b.Model.Header.NameSize, c.NameSize) << name;
-    EXPECT_EQ(b.D.size(), 0u) << Joined(b.D);
+    EXPECT_EQ(b.R.Lines(), std::vector<std::string>{});
     // From every name's topic, the chain of parts: each leads on to "NAME, N" by that name.
     for (const std::string& start : c.Names) {
       std::vector<std::string> chain;
@@ -435,62 +420,6 @@ TEST(ManPlan, ContinuedPartsKeepThePagesWholeName) {
   }
 }
 
-// Names cut short never give two pages one topic name: pages cut alike are cut where their names
-// differ, or numbered when no cut of NameSize shows the difference; a cut equal to another page's
-// name moves; continued parts of bases cut alike are told apart. The file then checks, decompiles
-// and compiles back without a word about equal names.
-TEST(ManPlan, NoTwoTopicsShareAName) {
-  std::vector<ManPage> pages;
-  // Enough topics that the name table holds NameSize at 12 (11 characters): at 13 it would have to
-  // leave names out, so the continued parts of the long pages below are cut where it forces them.
-  for (int i = 0; i < 2600; ++i) {
-    const std::string name = "page" + std::to_string(10000 + i);
-    pages.push_back(Page("man3/" + name + ".3", "3", {name}, {name, name + "_a"}, {"text"}));
-  }
-  const std::vector<std::string> longPage(300, "a line");
-  const struct {
-    const char* Name;
-    std::vector<std::string> Lines;
-    const char* Topic;  // its topic's name
-  } cases[] = {
-      // Alike at the middle cut, "xdr_...ing": cut a character later.
-      {"xdr_getpos_thing", {"x"}, "xdr_g...ing"},
-      {"xdr_setpos_thing", {"x"}, "xdr_s...ing"},
-      // No cut of 11 characters reaches where these differ.
-      {"pthread_attr_setschedparam", {"x"}, "pthr...aram"},
-      {"pthread_setschedparam", {"x"}, "pth...ram~2"},
-      // A cut that is another page's whole name.
-      {"abcd...wxyz", {"x"}, "abcd...wxyz"},
-      {"abcdefghijklmnopqrstuvwxyz", {"x"}, "abcde...xyz"},
-      // Two long pages whose continued parts start alike, "longname, 2".
-      {"longname_a1", longPage, "longname_a1"},
-      {"longname_a2", longPage, "longname_a2"},
-  };
-  for (const auto& c : cases)
-    pages.push_back(Page(std::string("man3/") + c.Name + ".3", "3", {c.Name}, {}, c.Lines));
-  Built b = Build(pages);
-  ASSERT_EQ(b.Model.Header.NameSize, 12);
-  for (const auto& c : cases) EXPECT_NE(b.Topic(c.Topic), 0) << c.Name;
-  std::set<std::string> names;
-  for (const velc::FileTopic& t : b.Model.Topics) {
-    std::string key = t.Name;
-    for (char& ch : key) ch = static_cast<char>(UpperCaseChar(static_cast<uint8_t>(ch)));
-    EXPECT_TRUE(names.insert(key).second) << t.Name;
-  }
-  EXPECT_NE(b.Topic("longname, 2"), 0);
-  EXPECT_NE(b.Topic("lo..._a2, 2"), 0);
-  Diags check;
-  EXPECT_TRUE(velc::CheckHelpFile("m.hlp", b.File, check));
-  EXPECT_EQ(check.Warnings(), 0u) << Joined(check);
-  std::string source;
-  Diags d, c;
-  ASSERT_TRUE(velc::DecompileHelpFile("m.hlp", b.File, source, d)) << Joined(d);
-  Bytes again;
-  ASSERT_TRUE(velc::CompileSources({{"m.vhs", source}}, again, c)) << Joined(c);
-  EXPECT_EQ(c.Warnings(), 0u) << Joined(c);
-  EXPECT_EQ(again, b.File);
-}
-
 // ---------------------------------------------------------------------------------------------
 // The import itself, with mandoc.
 
@@ -504,8 +433,11 @@ class ManImport : public testing::Test {
     Dir = mkdtemp(tmpl);
     fs::create_directories(Dir + "/man3");
     fs::create_directories(Dir + "/man7");
+    // The user's library, where an import without -o goes.
+    setenv("XDG_DATA_HOME", (Dir + "/data").c_str(), 1);
   }
   void TearDown() override {
+    unsetenv("XDG_DATA_HOME");
     if (!Dir.empty()) fs::remove_all(Dir);
   }
   void Write(const std::string& rel, const std::string& text) const {
@@ -545,10 +477,14 @@ TEST_F(ManImport, PagesLinksAndBrokenPagesFromAFolder) {
   Write("man3/notes.txt", "not a page");
   Write("man3/caf\xC3\xA9.3", ".TH C 3\n.SH DESCRIPTION\nno NAME section\n");  // a UTF-8 file name
   const std::string out = Dir + "/VEL.HLP";
-  ASSERT_EQ(Velc({"--man", Dir, "-o", out}), 0) << Err;
-  EXPECT_NE(Err.find(Dir + "/man3/broken.3.gz: warning: cannot render it (mandoc: "), std::string::npos)
+  // The page that cannot be rendered fails the run unless skipped pages may be.
+  ASSERT_EQ(Velc({"--man", Dir, "-o", out}), 1) << Err;
+  EXPECT_EQ(Err.find("velc: warning: pages that cannot be rendered, skipped: " + Dir + "/man3/broken.3.gz (mandoc: "), 0u)
       << Err;
+  EXPECT_NE(Err.find("\nvelc: " + out + ": 4 pages, 6 names, 6 topics, NameSize 8, "), std::string::npos) << Err;
+  EXPECT_NE(Err.find(" bytes; skipped 1 (see above)\n"), std::string::npos) << Err;
   EXPECT_EQ(Err.find("notes"), std::string::npos) << Err;
+  ASSERT_EQ(Velc({"--man", "--keep-going", Dir, "-o", out}), 0) << Err;
   const Bytes file = Read(out);
   Diags d;
   const velc::FileModel m = velc::ReadHelpImage(out, file, d);
@@ -594,7 +530,8 @@ TEST_F(ManImport, CompressedPagesAreReadAsTheyAre) {
   }
   ASSERT_FALSE(want.empty());
   ASSERT_EQ(Velc({"--man", Dir, "-o", Dir + "/VEL.HLP"}), 0) << Err;
-  EXPECT_EQ(Err, "");
+  EXPECT_EQ(Err.rfind("velc: " + Dir + "/VEL.HLP: " + std::to_string(want.size()) + " pages, ", 0), 0u) << Err;
+  EXPECT_EQ(std::count(Err.begin(), Err.end(), '\n'), 1) << Err;
   Diags d;
   const velc::FileModel m = velc::ReadHelpImage("x", Read(Dir + "/VEL.HLP"), d);
   std::vector<std::string> names;
@@ -627,8 +564,8 @@ TEST_F(ManImport, SectionsFromTheManualPathAndAMissingFormatter) {
   EXPECT_NE(Err.find("install the package \"mandoc\""), std::string::npos) << Err;
   EXPECT_FALSE(fs::exists(Dir + "/other.hlp"));
 
-  EXPECT_EQ(Velc({"--man", "3"}), 2);
-  EXPECT_EQ(Velc({"--man", "-o", "x"}), 2);
+  EXPECT_EQ(Velc({"--man", "3", "-o"}), 2);
+  EXPECT_EQ(Velc({"--man", "3", "--exclude", "pm", "-o", "x"}), 2);
   EXPECT_EQ(Velc({"--man", "3", "--width", "5", "-o", "x"}), 2);
 }
 
@@ -640,7 +577,7 @@ TEST_F(ManImport, AWindowWiderThanAnEightyColumnScreenShowsIsWarnedOf) {
     const std::string out = Dir + "/w" + width + ".hlp";
     ASSERT_EQ(Velc({"--man", "--width", width, Dir, "-o", out}), 0) << Err;
     const std::string warning =
-        out + ": warning: --width " + width + " is more than an 80-column screen shows";
+        "velc: warning: the help window: --width " + std::string(width) + " is more than an 80-column screen shows";
     EXPECT_EQ(Err.find(warning) != std::string::npos, warned) << Err;
     EXPECT_EQ(Read(out).at(11), std::stoi(width));
   }
@@ -659,7 +596,7 @@ TEST_F(ManImport, AnOutputThatIsAPageOrCannotBeWrittenFails) {
   }
   EXPECT_EQ(Read(Dir + "/man3/alpha.3"), before);
   EXPECT_EQ(Velc({"--man", Dir, "-o", "/dev/full"}), 1);
-  EXPECT_EQ(Err, "/dev/full: error: cannot write it: not a regular file\n");
+  EXPECT_EQ(Err, "velc: error: /dev/full: cannot write it: not a regular file\n");
 }
 
 // Characters code page 437 cannot show are said once for each page, with their count and the
@@ -670,14 +607,11 @@ TEST_F(ManImport, CharactersWithoutACodePage437FormAreSaidOncePerPage) {
         ".TH HAN 3\n.SH NAME\nhan \\- one\n.SH DESCRIPTION\n\xE4\xB8\xAD \xE2\x98\x83 \xE4\xB8\xAD\n");
   Write("man3/one.3", ".TH ONE 3\n.SH NAME\none \\- two\n.SH DESCRIPTION\nsnow \xE2\x98\x83\n");
   ASSERT_EQ(Velc({"--man", Dir, "-o", Dir + "/VEL.HLP"}), 0) << Err;
-  EXPECT_EQ(
-      Err,
-      Dir +
-          "/man3/han.3: warning: 3 characters without a code page 437 form or look-alike show as '?', the "
-          "first U+4E2D\n" +
-          Dir +
-          "/man3/one.3: warning: 1 character without a code page 437 form or look-alike shows as '?', "
-          "the first U+2603\n");
+  EXPECT_EQ(Err.substr(0, Err.find('\n') + 1),
+            "velc: warning: pages with characters that code page 437 has no form or look-alike for, shown as '?' "
+            "(2): " +
+                Dir + "/man3/han.3 (3 characters, the first U+4E2D); " + Dir +
+                "/man3/one.3 (1 character, the first U+2603)\n");
 }
 
 TEST_F(ManImport, TheSummaryShowsTheOutputsNameEscaped) {
@@ -706,14 +640,14 @@ TEST_F(ManImport, APagePastAFormatterBoundIsSkipped) {
   std::ostringstream out, err;
   const int rc = velc::RunManImport({"--man", Dir, "-o", Dir + "/VEL.HLP"}, out, err, true);
   velc::PageLimits = saved;
-  EXPECT_EQ(rc, 0) << err.str();
+  EXPECT_EQ(rc, 1) << err.str();  // pages were skipped
   for (const std::string& said : {
-           Dir + "/man3/spin.3: warning: cannot render it (it took more than 1500 ms); skipped\n",
-           Dir + "/man3/tall.3: warning: cannot render it (its text is more than 32768 bytes); skipped\n",
-           Dir + "/man3/grow.3: warning: cannot render it (mandoc: Cannot allocate memory, with 48 MB to use); "
-                 "skipped\n",
+           "velc: warning: pages that cannot be rendered, skipped (3): " + Dir +
+               "/man3/grow.3 (mandoc: Cannot allocate memory, with 48 MB to use); " + Dir +
+               "/man3/spin.3 (it took more than 1500 ms); " + Dir +
+               "/man3/tall.3 (its text is more than 32768 bytes)\n",
            std::string("1 page, 2 names, "),
-           std::string("; 3 pages could not be rendered (see above)\n"),
+           std::string("; skipped 3 (see above)\n"),
        })
     EXPECT_NE(err.str().find(said), std::string::npos) << said << "\n" << err.str();
 }
@@ -744,7 +678,8 @@ TEST_F(ManImport, ProgressOnATerminalAndQuietElsewhere) {
                                  e2e::Quote(Dir + "/piped.hlp") + " 2>&1"},
                             &piped),
             0);
-  EXPECT_EQ(piped, "");
+  EXPECT_EQ(piped.find("rendering"), std::string::npos) << piped;
+  EXPECT_EQ(piped.rfind("velc: " + Dir + "/piped.hlp: 2 pages, 3 names, 3 topics, NameSize 8, ", 0), 0u) << piped;
   e2e::Tmux t;
   ASSERT_TRUE(t.Start("velc", e2e::Quote(velc) + " --man " + e2e::Quote(Dir) + " -o " +
                                   e2e::Quote(Dir + "/VEL.HLP") + "; exec sleep 1000"));

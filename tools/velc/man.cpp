@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -35,13 +37,22 @@ namespace {
 
 constexpr const char* Formatter = "mandoc";
 constexpr const char* ManUsage =
-    "usage: velc --man [--width N] SECTIONS|PAGE|DIR... -o FILE\n"
-    "  SECTIONS  sections to take from the manual path, such as 2,3 (MANPATH, else manpath)\n"
-    "  PAGE      a man page file, compressed or not; DIR: the pages in it and in its man* folders\n"
-    "  --width N the help window's width, 20 to 255 (default 60); pages are set 4 narrower\n";
+    "usage: velc --man [SECTIONS|PAGE|DIR...] [--exclude SECTIONS] [--width N] [--keep-going] [-o OUT]\n"
+    "  SECTIONS      sections to take from the manual path, such as 2,3 (MANPATH, else manpath);\n"
+    "                a section takes its subsections (3: 3type, 3pm); none named: every section\n"
+    "  PAGE          a man page file, compressed or not; DIR: the pages in it and in its man* folders\n"
+    "  --exclude S   leave out sections, such as 3pm,3perl\n"
+    "  --width N     the help window's width, 20 to 255 (default 60); pages are set 4 narrower\n"
+    "  --keep-going  exit 0 even when pages were skipped because they cannot be read or rendered\n"
+    "  -o OUT        a library folder (default $XDG_DATA_HOME/vel, else ~/.local/share/vel),\n"
+    "                or one help file, FILE.hlp, when every page fits one\n";
 
+// A page file found: the path it was found by, the file it resolves to, the top of its manual
+// tree (where .so requests are read from), the name it gives, the section of the file it
+// resolves to, and its manual tree's place in the manual path.
 struct Found {
   std::string Path, Real, Root, Name, Section;
+  size_t Tree = 0;
 };
 
 bool IsSectionList(const std::string& a) {
@@ -301,16 +312,20 @@ std::string Absolute(const std::string& path) {
 }
 
 // A page file: its .so requests are read from the top of its manual tree (the folder above
-// man3/), as man does.
-bool AddFile(const std::string& path, std::vector<Found>& out) {
+// man3/), as man does. Its section is that of the file it resolves to: man2/mq_open.2.gz, a link
+// to ../man3/mq_open.3.gz, is mq_open(3).
+bool AddFile(const std::string& path, std::vector<Found>& out, size_t tree = 0) {
   Found f;
   if (!PageName(BaseOf(path), f.Name, f.Section)) return false;
   char real[PATH_MAX];
   if (!realpath(path.c_str(), real)) return false;
   f.Path = path;
   f.Real = real;
+  std::string name, section;
+  if (PageName(BaseOf(f.Real), name, section)) f.Section = section;
   const std::string dir = DirOf(Absolute(path));
   f.Root = BaseOf(dir).rfind("man", 0) == 0 ? DirOf(dir) : dir;
+  f.Tree = tree;
   out.push_back(std::move(f));
   return true;
 }
@@ -336,15 +351,23 @@ bool IsFile(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The pages of one section in one manual tree: man3/ holds section 3 and its kinds (3type, 3pm).
-void AddSection(const std::string& tree, const std::string& section, std::vector<Found>& out) {
-  const std::string dir = tree + "/man" + section.substr(0, 1);
-  for (const std::string& e : Entries(dir)) {
-    std::string name, sec;
-    const std::string path = dir + "/" + e;
-    if (PageName(e, name, sec) && sec.compare(0, section.size(), section) == 0 && IsFile(path))
-      AddFile(path, out);
+// The pages of one section in one manual tree: man3/ holds section 3 and its kinds (3type, 3pm);
+// an empty section takes every man*/ folder of the tree.
+void AddSection(const std::string& tree, size_t place, const std::string& section, std::vector<Found>& out) {
+  std::vector<std::string> dirs;
+  if (!section.empty()) {
+    dirs.push_back(tree + "/man" + section.substr(0, 1));
+  } else {
+    for (const std::string& e : Entries(tree))
+      if (e.size() > 3 && e.rfind("man", 0) == 0 && IsDir(tree + "/" + e)) dirs.push_back(tree + "/" + e);
   }
+  for (const std::string& dir : dirs)
+    for (const std::string& e : Entries(dir)) {
+      std::string name, sec;
+      const std::string path = dir + "/" + e;
+      if (PageName(e, name, sec) && sec.compare(0, section.size(), section) == 0 && IsFile(path))
+        AddFile(path, out, place);
+    }
 }
 
 // A folder named on the command line: its page files, and those of its man* folders. A folder
@@ -417,7 +440,7 @@ void Render(const std::string& mandoc, const Found& f, unsigned cols, Rendered& 
     r.Why = why.empty() ? "mandoc ended with status " + std::to_string(run.Status) : why;
     return;
   }
-  if (!ParseRendered(run.Out, cols, r.Page.Lines, r.Page.Names, &r.Page.Lost)) {
+  if (!ParseRendered(run.Out, cols, r.Page.Lines, r.Page.Names, &r.Page.Lost, &r.Page.Description)) {
     r.Why = "it renders to no text";
     return;
   }
@@ -432,12 +455,17 @@ int Fail(std::ostream& err, const std::string& what) {
   return 2;
 }
 
-}  // namespace
+// The command line of an import.
+struct ManArgs {
+  std::vector<std::string> Sections, Excludes, Paths;
+  std::string Output;  // empty: the user's library
+  unsigned Width = 60;  // as the bundled help file, which fits a 60-column pane
+  bool KeepGoing = false;
+};
 
-int RunManImport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool progress) {
-  std::vector<std::string> sections, paths;
-  std::string output;
-  unsigned width = 60;  // as the bundled help file, which fits a 60-column pane
+// -1 to go on, else the exit status (help shown, or a usage error).
+int ParseManArgs(const std::vector<std::string>& args, ManArgs& m, std::ostream& out, std::ostream& err) {
+  bool output = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--man") continue;
@@ -445,163 +473,292 @@ int RunManImport(const std::vector<std::string>& args, std::ostream& out, std::o
       out << ManUsage;
       return 0;
     }
-    if (a == "-o" || a == "--width") {
+    if (a == "--keep-going") {
+      m.KeepGoing = true;
+    } else if (a == "-o" || a == "--width" || a == "--exclude") {
       if (i + 1 == args.size()) return Fail(err, a + " needs a value");
       const std::string& v = args[++i];
       if (a == "-o") {
-        if (!output.empty()) return Fail(err, "-o given twice");
-        output = v;
-        continue;
+        if (output) return Fail(err, "-o given twice");
+        if (v.empty()) return Fail(err, "-o needs a file or a folder");
+        output = true;
+        m.Output = v;
+      } else if (a == "--exclude") {
+        if (!IsSectionList(v)) return Fail(err, "--exclude takes sections such as 3pm,3perl");
+        for (const std::string& s : Split(v, ',')) m.Excludes.push_back(s);
+      } else {
+        char* end = nullptr;
+        const long w = std::strtol(v.c_str(), &end, 10);
+        if (*end != '\0' || w < 20 || w > MaxWinWidth)
+          return Fail(err, "--width takes a number from 20 to " + std::to_string(MaxWinWidth));
+        m.Width = static_cast<unsigned>(w);
       }
-      char* end = nullptr;
-      const long w = std::strtol(v.c_str(), &end, 10);
-      if (*end != '\0' || w < 20 || w > MaxWinWidth)
-        return Fail(err, "--width takes a number from 20 to " + std::to_string(MaxWinWidth));
-      width = static_cast<unsigned>(w);
     } else if (a.size() > 1 && a[0] == '-') {
       return Fail(err, "unknown option " + a);
     } else if (IsSectionList(a)) {
-      for (const std::string& s : Split(a, ',')) sections.push_back(s);
+      for (const std::string& s : Split(a, ',')) m.Sections.push_back(s);
     } else {
-      paths.push_back(a);
+      m.Paths.push_back(a);
     }
   }
-  if (output.empty()) return Fail(err, "no output file (-o FILE)");
-  if (sections.empty() && paths.empty())
-    return Fail(err, "no man pages named: give sections such as 2,3, pages or folders");
+  return -1;
+}
 
+// Where the import goes: one help file for an -o that is a file or, when missing, ends in .hlp;
+// else a library folder (by default the user's, $XDG_DATA_HOME/vel or ~/.local/share/vel), made when
+// missing. False with the reason when there is none.
+bool ChooseOutput(const ManArgs& m, LibraryOptions& o, std::string& why) {
+  o.Output = m.Output;
+  if (o.Output.empty()) {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    if (data && data[0] == '/')
+      o.Output = std::string(data) + "/vel";
+    else if (home && home[0] == '/')
+      o.Output = std::string(home) + "/.local/share/vel";
+    else {
+      why = "no library folder: neither XDG_DATA_HOME nor HOME is set; name one with -o DIR";
+      return false;
+    }
+  }
+  std::string lower = o.Output;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  struct stat st {};
+  const bool exists = ::stat(o.Output.c_str(), &st) == 0;
+  o.OneFile = exists ? !S_ISDIR(st.st_mode) : lower.size() > 4 && lower.compare(lower.size() - 4, 4, ".hlp") == 0;
+  if (o.OneFile || IsDir(o.Output)) return true;
+  // The folder and its parents, as mkdir -p makes them.
+  for (size_t at = 1; at != std::string::npos;) {
+    at = o.Output.find('/', at + 1);
+    const std::string part = o.Output.substr(0, at);
+    if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) {
+      why = part + ": cannot make the library folder: " + std::strerror(errno);
+      return false;
+    }
+  }
+  return true;
+}
+
+// The pages asked for, each once: the manual path's sections (all of them when none is named
+// and no page or folder is), pages and folders named, without the sections excluded. A page
+// reached by several files (links) is one page; the names of those files are its own names.
+struct Pages {
+  std::vector<Found> Files;
+  std::vector<size_t> Unique;                    // into Files: the file each page is rendered from
+  std::vector<std::vector<std::string>> Names;   // for each page: its own name first, then links'
+};
+
+void Discover(const ManArgs& m, Report& report, Pages& out) {
+  std::vector<Found> found;
+  if (!m.Sections.empty() || m.Paths.empty()) {
+    const std::vector<std::string> trees = ManPath();
+    const std::vector<std::string> all{""};
+    for (const std::string& s : m.Sections.empty() ? all : m.Sections)
+      for (size_t t = 0; t < trees.size(); ++t) AddSection(trees[t], t, s, found);
+  }
+  const size_t fromPath = found.size();  // the files named from here on are taken whatever their section
+  std::set<std::pair<dev_t, ino_t>> walked;
+  for (const std::string& p : m.Paths) {
+    if (IsDir(p))
+      AddDir(p, found, walked);
+    else if (!IsFile(p))
+      report.Fault("named pages that are no file or folder, skipped", p);
+    else if (!AddFile(p, found))
+      report.Fault("named files that are no man page (NAME.SECTION, maybe compressed), skipped", p);
+  }
+  auto wanted = [&](size_t i) {
+    const Found& f = found[i];
+    for (const std::string& x : m.Excludes)
+      if (f.Section.compare(0, x.size(), x) == 0) return false;
+    if (m.Sections.empty() || i >= fromPath) return true;
+    for (const std::string& s : m.Sections)
+      if (f.Section.compare(0, s.size(), s) == 0) return true;
+    return false;
+  };
+  std::map<std::string, size_t> byReal;
+  for (size_t i = 0; i < found.size(); ++i) {
+    if (!wanted(i)) continue;
+    out.Files.push_back(std::move(found[i]));
+    const Found& f = out.Files.back();
+    auto [it, fresh] = byReal.emplace(f.Real, out.Unique.size());
+    if (fresh) {
+      out.Unique.push_back(out.Files.size() - 1);
+      out.Names.emplace_back();
+    }
+    std::vector<std::string>& names = out.Names[it->second];
+    const std::string name = Cp437Text(f.Name);
+    // The page's own name is that of the file it is; it goes first.
+    const bool own = BaseOf(f.Real) == BaseOf(f.Path);
+    if (std::find(names.begin(), names.end(), name) == names.end())
+      names.insert(own ? names.begin() : names.end(), name);
+  }
+}
+
+// The cores this process may run on.
+unsigned Cores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<unsigned>(CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// One page's result, ready to be taken in order.
+struct Slot {
+  bool Ready = false, Ok = false;
+  std::string Why;
+  Unshown Lost;
+  PreparedDoc Doc;
+};
+
+// Renders the pages on `threads` threads and hands each to the writer as it is done, in the
+// pages' order: a few pages ahead of the one the writer waits for are rendered at a time, so
+// that the rendered pages never pile up, and the order (so the files) never depends on timing.
+void RenderInto(const std::string& mandoc, const Pages& pages, unsigned cols, unsigned threads,
+                const std::vector<std::string>& order, LibraryWriter& writer, Report& report, bool progress,
+                std::ostream& err) {
+  const size_t all = pages.Unique.size(), ahead = 4 * static_cast<size_t>(threads);
+  std::vector<Slot> slots(all);
+  std::mutex lock;
+  std::condition_variable ready, room;
+  size_t next = 0, taken = 0;
+  auto work = [&]() {
+    for (;;) {
+      size_t i;
+      {
+        std::unique_lock<std::mutex> l(lock);
+        room.wait(l, [&] { return next >= all || next < taken + ahead; });
+        if (next >= all) return;
+        i = next++;
+      }
+      const Found& f = pages.Files[pages.Unique[i]];
+      Rendered r;
+      Render(mandoc, f, cols, r);
+      Slot s;
+      s.Ok = r.Ok;
+      s.Why = std::move(r.Why);
+      if (r.Ok) {
+        ManPage& page = r.Page;
+        s.Lost = page.Lost;
+        page.Path = f.Path;
+        page.Section = f.Section;
+        page.Files = pages.Names[i];
+        page.Rank = ManRank(order, f.Section, f.Tree);
+        s.Doc = PrepareDocument(ManDocument(std::move(page)));
+      }
+      std::lock_guard<std::mutex> l(lock);
+      slots[i] = std::move(s);
+      slots[i].Ready = true;
+      ready.notify_all();
+    }
+  };
+  std::vector<std::thread> pool;
+  for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
+  for (; taken < all;) {
+    Slot s;
+    {
+      std::unique_lock<std::mutex> l(lock);
+      ready.wait(l, [&] { return slots[taken].Ready; });
+      s = std::move(slots[taken]);
+      slots[taken] = Slot{};
+      ++taken;
+      room.notify_all();
+    }
+    const std::string& path = pages.Files[pages.Unique[taken - 1]].Path;
+    if (!s.Ok) {
+      report.Fault("pages that cannot be rendered, skipped", path + " (" + s.Why + ")");
+    } else {
+      if (s.Lost.Count > 0)
+        report.Warn("pages with characters that code page 437 has no form or look-alike for, shown as '?'",
+                    path + " (" + Count(s.Lost.Count, "character") + ", the first " + CodePoint(s.Lost.First) + ")");
+      writer.Add(std::move(s.Doc));
+    }
+    if (progress && (taken % 16 == 0 || taken == all))
+      err << "\rvelc: rendering man pages: " << taken << " of " << all << std::flush;
+  }
+  for (std::thread& t : pool) t.join();
+  if (progress) err << "\n";
+}
+
+// The closing lines: the warnings in groups, then what was written and what was skipped.
+void Summarize(const LibraryOptions& o, const LibraryResult& r, const Report& report, std::ostream& err) {
+  for (const std::string& line : report.Lines()) err << line << "\n";
+  size_t topics = 0, stubs = 0, bytes = 0;
+  unsigned least = 255, most = 0;
+  for (const LibraryFile& f : r.Files) {
+    topics += f.Topics;
+    stubs += f.Stubs;
+    bytes += f.Bytes;
+    least = std::min(least, f.NameSize);
+    most = std::max(most, f.NameSize);
+  }
+  size_t pages = 0;
+  for (const LibraryFile& f : r.Files) pages += f.Documents;
+  std::string line = "velc: " + o.Output + ": " + Count(pages, "page") + ", " + Count(r.Names.size(), "name") + ", ";
+  if (o.OneFile) {
+    line += Count(topics, "topic") + ", NameSize " + std::to_string(most) + ", " + Count(bytes, "byte");
+  } else {
+    line += Count(r.Files.size(), "file") + " (" + Count(topics, "topic") + ", " + Count(stubs, "stub") +
+            ", NameSize " + std::to_string(least) + (least == most ? "" : " to " + std::to_string(most)) + ", " +
+            Count(bytes, "byte") + ")";
+    if (!r.Removed.empty()) line += ", " + Count(r.Removed.size(), "old file") + " removed";
+  }
+  if (report.Faults() > 0) line += "; skipped " + std::to_string(report.Faults()) + " (see above)";
+  err << Printable(line) << "\n";
+}
+
+}  // namespace
+
+int RunManImport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool progress) {
+  ManArgs m;
+  if (const int status = ParseManArgs(args, m, out, err); status >= 0) return status;
+  LibraryOptions options;
+  options.WinWidth = static_cast<uint8_t>(m.Width);
+  std::string why;
+  if (!ChooseOutput(m, options, why)) {
+    err << Printable("velc: error: " + why) << "\n";
+    return 1;
+  }
   const std::string mandoc = OnPath(Formatter);
   if (mandoc.empty()) {
     err << "velc: error: the man page formatter mandoc is not installed; install the package "
            "\"mandoc\" (apt-get install mandoc)\n";
     return 1;
   }
-
-  std::vector<Found> found;
-  std::vector<Diag> diags;  // every one is shown: the report of what was left out is exact
-  auto warn = [&](const std::string& file, const std::string& text) {
-    diags.push_back(Diag{false, file, 0, 0, 0, text});
-  };
-  if (const std::string wide = WideWindowIssue("--width " + std::to_string(width), width); !wide.empty())
-    warn(output, wide);
-  if (!sections.empty()) {
-    const std::vector<std::string> trees = ManPath();
-    for (const std::string& s : sections)
-      for (const std::string& tree : trees) AddSection(tree, s, found);
+  Report report;
+  if (const std::string wide = WideWindowIssue("--width " + std::to_string(m.Width), m.Width); !wide.empty())
+    report.Warn("the help window", wide);
+  Pages pages;
+  Discover(m, report, pages);
+  if (pages.Unique.empty()) {
+    for (const std::string& line : report.Lines()) err << line << "\n";
+    err << "velc: error: no man pages found\n";
+    return 1;
   }
-  std::set<std::pair<dev_t, ino_t>> walked;
-  for (const std::string& p : paths) {
-    if (IsDir(p))
-      AddDir(p, found, walked);
-    else if (!IsFile(p))
-      warn(p, "no such man page file or folder; skipped");
-    else if (!AddFile(p, found))
-      warn(p, "not a man page's file name (NAME.SECTION, maybe compressed); skipped");
-  }
-
-  // The output must not be one of the pages (another spelling of its path, a link to it).
+  // A help file written must not be one of the pages (another spelling of its path, a link to it).
   struct stat outStat = {}, pageStat = {};
-  if (::stat(output.c_str(), &outStat) == 0)
-    for (const Found& f : found)
+  if (options.OneFile && ::stat(options.Output.c_str(), &outStat) == 0)
+    for (const Found& f : pages.Files)
       if (::stat(f.Path.c_str(), &pageStat) == 0 && pageStat.st_dev == outStat.st_dev &&
           pageStat.st_ino == outStat.st_ino) {
-        err << FormatDiag(
-                   Diag{true, output, 0, 0, 0, "cannot write it: it is the same file as the page " + f.Path})
+        err << FormatDiag(Diag{true, options.Output, 0, 0, 0,
+                               "cannot write it: it is the same file as the page " + f.Path})
             << "\n";
         return 1;
       }
 
-  // One page for each file behind the names: links are further names of the page they lead to.
-  std::vector<size_t> unique;
-  std::map<std::string, size_t> byReal;
-  std::vector<std::vector<std::string>> files;
-  for (size_t i = 0; i < found.size(); ++i) {
-    auto [it, fresh] = byReal.emplace(found[i].Real, unique.size());
-    if (fresh) {
-      unique.push_back(i);
-      files.emplace_back();
-    }
-    std::vector<std::string>& names = files[it->second];
-    const std::string name = Cp437Text(found[i].Name);
-    // The page's own name is that of the file it is; it goes first.
-    const bool own = BaseOf(found[i].Real) == BaseOf(found[i].Path);
-    if (std::find(names.begin(), names.end(), name) == names.end())
-      names.insert(own ? names.begin() : names.end(), name);
-  }
-  if (unique.empty()) {
-    for (const Diag& d : diags) err << FormatDiag(d) << "\n";
-    err << "velc: error: no man pages found\n";
-    return 1;
-  }
-
-  const unsigned cols = width - 4;
-  std::vector<Rendered> rendered(unique.size());
-  std::atomic<size_t> next{0}, done{0};
-  std::mutex shown;
-  const size_t all = unique.size();
-  auto work = [&]() {
-    for (size_t i; (i = next++) < all;) {
-      Render(mandoc, found[unique[i]], cols, rendered[i]);
-      const size_t d = ++done;
-      if (progress && (d % 16 == 0 || d == all)) {
-        std::lock_guard<std::mutex> lock(shown);
-        err << "\rvelc: rendering man pages: " << d << " of " << all << std::flush;
-      }
-    }
-  };
-  const unsigned threads = std::max(1u, std::min<unsigned>(std::thread::hardware_concurrency(), 64));
-  std::vector<std::thread> pool;
-  for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
-  work();
-  for (std::thread& t : pool) t.join();
-  if (progress) err << "\n";
-
-  std::vector<ManPage> pages;
-  size_t unrendered = 0;
-  for (size_t i = 0; i < unique.size(); ++i) {
-    const Found& f = found[unique[i]];
-    if (!rendered[i].Ok) {
-      warn(f.Path, "cannot render it (" + rendered[i].Why + "); skipped");
-      ++unrendered;
-      continue;
-    }
-    ManPage page = std::move(rendered[i].Page);
-    if (page.Lost.Count > 0)
-      warn(f.Path, Count(page.Lost.Count, "character") + " without a code page 437 form or look-alike " +
-                       (page.Lost.Count == 1 ? "shows" : "show") + " as '?', the first " +
-                       CodePoint(page.Lost.First));
-    page.Path = f.Path;
-    page.Section = f.Section;
-    page.Files = files[i];
-    pages.push_back(std::move(page));
-  }
-  writer::HelpSource source;
-  ManSummary summary;
-  const bool built =
-      !pages.empty() && BuildManHelp(pages, static_cast<uint8_t>(width), source, diags, &summary);
-  Bytes bytes;
-  std::string why;
-  if (built) bytes = writer::BuildHelpFile(source, &why);
-  for (const Diag& d : diags) err << FormatDiag(d) << "\n";
-  if (!built || bytes.empty()) {
+  const unsigned threads = std::min(Cores(), 64u);
+  options.Threads = threads;
+  LibraryWriter writer(options);
+  RenderInto(mandoc, pages, m.Width - 4, threads, SectionOrder(), writer, report, progress, err);
+  LibraryResult result;
+  const bool written = writer.Size() > 0 && writer.Write(result, report, why);
+  if (!written) {
+    for (const std::string& line : report.Lines()) err << line << "\n";
     err << "velc: error: " << Printable(why.empty() ? "no man page could be imported" : why) << "\n";
     return 1;
   }
-  if (!WriteOutput(output, reinterpret_cast<const char*>(bytes.data()), bytes.size(), why)) {
-    err << FormatDiag(Diag{true, output, 0, 0, 0, "cannot write it: " + why}) << "\n";
-    return 1;
-  }
-  if (progress)
-    err << "velc: " << Printable(output) << ": " << Count(summary.Pages, "page") << ", "
-        << Count(summary.Names, "name") << ", " << Count(summary.Topics, "topic") << ", NameSize "
-        << summary.NameSize << ", " << Count(bytes.size(), "byte")
-        << (summary.LeftOutPages + summary.LeftOutNames > 0
-                ? "; left out " + Count(summary.LeftOutPages, "page") + " and " +
-                      Count(summary.LeftOutNames, "name") + " (see above)"
-                : std::string())
-        << (unrendered > 0 ? "; " + Count(unrendered, "page") + " could not be rendered (see above)" : "")
-        << "\n";
-  return 0;
+  Summarize(options, result, report, err);
+  return report.Faults() > 0 && !m.KeepGoing ? 1 : 0;
 }
 
 }  // namespace vel::velc

@@ -1,7 +1,7 @@
 // Help files from man pages (velc --man): pages are found the way man finds them, rendered by the
-// mandoc formatter at the window's width on every core, and turned into topics: bold and
-// underlined text as highlights, names of other pages as cross-references, every name of a
-// page's NAME line as a topic sharing the page's text, long pages continued in further topics.
+// mandoc formatter at the window's width on the cores the process may use, and handed to the
+// library writer as documents: bold and underlined text as highlights, names of other pages as
+// references, every name of a page's NAME line a topic of the page.
 #pragma once
 
 #include <chrono>
@@ -11,16 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "tools/velc/library.h"
 #include "tools/velc/velc.h"
 
 namespace vel::velc {
 
 // One line of a rendered page: code page 437 characters, and for each a highlight: 0 plain,
 // 1 bold, 2 underlined.
-struct ManLine {
-  std::string Text;
-  std::string Attr;
-};
+using ManLine = DocLine;
 
 // The characters of a page's text that code page 437 has no form or look-alike for, each shown
 // as '?': how many, and the first of them.
@@ -31,19 +29,34 @@ struct Unshown {
 
 struct ManPage {
   std::string Path;                // the file, for messages
-  std::string Section;             // from the file name: "3", "3type"
+  std::string Section;             // from the name of the file it resolves to: "3", "3type"
   std::vector<std::string> Files;  // names of the files that are this page: its own first, then links
   std::vector<std::string> Names;  // the names of its NAME section, in order
+  std::string Description;         // what its NAME line says of them
+  uint32_t Rank = 0;               // where it stands among pages that share a name (ManRank)
   std::vector<ManLine> Lines;
   Unshown Lost;  // in Lines
 };
 
+// The page as a library document: its files' names its own, its NAME line's listed, its
+// references to other pages found in its lines; grouped into files by its section's number.
+Document ManDocument(ManPage page);
+
+// The section order of man's configuration (the SECTION lines of manpath.config at `config`),
+// or man's own default when it has none.
+std::vector<std::string> SectionOrder(const std::string& config = "/etc/manpath.config");
+// A page's rank among pages that share a name, lower first, as man -w picks: its section's place
+// in `order` (a subsection not listed goes with its section, after the subsections listed
+// there), then the place of its manual tree in the manual path.
+uint32_t ManRank(const std::vector<std::string>& order, const std::string& section, size_t tree);
+
 // The formatter's output (UTF-8 with overstrikes for bold and underline) as lines: header and
 // footer lines dropped, trailing blanks dropped, lines wider than `cols` wrapped, characters
 // without a code page 437 form given a look-alike, or '?' when there is none (counted in `lost`).
-// `names` gets the names of the NAME section. False when no text is left.
+// `names` gets the names of the NAME section, `description` what follows them. False when no
+// text is left.
 bool ParseRendered(const std::string& utf8, unsigned cols, std::vector<ManLine>& lines,
-                   std::vector<std::string>& names, Unshown* lost = nullptr);
+                   std::vector<std::string>& names, Unshown* lost = nullptr, std::string* description = nullptr);
 
 // UTF-8 text (a file name) in code page 437, with the look-alikes ParseRendered uses.
 std::string Cp437Text(const std::string& utf8);
@@ -56,19 +69,11 @@ struct PageRef {
 };
 std::vector<PageRef> FindPageRefs(const std::string& line);
 
-// What an import made of its pages, for the closing line on a terminal.
-struct ManSummary {
-  size_t Pages = 0, Names = 0, Topics = 0, LeftOutPages = 0, LeftOutNames = 0;
-  unsigned NameSize = 0;
-};
-
-// Turns the pages (in the order in which their names win: earlier pages first) into a help file
-// source that keeps every limit of the format: NameSize and the topics kept are chosen to keep
-// the most names, then the most whole pages; what is left out is reported in `report` as
-// warnings, every page or name with the reason (no limit on their number, unlike Diags). False
-// when no page has a name.
+// The pages (ties between equal ranks going to earlier pages) as one help file's source, every
+// name a topic; a page whose own name a better one has is named with its section,
+// "readdir(3)". False with `why` when no page has a name or they do not fit one file.
 bool BuildManHelp(const std::vector<ManPage>& pages, uint8_t winWidth, writer::HelpSource& out,
-                  std::vector<Diag>& report, ManSummary* summary = nullptr);
+                  Report& report, std::string& why);
 
 // The bounds on rendering one page, each far above what the longest page of a full manual needs
 // (1.5 MB of text, 14 MB of memory, a tenth of a second): a page past one is reported and skipped.

@@ -110,6 +110,14 @@ std::vector<std::string> NameLineNames(const std::string& joined) {
   return names;
 }
 
+// "printf, fprintf - formatted output" gives "formatted output".
+std::string NameLineDescription(const std::string& joined) {
+  size_t at = std::string::npos, len = 0;
+  for (const char* dash : {" - ", " -- "})
+    if (const size_t d = joined.find(dash); d < at) at = d, len = std::char_traits<char>::length(dash);
+  return at == std::string::npos ? "" : Trim(joined.substr(at + len));
+}
+
 bool NameChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
          c == '-' || c == '+' || c == ':';
@@ -122,9 +130,10 @@ bool Lead(char c) {
 }  // namespace
 
 bool ParseRendered(const std::string& utf8, unsigned cols, std::vector<ManLine>& lines,
-                   std::vector<std::string>& names, Unshown* lost) {
+                   std::vector<std::string>& names, Unshown* lost, std::string* description) {
   lines.clear();
   names.clear();
+  if (description) description->clear();
   const std::vector<uint32_t> cps = Characters(utf8);
   std::vector<ManLine> raw;
   std::vector<Unshown> rawLost;  // for each line of raw
@@ -186,6 +195,7 @@ bool ParseRendered(const std::string& utf8, unsigned cols, std::vector<ManLine>&
         joined += Trim(raw[k].Text);
       }
       names = NameLineNames(Trim(joined));
+      if (description) *description = NameLineDescription(Trim(joined));
     }
     if (lost && rawLost[i].Count > 0) {
       if (lost->Count == 0) lost->First = rawLost[i].First;

@@ -643,6 +643,52 @@ TEST(Velc, SizeLimitsOfTheFormatAreErrors) {
   }
 }
 
+// Topic counts at and around each limit: the text index (10923 topics), the name table (65535
+// bytes) and 16-bit topic numbers. A topic past the index's limit is one error at its line and
+// ends the reading, so nothing past it is built and names only later topics have are not errors.
+TEST(Velc, TopicCountsAtAndAroundTheLimits) {
+  auto name = [](size_t n, size_t letters) {
+    std::string s(letters, 'a');
+    for (size_t k = letters; k-- > 0; n /= 26) s[k] = static_cast<char>('a' + n % 26);
+    return s;
+  };
+  auto source = [&](const std::string& head, size_t topics, size_t letters) {
+    // Topic n on line n + 1, the first referring to the last.
+    std::string s = head + "@topic " + name(0, letters) + "\n[[" + name(topics - 1, letters) + "]]\n";
+    for (size_t n = 1; n < topics; ++n) s += "@topic " + name(n, letters) + "\n";
+    return s;
+  };
+  struct Case {
+    std::string head;
+    size_t topics, letters;
+    std::string error;  // the one error, or empty
+  } cases[] = {
+      {"", 10923, 3, ""},
+      {"", 10924, 3, "t.vhs:10925:1: error: more than 10923 topics"},
+      {"", 65535, 4, "t.vhs:10925:1: error: more than 10923 topics"},
+      {"", 65536, 4, "t.vhs:10925:1: error: more than 10923 topics"},
+      {"", 65537, 4, "t.vhs:10925:1: error: more than 10923 topics"},
+      {"@namesize 6\n", 10922, 3, ""},
+      {"@namesize 6\n", 10923, 3, "t.vhs:1:1: error: the name table (10923 topics x NameSize 6) exceeds 65535"},
+      // NameSize 6 from the longest name: the first topic whose name does not fit is named.
+      {"", 10923, 5, "t.vhs:10924:1: error: the name table (10923 topics x NameSize 6) exceeds 65535"},
+      {"", 10922, 5, ""},
+  };
+  for (const Case& c : cases) {
+    Diags d;
+    const Bytes file = Compile(source(c.head, c.topics, c.letters), d);
+    const std::string what = std::to_string(c.topics) + " topics " + c.head;
+    if (c.error.empty()) {
+      ASSERT_FALSE(file.empty()) << what << Joined(d);
+      EXPECT_EQ(HeaderFrom(file.data()).TopicCount, c.topics) << what;
+      continue;
+    }
+    EXPECT_TRUE(file.empty()) << what;
+    EXPECT_EQ(d.Errors(), 1u) << what << Joined(d).substr(0, 400);
+    EXPECT_EQ(Joined(d).rfind(c.error, 0), 0u) << what << Joined(d).substr(0, 400);
+  }
+}
+
 TEST(Velc, WarnsWhatTheViewerWouldDrop) {
   std::string pages = "@topic P\n";
   for (int i = 0; i < 19 * 19; ++i) pages += "line\n";

@@ -167,6 +167,7 @@ class Compiler {
   // that topic's and is not an error of its own.
   bool namesLost_ = false;
   bool open_ = false;  // the last topic is being read
+  bool full_ = false;  // a topic past MaxTopics was met: nothing more is read
   int width_ = -1, nameSize_ = -1, maxTopicSize_ = -1;
   Pos widthAt_, nameSizeAt_;
   std::vector<uint8_t> charTable_;
@@ -204,7 +205,8 @@ void Compiler::ReadFile(uint32_t file, bool head) {
   bool fileHead = true;
   bool strayText = false;
   std::string raw;
-  for (uint32_t line = head ? 1 : static_cast<uint32_t>(bodyLine_[file]); start < text.size(); ++line) {
+  for (uint32_t line = head ? 1 : static_cast<uint32_t>(bodyLine_[file]); start < text.size() && !full_;
+       ++line) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
     const size_t lineStart = start;
@@ -332,10 +334,18 @@ void Compiler::Directive(const Chars& c, bool& fileHead) {
       t.Name.clear();
       namesLost_ = true;
     }
-    if (arg == end) Warn(c.First, "the topic has an empty name");
     EndTopic();
-    // Past 10923 topics the count is an error; the numbers stay within 16 bits.
-    exact_.emplace(t.Name, static_cast<uint16_t>(std::min<size_t>(topics_.size() + 1, 0xFFFF)));
+    // A topic past the most the text index can hold ends the reading: nothing after it is built,
+    // and the names it and later topics would have had are not known.
+    if (topics_.size() == MaxTopics) {
+      Error(c.First, "more than " + std::to_string(MaxTopics) +
+                         " topics: the text index would exceed 16-bit offsets; nothing after this line is read");
+      full_ = true;
+      namesLost_ = true;
+      return;
+    }
+    if (arg == end) Warn(c.First, "the topic has an empty name");
+    exact_.emplace(t.Name, static_cast<uint16_t>(topics_.size() + 1));
     topics_.push_back(std::move(t));
     open_ = true;
     fileHead = false;
@@ -784,8 +794,7 @@ bool Compiler::Run(Bytes& out, writer::HelpSource* meant) {
     const TopicSrc& t = topics_[i];
     longest = std::max(longest, t.Name.size());
     if (t.Name.size() > 255) Error(t.At, "the name is longer than 255 characters");
-    // Past 10923 topics the count is an error below; the numbers stay within 16 bits.
-    const auto n = static_cast<uint16_t>(std::min<size_t>(i + 1, 0xFFFF));
+    const auto n = static_cast<uint16_t>(i + 1);  // at most MaxTopics
     auto [it, fresh] = upper_.emplace(UpperKey(t.Name), n);
     if (!fresh)
       Warn(t.At, "topic " + std::to_string(i + 1) + " has the same name as topic " +
@@ -798,13 +807,11 @@ bool Compiler::Run(Bytes& out, writer::HelpSource* meant) {
     if (t.Name.size() <= 255 && t.Name.size() + 1 > nameSize)
       Error(t.At, "the name has " + std::to_string(t.Name.size()) + " characters; NameSize " +
                       std::to_string(nameSize) + " holds at most " + std::to_string(nameSize - 1));
-  const Pos top = count > 0 ? topics_.back().At : Pos{};
-  if (count > 10923)
-    Error(top, "more than 10923 topics: the text index would exceed 16-bit offsets");
-  else if (count * nameSize > 0xFFFF)
-    Error(nameSize_ >= 0 ? nameSizeAt_ : top, "the name table (" + std::to_string(count) +
-                                                  " topics x NameSize " + std::to_string(nameSize) +
-                                                  ") exceeds 65535 bytes");
+  // Said at the first topic whose name no longer fits, unless @namesize set the size.
+  if (count * nameSize > MaxTableBytes)
+    Error(nameSize_ >= 0 ? nameSizeAt_ : topics_[MaxTableBytes / nameSize].At,
+          "the name table (" + std::to_string(count) + " topics x NameSize " + std::to_string(nameSize) +
+              ") exceeds " + std::to_string(MaxTableBytes) + " bytes");
 
   ResolveLate();
   TakeSameTexts();

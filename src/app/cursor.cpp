@@ -153,7 +153,7 @@ bool HelpAtCursor(HelpFile* help, const PStr* word) {
 }
 
 void TopicIndexLoop(HelpFile* help) {
-  const unsigned width = IndexColumns * (help->Header.NameSize + 1u) + 2;
+  const uint32_t width = IndexWindowWidth(help->Header.NameSize, IndexColumns);
   // On the PC screen the index is cut at its right edge; it moves as that cut window would.
   const uint8_t left = FitLeft(IndexLeft, std::min(IndexLeft + width - 1, PcCols));
   const uint8_t top = ScreenRows() >= IndexTop + MinRows - 1 ? IndexTop : 1;

@@ -201,6 +201,51 @@ Unpack DecodeText(const uint8_t charTable[16], const uint8_t* stored, uint32_t l
 uint32_t SmallestRoom(const uint8_t charTable[16], const uint8_t* stored, uint32_t len);
 
 // ---------------------------------------------------------------------------------------------
+// The help window and its topic list (geometry.cpp): what the viewer lays out and shows in, and
+// what velc checks a file against. The shell, the viewer and velc all take it from here.
+
+// Fixed values of the shell's open: the help window's left column, top and bottom rows (21
+// rows), the most columns of the topic list inside it, and the help colours.
+inline constexpr uint8_t OpenLeft = 10;
+inline constexpr uint8_t OpenTop = 2;
+inline constexpr uint8_t OpenBottom = 22;
+inline constexpr uint8_t OpenColumns = 3;
+inline constexpr uint8_t HelpColors[8] = {0x7E, 0x1E, 0x0E, 0x4E, 0x2E, 0x2E, 0x2E, 0x2E};
+// The columns of the PC screen, and the widest help window, frame included, that it shows from
+// OpenLeft (71). On the PC's screen a wider window is not moved, so it cannot be shown there.
+inline constexpr uint8_t PcScreenCols = 80;
+inline constexpr uint8_t PcWinWidth = PcScreenCols - OpenLeft + 1;
+
+// The layout's fixed tables: page slots (19 pages: the last entry holds the end of page 19),
+// recorded cross-references and open colour levels.
+inline constexpr uint8_t PageSlots = 20;
+inline constexpr uint8_t MaxPages = PageSlots - 1;
+inline constexpr uint8_t MaxSpots = 50;
+inline constexpr uint8_t MaxColorDepth = 6;
+// The rows of text on a page of a help window of `winRows` rows: all but its frame lines.
+constexpr uint16_t PageRows(uint8_t winRows) { return static_cast<uint16_t>(winRows - 2); }
+// The columns of a help window WinWidth wide where its text stands: from LeftCol, one blank
+// column inside its left edge, to RightCol, one inside its right edge. The window's inside, framed
+// or not, is WinWidth - 2 columns wide.
+inline constexpr uint8_t LeftCol = 2;
+constexpr uint8_t RightCol(uint8_t winWidth) { return static_cast<uint8_t>(winWidth - 3); }
+constexpr uint8_t InsideCols(uint8_t winWidth) { return static_cast<uint8_t>(winWidth - 2); }
+
+// The topic list inside the help window: IndexCols columns of (WinWidth - 4) div (NameSize - 1),
+// at most `limit`; 0 (the list is not offered) when NameSize is below 2 or WinWidth below 4.
+uint8_t ListColumns(uint8_t winWidth, uint8_t nameSize, uint8_t limit);
+// The width of one of its columns: the window's inside divided among them, as the pick list
+// divides it. An item is a blank and a name, so it holds names of one character fewer.
+uint8_t ListItemWidth(uint8_t winWidth, uint8_t columns);
+// The longest name that list shows whole (0 when it is not offered).
+uint8_t LongestWholeName(uint8_t winWidth, uint8_t nameSize, uint8_t limit);
+// The topic index in a window of its own: `columns` columns of NameSize + 1 (a blank, a name of
+// at most NameSize - 1 and at least one blank), frame included.
+constexpr uint32_t IndexWindowWidth(uint8_t nameSize, uint8_t columns) {
+  return uint32_t{columns} * (nameSize + 1u) + 2u;
+}
+
+// ---------------------------------------------------------------------------------------------
 // The library index (index_format.cpp): the one definition of the file velc writes beside the
 // help files of a library directory, and its reader. docs/library.md gives the byte layout. All
 // integers are little-endian; names are upper-cased with UpperCaseString for the keys.

@@ -189,10 +189,7 @@ uint16_t OpenHelp(const PStr& name, uint8_t left, uint8_t top, uint8_t bottom, u
   HelpFileHeader& h = record->Header;
   // Guard: the topic list offers no more topics than the file has.
   if (h.IndexCount > h.TopicCount) h.IndexCount = h.TopicCount;
-  // Guard: NameSize below 2 or WinWidth below 4 leaves no room for a column; the list is not offered.
-  uint8_t cols = 0;
-  if (h.NameSize >= MinNameSize && h.WinWidth >= 4) cols = static_cast<uint8_t>((h.WinWidth - 4) / (h.NameSize - 1));
-  record->IndexCols = cols < colLimit ? cols : colLimit;
+  record->IndexCols = ListColumns(h.WinWidth, h.NameSize, colLimit);
 
   record->WinTop = top;
   record->WinLeft = left;

@@ -77,7 +77,7 @@ uint16_t TopicIndex(HelpFile* help, uint8_t left, uint8_t top, uint8_t bottom, u
 
   const BoxSet savedBox = BoxChars;
   const uint8_t savedColumns = Pick.Columns;
-  const uint32_t right = std::min<uint32_t>(left + uint32_t{columns} * (h.NameSize + 1u) + 1u, ScreenCols());
+  const uint32_t right = std::min<uint32_t>(left + IndexWindowWidth(h.NameSize, columns) - 1u, ScreenCols());
   BoxChars = help->BoxChars;
   Pick.Columns = columns;
   uint16_t chosen = 1;

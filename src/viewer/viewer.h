@@ -13,29 +13,7 @@
 namespace vel {
 
 // ---------------------------------------------------------------------------------------------
-// The help window as the shell opens it
-
-// Fixed values of the shell's open: the help window's left column, top and bottom rows (21
-// rows), the most columns of the topic list inside it, and the help colours. They stand here,
-// below the shell, because velc checks texts against the same window.
-inline constexpr uint8_t OpenLeft = 10;
-inline constexpr uint8_t OpenTop = 2;
-inline constexpr uint8_t OpenBottom = 22;
-inline constexpr uint8_t OpenColumns = 3;
-inline constexpr uint8_t HelpColors[8] = {0x7E, 0x1E, 0x0E, 0x4E, 0x2E, 0x2E, 0x2E, 0x2E};
-// The columns of the PC screen, and the widest help window, frame included, that it shows from
-// OpenLeft (71). On the PC's screen a wider window is not moved, so it cannot be shown there.
-inline constexpr uint8_t PcScreenCols = 80;
-inline constexpr uint8_t PcWinWidth = PcScreenCols - OpenLeft + 1;
-
-// ---------------------------------------------------------------------------------------------
 // layout.cpp
-
-inline constexpr uint8_t PageSlots = 20;  // 19 pages: the last entry holds the end of page 19
-inline constexpr uint8_t MaxSpots = 50;
-inline constexpr uint8_t MaxColorDepth = 6;
-// The rows of text on a page of a help window of `winRows` rows: all but its frame lines.
-constexpr uint16_t PageRows(uint8_t winRows) { return static_cast<uint16_t>(winRows - 2); }
 
 // The colours in force while a text is read. Levels[0] is the base (the text colour); the colour
 // in force is Levels[Depth].

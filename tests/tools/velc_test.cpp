@@ -755,6 +755,38 @@ TEST(Velc, WarnsOfAWindowWiderThanAnEightyColumnScreenShows) {
   }
 }
 
+// The topic list inside the help window divides the window's inside among its columns: at
+// @width 40 the 3 columns hold 12 characters, a blank and 11 of EXIT_SUCCESS. Unlisted names and
+// a list that is not offered at all are no cut.
+TEST(Velc, WarnsOfATopicListThatCutsNames) {
+  const std::string topics = "@topic fopen\nx\n@topic printf\nx\n@topic strlen\nx\n";
+  const std::string cut =
+      "warning: the topic list inside the help window (F1) shows names of at most 11 characters in "
+      "its 3 columns, and a listed name has 12: it is cut; ";
+  struct {
+    std::string head, extra, compiled, checked;
+  } cases[] = {
+      {"@width 40\n", "@topic EXIT_SUCCESS\nx\n", "t.vhs:1:1: " + cut + "@width 41 shows every name whole\n",
+       "w.hlp: " + cut + "WinWidth 41 shows every name whole\n"},
+      {"@width 41\n", "@topic EXIT_SUCCESS\nx\n", "", ""},
+      {"@width 40\n", "@topic EXIT_SUCCESS\n@unlisted\nx\n", "", ""},
+      {"@width 20\n", "@topic EXIT_SUCCESS_AND_MORE\nx\n", "", ""},  // 16 columns hold no column of 27
+  };
+  for (const auto& c : cases) {
+    Diags d;
+    const Bytes file = Compile(c.head + topics + c.extra, d);
+    ASSERT_FALSE(file.empty()) << Joined(d);
+    EXPECT_EQ(Joined(d), c.compiled) << c.head << c.extra;
+    Diags k;
+    EXPECT_TRUE(velc::CheckHelpFile("w.hlp", file, k));
+    EXPECT_EQ(Joined(k), c.checked) << c.head << c.extra;
+  }
+  // Without @width (64) the message stands at the file: 3 columns of 20 cut a name of 20.
+  Diags d;
+  ASSERT_FALSE(Compile("@topic NAME_OF_TWENTY_CHARS\nx\n", d).empty());
+  EXPECT_TRUE(Has(d, "t.vhs: warning: the topic list", "@width 65 shows every name whole")) << Joined(d);
+}
+
 // The page size and the colours come from the window checked against: other colours for the
 // highlights keep a switch from ending another, and a smaller page holds fewer lines.
 TEST(Velc, LayoutIssuesFollowTheWindowGiven) {

@@ -174,5 +174,44 @@ TEST_F(TopicListTest, ChosenPlaceWithoutATopicEndsWithFalse) {
   EXPECT_EQ(help->History[0].Topic, 1);
 }
 
+// The list as drawn shows a name whole exactly when the geometry velc warns by says it does: a
+// blank and the name must fit in the window's inside divided among IndexCols columns.
+TEST_F(TopicListTest, DrawnNamesAreWholeWhereTheGeometrySaysSo) {
+  const std::string nineteen = "NINETEEN_CHARACTERS";
+  struct {
+    uint8_t winWidth, nameSize;
+    std::vector<std::string> names;
+    bool whole;
+  } cases[] = {
+      {60, 20, {nineteen, "a", "b"}, true},                            // 2 columns of 29
+      {30, 20, {nineteen, "a"}, true},                                 // 1 column of 28
+      {40, 13, {"EXIT_SUCCESS", "fopen", "printf", "strlen"}, false},  // 3 columns of 12
+      {41, 13, {"EXIT_SUCCESS", "fopen", "printf", "strlen"}, true},   // 3 columns of 13
+      {64, 21, {nineteen + "S", "x"}, false},                          // 3 columns of 20
+  };
+  for (const auto& c : cases) {
+    writer::HelpSource src;
+    src.WinWidth = c.winWidth;
+    src.NameSize = c.nameSize;
+    for (const std::string& name : c.names) src.Topics.push_back({name, "text", true});
+    Open(src, 1, 2, 12);
+    ScriptKeys({KeyF1, KeyEsc});
+    Shots.clear();
+    EXPECT_TRUE(ViewTopic(help, 1));
+    ASSERT_EQ(Shots.size(), 2u);
+    std::string list;
+    for (int row = 3; row <= 11; ++row) list += ShotText(Shots[1], row, 1, c.winWidth) + "\n";
+    const uint8_t longest = LongestWholeName(c.winWidth, c.nameSize, OpenColumns);
+    bool allWhole = true;
+    for (const std::string& name : c.names) {
+      const bool shown = list.find(" " + name) != std::string::npos;
+      EXPECT_EQ(shown, name.size() <= longest) << name << " at width " << int(c.winWidth) << ":\n" << list;
+      allWhole = allWhole && shown;
+    }
+    EXPECT_EQ(allWhole, c.whole) << int(c.winWidth) << ":\n" << list;
+    CloseHelp(help);
+  }
+}
+
 }  // namespace
 }  // namespace vel

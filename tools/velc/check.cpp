@@ -107,6 +107,8 @@ bool CheckHelpFile(const std::string& file, const Bytes& bytes, Diags& diags) {
   FileModel m = ReadHelpImage(file, bytes, diags, false);
   if (!m.Readable) return false;
   CheckTables(file, m, diags);
+  if (const std::string cut = ListCutIssue("WinWidth", bytes); !cut.empty())
+    diags.Add(false, file, 0, 0, cut);
   std::unordered_map<std::string, uint32_t> firstOf;  // upper-cased name: the first topic of it
   for (uint32_t n = 1; n <= m.Topics.size(); ++n) {
     FileTopic& t = m.Topics[n - 1];

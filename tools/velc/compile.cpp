@@ -888,6 +888,12 @@ bool Compiler::Run(Bytes& out, writer::HelpSource* meant) {
     diags_.Add(true, sources_.empty() ? "velc" : sources_[0].Name, 0, 0, error);
     return false;
   }
+  if (const std::string cut = ListCutIssue("@width", out); !cut.empty()) {
+    if (width_ >= 0)
+      Warn(widthAt_, cut);
+    else
+      diags_.Add(false, sources_.empty() ? "velc" : sources_[0].Name, 0, 0, cut);
+  }
   if (meant) *meant = std::move(src);
   return true;
 }

@@ -512,7 +512,7 @@ bool LibraryWriter::Write(LibraryResult& result, Report& report, std::string& wh
   const std::vector<FilePlan>& files = planner.Files();
   const std::string dir = options_.OneFile ? "" : options_.Output + "/";
   result.Files.resize(files.size());
-  std::vector<std::string> errors(files.size());
+  std::vector<std::string> errors(files.size()), cuts(files.size());
   // Each file is built and written on its own: the plan is fixed, so the bytes do not depend on
   // which thread writes which.
   std::atomic<size_t> next{0};
@@ -529,6 +529,7 @@ bool LibraryWriter::Write(LibraryResult& result, Report& report, std::string& wh
       out.Stubs = files[f].Stubs.size();
       out.NameSize = files[f].NameSize;
       out.Bytes = bytes.size();
+      if (!bytes.empty()) cuts[f] = ListCutIssue("--width", bytes);
       if (bytes.empty())
         errors[f] = files[f].Name + ": " + fault;
       else if (!WriteOutput(dir + files[f].Name, reinterpret_cast<const char*>(bytes.data()), bytes.size(), fault))
@@ -544,6 +545,10 @@ bool LibraryWriter::Write(LibraryResult& result, Report& report, std::string& wh
       why = e;
       return false;
     }
+  for (size_t f = 0; f < files.size(); ++f)
+    if (!cuts[f].empty())
+      report.Warn("help files whose topic list inside the help window cuts a listed name",
+                  files[f].Name + ": " + cuts[f]);
   for (size_t d = 0; d < docs_.size(); ++d) {
     const DocPlan& plan = planner.Plan(d);
     if (plan.File == NoFile) continue;

@@ -5,7 +5,6 @@
 #include <iterator>
 
 #include "tools/velc/velc.h"
-#include "viewer/viewer.h"
 
 namespace vel::velc {
 namespace {
@@ -111,6 +110,54 @@ std::string WideWindowIssue(const std::string& what, unsigned winWidth) {
          "-column screen shows: vel opens the help window at column " + std::to_string(OpenLeft) +
          ", where " + std::to_string(PcWinWidth) + " columns fit, and this one ends on column " +
          std::to_string(OpenLeft + winWidth - 1);
+}
+
+namespace {
+
+// The longest name among the topics the list shows (its first IndexCount places), 0 when the
+// file's tables cannot be read.
+size_t LongestListedName(const Bytes& file) {
+  if (file.size() < HeaderSize) return 0;
+  const HelpFileHeader h = HeaderFrom(file.data());
+  if (h.NameSize < MinNameSize || file.size() < IndexOrderPos(h) + uint64_t{h.TopicCount} * OrderEntrySize)
+    return 0;
+  size_t longest = 0;
+  const uint16_t listed = std::min(h.IndexCount, h.TopicCount);
+  for (uint16_t i = 1; i <= listed; ++i) {
+    const uint16_t n = Load16(file.data() + OrderEntryPos(h, i));
+    if (n == 0 || n > h.TopicCount) continue;
+    longest = std::max<size_t>(longest, std::min<size_t>(file[NamePos(h, n)], h.NameSize - 1u));
+  }
+  return longest;
+}
+
+}  // namespace
+
+std::string ListCutIssue(const std::string& setting, const Bytes& file) {
+  const size_t longest = LongestListedName(file);
+  if (longest == 0) return "";
+  const HelpFileHeader h = HeaderFrom(file.data());
+  const uint8_t columns = ListColumns(h.WinWidth, h.NameSize, OpenColumns);
+  const uint8_t whole = LongestWholeName(h.WinWidth, h.NameSize, OpenColumns);
+  if (columns == 0 || whole >= longest) return "";
+  // The nearest width that shows them whole, the wider one when two are as near.
+  auto fits = [&](int w) {
+    return w >= MinWinWidth && w <= MaxWinWidth &&
+           LongestWholeName(static_cast<uint8_t>(w), h.NameSize, OpenColumns) >= longest;
+  };
+  int better = 0;
+  for (int d = 1; d <= MaxWinWidth && better == 0; ++d) {
+    if (fits(h.WinWidth + d))
+      better = h.WinWidth + d;
+    else if (fits(h.WinWidth - d))
+      better = h.WinWidth - d;
+  }
+  std::string text = "the topic list inside the help window (F1) shows names of at most " +
+                     std::to_string(whole) + " characters in its " + std::to_string(columns) +
+                     (columns == 1 ? " column" : " columns") + ", and a listed name has " +
+                     std::to_string(longest) + ": it is cut";
+  if (better != 0) text += "; " + setting + " " + std::to_string(better) + " shows every name whole";
+  return text;
 }
 
 std::vector<TextIssue> LayoutIssues(const std::string& text, uint8_t winWidth, const ShownWindow& window) {

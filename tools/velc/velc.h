@@ -132,6 +132,10 @@ std::vector<TextIssue> LayoutIssues(const std::string& textWithEnd, uint8_t winW
 // The warning for a help window wider than an 80-column screen shows where vel opens it, naming
 // the width as `what` (such as "@width 72"); empty for a window that fits.
 std::string WideWindowIssue(const std::string& what, unsigned winWidth);
+// The warning for a help file whose topic list inside the help window (F1) shows a listed name
+// cut, naming the nearest width that shows every listed name whole as `setting` N (such as
+// "@width 41"); empty when none is cut or the list is not offered.
+std::string ListCutIssue(const std::string& setting, const Bytes& file);
 
 // ---------------------------------------------------------------------------------------------
 // Compiling (compile.cpp)

@@ -191,15 +191,42 @@ TEST(KeyDecoder, LoneEscInOneReadCountsAtOnceWhereSequencesComeWhole) {
       {true, {"x\x1b"}, {0x2D78}},  // an ESC that shares its read waits
       {false, {"\x1b"}, {}},
       {false, {"\x1b", "[A"}, {0x4800}},
+      // Within a bracketed paste an ESC on its own may be the paste's, cut at a read: it waits.
+      {true, {"\x1b[200~", "\x1b"}, {}},
+      {true, {"\x1b[200~x\x1b[201~", "\x1b"}, {0x2D78, 0x011B}},
   };
   for (const auto& c : cases) {
     KeyDecoder d;
     d.SetWholeSequences(c.whole);
     Keys keys;
-    for (const std::string& r : c.reads) d.Feed(r, Ms(100));
-    while (auto k = d.Next(Ms(100))) keys.push_back(*k);
+    for (const std::string& r : c.reads) {
+      d.Feed(r, Ms(100));
+      while (auto k = d.Next(Ms(100))) keys.push_back(*k);
+    }
     EXPECT_EQ(keys, c.now) << c.whole << " " << testing::PrintToString(c.reads);
   }
+}
+
+TEST(KeyDecoder, ProgressiveKeyboardProtocolKeys) {
+  ExpectEach({{"\x1b[27u", 0x011B},
+              {"\x1b[27;1u", 0x011B},
+              {"\x1b[13u", 0x1C0D},
+              {"\x1b[13;5u", 0x1C0A},   // Ctrl-Enter
+              {"\x1b[9;2u", 0x0F00},    // Shift-Tab
+              {"\x1b[127;5u", 0x0E08},  // Backspace
+              {"\x1b[97;5u", 0x1E01},   // Ctrl-A
+              {"\x1b[120;3u", 0x2D00},  // Alt-X
+              {"\x1b[49;3u", 0x7800},   // Alt-1
+              {"\x1b[97:65;2u", 0x1E41},
+              {"\x1b[91;5u", 0x011B},   // Ctrl-[
+              {"\x1b[57414u", 0x1C0D},  // the keypad's Enter
+              {"\x1b[57399u", 0x5230},  // its 0
+              {"\x1b[57417;1u", 0x4B00},
+              {"\x1b[57426u", 0x5300}},
+             "keyboard protocol");
+  // Keys vel has no code for (a modifier alone, a character beyond ASCII with Ctrl), and the
+  // protocol's answer to a query, are dropped whole.
+  EXPECT_EQ(DecodeAll("\x1b[57441u\x1b[233;5u\x1b[?1ux"), Keys{0x2D78});
 }
 
 TEST(KeyDecoder, SplitUtf8WaitsForItsRest) {

@@ -58,6 +58,8 @@ class KeyDecoder {
   // Where the terminal writes each key's sequence in one piece (tmux does), an ESC that comes
   // alone in one read is Esc at once, with no wait for a rest that will not come.
   void SetWholeSequences(bool whole) { Whole = whole; }
+  // Between the marks of a bracketed paste (ESC [ 200 ~ and ESC [ 201 ~), which are no keys.
+  bool Pasting() const { return Paste; }
 
  private:
   std::string Buf;  // bytes not yet turned into keys start at Buf[Start]
@@ -66,6 +68,7 @@ class KeyDecoder {
   char Skipping = 0;          // '[' or 'O' while the rest of an over-long sequence is dropped
   Ms Last{0};                 // when the last byte came
   bool Whole = false;
+  bool Paste = false;
 
   void Drop(size_t n);
   bool SkipOverLong();
@@ -122,8 +125,8 @@ void Invalidate();
 // Appends to `out` what brings the terminal from what it shows to the in-memory screen, and
 // records that as shown. Appends nothing when nothing changed.
 void RenderFrame(std::string& out);
-// RenderFrame written to `fd` in one write. False when writing failed.
-bool Flush(int fd);
+// RenderFrame written to `fd` in one write, after `lead`. False when writing failed.
+bool Flush(int fd, std::string_view lead = {});
 
 // ---------------------------------------------------------------------------------------------
 // terminal.cpp

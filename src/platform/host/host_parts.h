@@ -33,14 +33,20 @@ struct Host {
   bool TriedTake = false;  // StartTerminal was called
   termios Saved{};
   bool HaveSaved = false;
-  // The undo record of StartTerminal, in the order the steps were taken.
-  bool Raw = false, AltScreen = false, NoWrap = false, Hidden = false, Keypad = false;
+  // The undo record of StartTerminal, in the order the steps were taken: raw mode, then the
+  // sequences of Taking, which go out with the first frame after the takeover (TookOver).
+  bool Raw = false, AltScreen = false, NoWrap = false, Hidden = false, Keypad = false, Paste = false,
+       KittyKeys = false;
+  std::string Taking;
   // The modes of the pane before vel started, where tmux tells them; else the usual ones.
   bool PaneCursorShown = true, PaneWrap = true, PaneInsert = false, PaneOrigin = false, PaneKeypad = false;
   // Under tmux the keypad is asked for its own sequences (see StartTerminal). Elsewhere it is left
   // alone: a Linux console in that mode sends them whatever NumLock says, so its keypad arrows
   // would read as digits.
   bool TakeKeypad = false;
+  // The terminal speaks the progressive keyboard protocol: asked for it, it sends Esc as a
+  // sequence of its own, which needs no wait to be told from the start of another.
+  bool TakeKittyKeys = false;
   // The pane is vel's own terminal, not the pane under a popup.
   bool PaneIsOurs = false;
   // The pane's cursor stood past the last column, waiting to wrap with the next character.
@@ -97,9 +103,15 @@ void ForgetRestoreString();
 // ---------------------------------------------------------------------------------------------
 // modes.cpp
 
-// Raw mode, alternate screen, autowrap off, cursor hidden, each step recorded for its undo.
-// On failure the terminal is left as found.
+// Raw mode, then, in Taking, the alternate screen, autowrap off, cursor hidden, bracketed paste
+// and the keyboard protocol, each step recorded for its undo once written (TookOver). On failure
+// the terminal is left as found.
 [[nodiscard]] bool StartTerminal();
+// Taking was written: its steps are to be undone.
+void TookOver();
+// The terminal is known to speak the progressive keyboard protocol (kitty, foot, WezTerm,
+// ghostty), and no multiplexer stands between.
+bool TerminalSpeaksKittyKeys();
 // Undoes what StartTerminal did, in reverse, once.
 void StopTerminal();
 // Raw mode set again, where the terminal's modes may have been changed under vel (a shell puts

@@ -213,6 +213,50 @@ uint16_t AltKey(uint8_t ch) {
   return 0;
 }
 
+// A key of the progressive keyboard protocol with disambiguated keys, ESC [ code ; mods u (the
+// code a Unicode code point or one of the protocol's own for the keypad, mods as xterm's): its
+// PC code, 0 for none.
+uint16_t ProtocolKey(std::string_view seq) {
+  // seq is "[code(:alternates)(;mods(:event))u"
+  long code = 0, mods = 1;
+  size_t i = 1;
+  const auto number = [&](long& v) {
+    const size_t from = i;
+    v = 0;
+    while (i < seq.size() && seq[i] >= '0' && seq[i] <= '9' && v < 0x110000) v = v * 10 + (seq[i++] - '0');
+    return i > from;
+  };
+  if (!number(code)) return 0;
+  while (i < seq.size() && seq[i] != ';' && seq[i] != 'u') ++i;  // alternate keys
+  if (i < seq.size() && seq[i] == ';' && (++i, !number(mods))) mods = 1;
+  const int bits = static_cast<int>(std::max(mods, 1L)) - 1;
+  const bool shift = bits & 1, alt = bits & 2, ctrl = bits & 4;
+  // The keypad's keys, from KP_0 on: digits, . / * - + Enter = , then the arrows and the rest.
+  static constexpr uint16_t Keypad[] = {0x5230, 0x4F31, 0x5032, 0x5133, 0x4B34, 0x4C35, 0x4D36, 0x4737,
+                                        0x4838, 0x4939, 0x532E, 0x352F, 0x372A, 0x4A2D, 0x4E2B, 0x1C0D,
+                                        0x0D3D, 0x332C, 0x4B00, 0x4D00, 0x4800, 0x5000, 0x4900, 0x5100,
+                                        0x4700, 0x4F00, 0x5200, 0x5300};
+  if (code >= 57399 && code < 57399 + static_cast<long>(std::size(Keypad))) return Keypad[code - 57399];
+  switch (code) {
+    case 27:
+      return 0x011B;
+    case 13:
+      return ctrl ? 0x1C0A : 0x1C0D;
+    case 9:
+      return shift ? 0x0F00 : 0x0F09;
+    case 127:
+      return 0x0E08;
+    default:
+      break;
+  }
+  if (code < 0x20 || code >= 0x7F) return 0;
+  auto ch = static_cast<uint8_t>(code);
+  if (ctrl && ((ch >= 'a' && ch <= 'z') || (ch >= '@' && ch <= '_'))) return ControlByteKey(ch & 0x1F);
+  if (alt) return AltKey(ch);
+  if (shift && ch >= 'a' && ch <= 'z') ch = static_cast<uint8_t>(ch - 0x20);
+  return AsciiKey(ch);
+}
+
 // How many bytes the escape sequence at the front of `buf` takes: 0 while it is incomplete.
 // `buf` starts with ESC and holds at least two bytes.
 size_t SequenceLength(std::string_view buf) {
@@ -267,7 +311,7 @@ void KeyDecoder::Feed(std::string_view bytes, Ms now) {
     LoneEsc = LoneEsc != SIZE_MAX && LoneEsc >= Start ? LoneEsc - Start : SIZE_MAX;
     Start = 0;
   }
-  if (Whole && bytes.size() == 1 && bytes[0] == Esc) LoneEsc = Buf.size();
+  if (Whole && !Paste && bytes.size() == 1 && bytes[0] == Esc) LoneEsc = Buf.size();
   Buf.append(bytes);
   Last = now;
 }
@@ -334,7 +378,9 @@ std::optional<uint16_t> KeyDecoder::Next(Ms now) {
       if (len == 2 && b1 != '[' && b1 != 'O') {
         key = AltKey(b1);
       } else if (len > 2) {
-        key = Sequences().Find(rest.substr(1, len - 1));
+        const std::string_view seq = rest.substr(1, len - 1);
+        if (seq == "[200~" || seq == "[201~") Paste = seq == "[200~";
+        key = b1 == '[' && seq.back() == 'u' ? ProtocolKey(seq) : Sequences().Find(seq);
         if (key == 0 && b1 == Esc) {  // no Alt form known: Esc, then the key on its own
           Drop(1);
           return 0x011B;

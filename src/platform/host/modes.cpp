@@ -165,16 +165,12 @@ bool InForeground() {
 
 namespace {
 
-bool Send(const char* seq, bool& step) {
-  if (!WriteAll(H.Tty, seq)) return false;
-  step = true;
-  return true;
-}
-
 // The undo of StartTerminal's steps, in reverse order. The insert mode comes back after the
 // shell's messages (StopHost), so that they overwrite as on the PC screen.
-std::string UndoString(bool keypad, bool hidden, bool noWrap, bool altScreen) {
+std::string UndoString(bool kittyKeys, bool paste, bool keypad, bool hidden, bool noWrap, bool altScreen) {
   std::string undo;
+  if (kittyKeys) undo += "\x1b[<u";
+  if (paste) undo += "\x1b[?2004l";
   if (keypad && !H.PaneKeypad) undo += "\x1b>";
   if (hidden) undo += H.PaneCursorShown ? "\x1b[0m\x1b[?25h" : "\x1b[0m\x1b[?25l";
   // The terminal's own shape, which the user may have chosen, is asked back only when vel set one.
@@ -192,7 +188,7 @@ std::string UndoString(bool keypad, bool hidden, bool noWrap, bool altScreen) {
 }  // namespace
 
 void MakeRestoreString() {
-  std::string all = UndoString(H.TakeKeypad, true, true, true);
+  std::string all = UndoString(H.TakeKittyKeys, true, H.TakeKeypad, true, true, true);
   if (H.PaneInsert) all += "\x1b[4h";
   SetRestoreString(all);
 }
@@ -218,21 +214,40 @@ bool StartTerminal() {
   H.TriedTake = true;
   if (!H.HaveSaved) return false;
   MakeRestoreString();
+  if (!SetRaw()) return false;
   // Under tmux the keypad sends its own sequences: tmux gives its Enter as ESC O M then, not as a
-  // line feed that reads as Ctrl-Enter, so that it is Enter as on the PC.
-  if (SetRaw() && Send(H.PaneAltScreen ? TakeOnAltScreen : TakeString, H.AltScreen) &&
-      Send("\x1b[?7l", H.NoWrap) && Send("\x1b[?25l", H.Hidden) && (!H.TakeKeypad || Send("\x1b=", H.Keypad)))
-    return true;
-  StopTerminal();
-  return false;
+  // line feed that reads as Ctrl-Enter, so that it is Enter as on the PC. With bracketed paste a
+  // paste comes marked, so that an ESC read on its own is never the first byte of one.
+  H.Taking = H.PaneAltScreen ? TakeOnAltScreen : TakeString;
+  H.Taking += "\x1b[?7l\x1b[?25l";
+  if (H.TakeKeypad) H.Taking += "\x1b=";
+  H.Taking += "\x1b[?2004h";
+  if (H.TakeKittyKeys) H.Taking += "\x1b[>1u";  // disambiguated keys: Esc comes as CSI 27 u
+  return true;
+}
+
+void TookOver() {
+  H.AltScreen = H.NoWrap = H.Hidden = H.Paste = true;
+  H.Keypad = H.TakeKeypad;
+  H.KittyKeys = H.TakeKittyKeys;
+  H.Taking.clear();
+}
+
+bool TerminalSpeaksKittyKeys() {
+  if (EnvSet("TMUX") || EnvSet("STY")) return false;
+  const char* term = std::getenv("TERM");
+  const char* program = std::getenv("TERM_PROGRAM");
+  const std::string t = term ? term : "", p = program ? program : "";
+  return t == "xterm-kitty" || t == "foot" || t.starts_with("foot-") || t == "xterm-ghostty" || p == "WezTerm";
 }
 
 void StopTerminal() {
   if (H.Tty < 0) return;
-  const std::string undo = UndoString(H.Keypad, H.Hidden, H.NoWrap, H.AltScreen);
+  const std::string undo = UndoString(H.KittyKeys, H.Paste, H.Keypad, H.Hidden, H.NoWrap, H.AltScreen);
   if (!undo.empty()) [[maybe_unused]]
     bool ok = WriteAll(H.Tty, undo);
-  H.Keypad = H.Hidden = H.NoWrap = H.AltScreen = false;
+  H.KittyKeys = H.Paste = H.Keypad = H.Hidden = H.NoWrap = H.AltScreen = false;
+  H.Taking.clear();
   if (H.Raw) {
     // After the undo has been sent, unless a signal ends vel: then the terminal may not be
     // taking output at all.

@@ -420,8 +420,8 @@ void RenderFrame(std::string& out) {
   M.Fresh = false;
 }
 
-bool Flush(int fd) {
-  M.Out.clear();
+bool Flush(int fd, std::string_view lead) {
+  M.Out.assign(lead);
   RenderFrame(M.Out);
   return WriteAll(fd, M.Out);
 }

@@ -115,17 +115,19 @@ void ForEachFatal(F each) {
 struct sigaction Before[NSIG];
 bool Taken[NSIG];
 
-// A signal ignored when vel started (nohup, a shell's background job) stays ignored.
+// A signal ignored when vel started (nohup, a shell's background job) stays ignored. One call
+// takes the signal and tells what it did before, which is put back in the rare case it was ignored.
 void Handle(int sig, void (*handler)(int), int flags) {
   if (sig <= 0 || sig >= NSIG) return;
-  struct sigaction old {};
-  if (sigaction(sig, nullptr, &old) != 0) return;
-  if (old.sa_handler == SIG_IGN && handler != SIG_IGN) return;
-  struct sigaction sa {};
+  struct sigaction sa {}, old {};
   sa.sa_handler = handler;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = flags;
-  if (sigaction(sig, &sa, nullptr) != 0) return;
+  if (sigaction(sig, &sa, &old) != 0) return;
+  if (old.sa_handler == SIG_IGN && handler != SIG_IGN) {
+    sigaction(sig, &old, nullptr);
+    return;
+  }
   if (!Taken[sig]) Before[sig] = old;
   Taken[sig] = true;
 }
@@ -148,12 +150,7 @@ void SetRestoreString(std::string_view undo) {
 void ForgetRestoreString() { RestoreLength = 0; }
 
 void InstallSignals() {
-  if (pipe(WakePipe) == 0) {
-    for (int fd : WakePipe) {
-      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-      fcntl(fd, F_SETFD, FD_CLOEXEC);
-    }
-  }
+  if (pipe2(WakePipe, O_NONBLOCK | O_CLOEXEC) != 0) WakePipe[0] = WakePipe[1] = -1;
   for (int sig : EndSignals) Handle(sig, OnTerminate, 0);
   Handle(SIGWINCH, OnResize, SA_RESTART);
   Handle(SIGCONT, OnContinue, SA_RESTART);

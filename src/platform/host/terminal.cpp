@@ -44,7 +44,15 @@ void Restart() {
 void NoteGivenBack() {
   if (!GivenBack) return;
   GivenBack = 0;
-  H.Raw = H.AltScreen = H.NoWrap = H.Hidden = H.Keypad = false;
+  H.Raw = H.AltScreen = H.NoWrap = H.Hidden = H.Keypad = H.Paste = H.KittyKeys = false;
+}
+
+// Draws what changed; the first time after a takeover with the takeover's modes, in one write.
+bool Draw() {
+  if (H.Taking.empty()) return Flush(H.Tty);
+  if (!Flush(H.Tty, H.Taking)) return false;
+  TookOver();
+  return true;
 }
 
 // Waits, reading and writing nothing, until vel's process group is the terminal's foreground
@@ -204,6 +212,7 @@ int StartHost(const HostStart& start, std::string& error) {
              static_cast<uint8_t>(std::min(rows, MaxScreenRows)));
   const bool mono = EnvSet("NO_COLOR") || TerminalHasNoColours();
   H.TakeKeypad = underTmux;
+  H.TakeKittyKeys = TerminalSpeaksKittyKeys();
   StartOutput({LocaleIsUtf8(), mono, TerminalErases()});
   SetTerminalSize(cols, rows);
   if (handed) {
@@ -304,7 +313,7 @@ uint16_t HostKey() {
       Restart();
     }
     if (const auto key = H.Decoder.Next(Now())) return *key;
-    if (!Flush(H.Tty)) return EndKey();
+    if (!Draw()) return EndKey();
     if (CursorShapeChanged() && !H.ShapeInRestore) {
       H.ShapeInRestore = true;  // a signal from now on resets the shape too
       MakeRestoreString();
@@ -328,9 +337,10 @@ uint16_t HostKey() {
     if (p[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
       char buf[256];
       ssize_t n = read(H.Tty, buf, sizeof buf);
-      if (n == 1 && buf[0] == '\x1b') {
+      if (n == 1 && buf[0] == '\x1b' && (!H.Paste || H.Decoder.Pasting())) {
         // A paste can reach vel in reads that happen to end at an ESC; what comes right behind
         // it belongs with it, so that only an ESC with nothing after it counts as Esc at once.
+        // Outside a bracketed paste an ESC on its own is no paste's.
         pollfd q{H.Tty, POLLIN, 0};
         if (poll(&q, 1, static_cast<int>(LoneEscGrace.count())) > 0) {
           const ssize_t more = read(H.Tty, buf + 1, sizeof buf - 1);

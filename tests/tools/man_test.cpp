@@ -543,6 +543,95 @@ TEST_F(ManImport, CompressedPagesAreReadAsTheyAre) {
   EXPECT_EQ(names, want);
 }
 
+// A manual tree with what a machine's manual path brings, imported whole (every section, no -o:
+// the user's library), one row per case, each checked in the library's index and its files.
+TEST_F(ManImport, AManualPathIntoTheUsersLibrary) {
+  auto page = [&](const std::string& rel, const std::string& names, const std::string& text = "") {
+    fs::create_directories(fs::path(Dir + "/" + rel).parent_path());
+    Write(rel, ".TH P 1\n.SH NAME\n" + names + " \\- a page\n.SH DESCRIPTION\n" + text + "\n");
+  };
+  // man2/mq_open.2 links to the page of section 3: the page is mq_open(3).
+  page("man3/mq_open.3", "mq_open");
+  fs::create_directories(Dir + "/man2");
+  fs::create_symlink("../man3/mq_open.3", Dir + "/man2/mq_open.2");
+  // exit in sections 2 and 3 (man's order puts 3 first); Error(3pm) beside error(3).
+  page("man2/exit.2", "exit, _exit", "See mq_open(3) and exit(3).");
+  page("man3/exit.3", "exit");
+  page("man3/Error.3pm", "Error");
+  page("man3/error.3", "error");
+  // Many one-part pages of long names beside the short ones, more than one file holds.
+  std::vector<std::string> longNames;
+  for (int i = 0; i < 300; ++i) {
+    longNames.push_back("Long::" + std::string(200, 'n') + std::to_string(1000 + i));
+    page("man3/long" + std::to_string(i) + ".3pm", longNames.back());
+  }
+  setenv("MANPATH", Dir.c_str(), 1);
+  const int rc = Velc({"--man"});
+  unsetenv("MANPATH");
+  ASSERT_EQ(rc, 0) << Err;
+  const std::string lib = Dir + "/data/vel";
+  EXPECT_NE(Err.find("velc: " + lib + ": 305 pages, 606 names, "), std::string::npos) << Err;
+
+  LibraryIndex index;
+  ASSERT_TRUE(OpenLibraryIndex(lib + "/vel.idx", index));
+  std::vector<std::string> files;
+  uint32_t pos = index.FilesPos;
+  for (uint16_t f = 0; f < index.FileCount; ++f) {
+    PStr name;
+    FileInfo info;
+    ASSERT_TRUE(ReadIndexedFile(index, pos, name, info));
+    files.emplace_back(name.View());
+  }
+  struct Key {
+    std::string File, Section;
+    uint16_t Topic, Rank;
+  };
+  std::multimap<std::string, Key> keys;
+  for (uint32_t i = 0; i < index.KeyCount; ++i) {
+    IndexEntry e;
+    ASSERT_TRUE(ReadIndexEntry(index, i, e));
+    if (e.Kind == NameKey)
+      keys.emplace(std::string(e.Name.View()), Key{files.at(e.File), std::string(e.Section.View()), e.Topic, e.Rank});
+  }
+  CloseLibraryIndex(index);
+  auto sections = [&](const std::string& name) {
+    std::vector<std::string> out;
+    for (auto [it, end] = keys.equal_range(name); it != end; ++it) out.push_back(it->second.Section);
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const struct {
+    const char* Name;
+    std::vector<std::string> Sections;
+  } rows[] = {
+      {"mq_open", {"3"}},  // through the link too, once
+      {"exit", {"2", "3"}},
+      {"_exit", {"2"}},
+      {"Error", {"3pm"}},
+      {"error", {"3"}},
+  };
+  for (const auto& row : rows) EXPECT_EQ(sections(row.Name), row.Sections) << row.Name;
+  for (const std::string& n : longNames) EXPECT_EQ(sections(n), std::vector<std::string>{"3pm"}) << n;
+  std::set<std::string> longFiles;
+  for (const std::string& n : longNames) longFiles.insert(keys.find(n)->second.File);
+  EXPECT_GE(longFiles.size(), 2u);
+  const auto e2 = keys.equal_range("exit");
+  const Key a = e2.first->second, b = std::next(e2.first)->second;
+  EXPECT_NE(a.File, b.File);
+  EXPECT_LT(a.Section == "3" ? a.Rank : b.Rank, a.Section == "3" ? b.Rank : a.Rank);
+
+  // exit(2)'s references: mq_open(3) and exit(3) lead to their pages, in man3.hlp, through stubs
+  // of man2.hlp named as the pages.
+  Diags d;
+  const velc::FileModel man2 = velc::ReadHelpImage("man2.hlp", Read(lib + "/man2.hlp"), d);
+  ASSERT_TRUE(man2.Readable);
+  const Key exit2 = a.Section == "2" ? a : b;
+  const auto refs = Xrefs(man2.Topics.at(exit2.Topic - 1u).Decoded);
+  ASSERT_EQ(refs.size(), 2u);
+  EXPECT_EQ(UpToEnd(man2.Topics.at(refs[0].first - 1u).Decoded), "mq_open(3) is in the help file man3.hlp.\r");
+  EXPECT_EQ(UpToEnd(man2.Topics.at(refs[1].first - 1u).Decoded), "exit(3) is in the help file man3.hlp.\r");
+}
+
 TEST_F(ManImport, SectionsFromTheManualPathAndAMissingFormatter) {
   Write("man3/alpha.3", AlphaPage);
   Write("man7/queue.7", ".TH QUEUE 7\n.SH NAME\nqueue \\- lists\n");

@@ -3,10 +3,12 @@
 // need, each file within the format's limits), the topics of each file with its stubs for
 // references into other files, and the files written side by side with the stale ones removed.
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <fstream>
 #include <map>
 #include <set>
 #include <thread>
@@ -64,6 +66,15 @@ struct FilePlan {
   std::vector<Target> StubOrder;
 };
 
+// A file being filled: its names, its topics so far, and the stubs it would need now, each with
+// the longest name it could take.
+struct Filling {
+  uint16_t File = 0;
+  std::set<std::string> Names;
+  std::map<Target, size_t> Stubs;
+  size_t Topics = 0, NameSize = MinNameSize;
+};
+
 class Planner {
  public:
   Planner(std::vector<PreparedDoc>& docs, const LibraryOptions& options, Report& report)
@@ -82,6 +93,7 @@ class Planner {
   void ClaimLibrary();
   void Resolve();
   size_t Need(size_t d) const;
+  bool Join(size_t d, Filling& f);
   void FillGroup(const std::vector<size_t>& docs);
   bool Number(size_t f, std::string& why);
   std::string Text(size_t d, size_t k) const;
@@ -179,81 +191,78 @@ size_t Planner::Need(size_t d) const {
   return longest + 1;
 }
 
+// Adds document d to the file when the format's limits hold with the stubs it brings (and those
+// of the file it makes direct); false when it does not fit.
+bool Planner::Join(size_t d, Filling& f) {
+  const DocPlan& plan = plans_[d];
+  std::map<Target, size_t> fresh;
+  for (const Target& t : plan.RefTo) {
+    if (t.Doc == NoName || plans_[t.Doc].File == f.File || f.Stubs.count(t)) continue;
+    const std::string& n = t.Name == NoName ? FirstName(t.Doc) : docs_[t.Doc].Names[t.Name];
+    fresh.emplace(t, n.size() + docs_[t.Doc].Section.size() + 2 + 3);  // "name(section)~N"
+  }
+  size_t direct = 0;
+  for (const auto& [t, len] : f.Stubs) direct += t.Doc == d ? 1 : 0;
+  const size_t topics = f.Topics + plan.TopicName.size() + docs_[d].Parts.size() - 1 + fresh.size() - direct;
+  size_t size = std::max(f.NameSize, Need(d));
+  for (const auto& [t, len] : fresh) size = std::max(size, std::min<size_t>(MaxNameSize, len + 1));
+  if (!Fits(topics, size)) return false;
+  for (auto it = f.Stubs.begin(); it != f.Stubs.end();) it = it->first.Doc == d ? f.Stubs.erase(it) : std::next(it);
+  f.Stubs.insert(fresh.begin(), fresh.end());
+  f.Topics = topics;
+  f.NameSize = size;
+  for (const std::string& n : plan.TopicName) f.Names.insert(Key(n));
+  plans_[d].File = f.File;
+  files_[f.File].Docs.push_back(d);
+  return true;
+}
+
 // The documents of one group into files: by the NameSize they need (in steps, so that short
-// names share a file of small entries), then by name, each file taking documents while the
-// format's limits hold with the stubs its references into other files need. A document that
-// shares a name with one already in the file waits for the next file.
+// names share a file of small entries), then by name, each into the file being filled while the
+// format's limits hold. A document that shares a name with one in that file goes to an earlier
+// file of the group that has room, else to a file after it.
 void Planner::FillGroup(const std::vector<size_t>& group) {
   static constexpr size_t Steps[] = {12, 16, 20, 24, 32, 40, 48, 64, 96, 128, 192, 256};
-  auto step = [&](size_t d) {
-    const size_t need = Need(d);
-    return static_cast<size_t>(std::lower_bound(std::begin(Steps), std::end(Steps), need) - std::begin(Steps));
-  };
-  std::vector<size_t> pending(group);
   std::vector<size_t> steps(docs_.size());
   std::vector<std::string> keys(docs_.size());
-  for (size_t d : group) steps[d] = step(d), keys[d] = Key(FirstName(d));
-  std::stable_sort(pending.begin(), pending.end(), [&](size_t a, size_t b) {
-    return std::tie(steps[a], keys[a]) < std::tie(steps[b], keys[b]);
-  });
+  for (size_t d : group) {
+    steps[d] = static_cast<size_t>(std::lower_bound(std::begin(Steps), std::end(Steps), Need(d)) - std::begin(Steps));
+    keys[d] = Key(FirstName(d));
+  }
+  std::vector<size_t> pending(group);
+  std::stable_sort(pending.begin(), pending.end(),
+                   [&](size_t a, size_t b) { return std::tie(steps[a], keys[a]) < std::tie(steps[b], keys[b]); });
   const std::string& groupName = docs_[group[0]].Group;
-  size_t inGroup = 0;
+  std::vector<Filling> filling;
+  auto open = [&]() {
+    const size_t n = filling.size() + 1;
+    files_.push_back(FilePlan{});
+    files_.back().Name = options_.Stem + groupName + (n > 1 ? "-" + std::to_string(n) : "") + LibraryFileSuffix;
+    filling.push_back(Filling{});
+    filling.back().File = static_cast<uint16_t>(files_.size() - 1);
+  };
+  auto clashes = [&](size_t d, const Filling& f) {
+    for (const std::string& n : plans_[d].TopicName)
+      if (f.Names.count(Key(n))) return true;
+    return false;
+  };
   while (!pending.empty()) {
     std::vector<size_t> later;
-    // The file being filled: its names, its topics so far, the stubs it would need now.
-    std::set<std::string> names;
-    std::map<Target, size_t> stubs;  // target: the longest name it could take
-    size_t topics = 0, nameSize = 2;
-    auto open = [&]() {
-      ++inGroup;
-      files_.push_back(FilePlan{});
-      files_.back().Name = options_.Stem + groupName + (inGroup > 1 ? "-" + std::to_string(inGroup) : "") + ".hlp";
-      names.clear();
-      stubs.clear();
-      topics = 0;
-      nameSize = 2;
-    };
     open();
-    auto current = static_cast<uint16_t>(files_.size() - 1);
     for (size_t d : pending) {
-      const DocPlan& plan = plans_[d];
-      bool clash = false;
-      for (const std::string& n : plan.TopicName) clash = clash || names.count(Key(n));
-      if (clash) {
-        later.push_back(d);
+      if (clashes(d, filling.back())) {
+        bool placed = false;
+        for (size_t i = 0; !placed && i + 1 < filling.size(); ++i)
+          placed = !clashes(d, filling[i]) && Join(d, filling[i]);
+        if (!placed) later.push_back(d);
         continue;
       }
-      for (int attempt = 0; attempt < 2; ++attempt) {
-        std::map<Target, size_t> fresh;
-        for (const Target& t : plan.RefTo) {
-          if (t.Doc == NoName || plans_[t.Doc].File == current || stubs.count(t)) continue;
-          const std::string& n = t.Name == NoName ? FirstName(t.Doc) : docs_[t.Doc].Names[t.Name];
-          fresh.emplace(t, n.size() + docs_[t.Doc].Section.size() + 2 + 3);
-        }
-        size_t direct = 0;  // stubs of the file that this document makes direct
-        for (const auto& [t, len] : stubs) direct += t.Doc == d ? 1 : 0;
-        const size_t need = topics + plan.TopicName.size() + docs_[d].Parts.size() - 1 + fresh.size() - direct;
-        size_t size = std::max(nameSize, Need(d));
-        for (const auto& [t, len] : fresh) size = std::max(size, std::min<size_t>(MaxNameSize, len + 1));
-        if (!Fits(need, size) && topics > 0) {
-          open();
-          current = static_cast<uint16_t>(files_.size() - 1);
-          continue;
-        }
-        if (!Fits(need, size)) {
-          report_.Fault("documents too large for one help file, left out",
-                        docs_[d].Source + " (" + std::to_string(need) + " topics)");
-          break;
-        }
-        for (auto it = stubs.begin(); it != stubs.end();) it = it->first.Doc == d ? stubs.erase(it) : std::next(it);
-        stubs.insert(fresh.begin(), fresh.end());
-        topics = need;
-        nameSize = size;
-        for (const std::string& n : plan.TopicName) names.insert(Key(n));
-        plans_[d].File = current;
-        files_[current].Docs.push_back(d);
-        break;
+      if (Join(d, filling.back())) continue;
+      if (filling.back().Topics > 0) {
+        open();
+        if (Join(d, filling.back())) continue;
       }
+      report_.Fault("documents too large for one help file, left out", docs_[d].Source);
     }
     pending.swap(later);
   }
@@ -488,6 +497,60 @@ bool OfTheLibrary(const std::string& name, const std::string& stem) {
   return all(group, false) && all(number, true);
 }
 
+// True when the file at `path` is a plain file of exactly these bytes.
+bool Holds(const std::string& path, const Bytes& bytes) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<size_t>(st.st_size) != bytes.size())
+    return false;
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> have(bytes.size());
+  return in.read(have.data(), static_cast<std::streamsize>(have.size())) &&
+         std::equal(have.begin(), have.end(), bytes.begin(), [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; });
+}
+
+// The index of a library folder, written once its files are: every name a key (a C++ name also
+// by each part after a "::"), every stub, each file with the size and time it has now.
+bool WriteIndex(const std::string& dir, const LibraryResult& r, std::string& why) {
+  LibraryIndexSource index;
+  for (const LibraryFile& f : r.Files) {
+    IndexedFile file;
+    if (const uint16_t code = StatIndexedFile(dir, f.Name, file); code != 0) {
+      why = dir + "/" + f.Name + ": cannot read it back (error " + std::to_string(code) + ")";
+      return false;
+    }
+    index.Files.push_back(std::move(file));
+  }
+  for (const LibraryName& n : r.Names) {
+    IndexKey key;
+    key.File = n.File;
+    key.Topic = n.Topic;
+    key.Rank = static_cast<uint16_t>(std::min<uint32_t>(n.Rank, NoRank));
+    key.Name = n.Name;
+    key.Section = n.Section.substr(0, MaxStrLen);
+    key.Description = n.Description.substr(0, MaxStrLen);
+    index.Keys.push_back(key);
+    key.Kind = SuffixKey;
+    for (size_t at = n.Name.find("::"); at != std::string::npos; at = n.Name.find("::", at + 2))
+      if (at + 2 < n.Name.size()) {
+        key.Key = n.Name.substr(at + 2);
+        index.Keys.push_back(key);
+      }
+  }
+  for (const LibraryStub& s : r.Stubs) index.Stubs.push_back(IndexStub{s.File, s.Topic, s.TargetFile, s.TargetTopic});
+  std::string fault;
+  const std::vector<uint8_t> bytes = BuildLibraryIndex(index, &fault);
+  const std::string path = dir + "/" + LibraryIndexName;
+  if (bytes.empty()) {
+    why = path + ": " + fault;
+    return false;
+  }
+  if (!Holds(path, bytes) && !WriteOutput(path, reinterpret_cast<const char*>(bytes.data()), bytes.size(), fault)) {
+    why = path + ": cannot write it: " + fault;
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool LibraryWriter::BuildOne(writer::HelpSource& out, Report& report, std::string& why) {
@@ -532,6 +595,8 @@ bool LibraryWriter::Write(LibraryResult& result, Report& report, std::string& wh
       if (!bytes.empty()) cuts[f] = ListCutIssue("--width", bytes);
       if (bytes.empty())
         errors[f] = files[f].Name + ": " + fault;
+      else if (Holds(dir + files[f].Name, bytes))
+        continue;  // as it was: its time stays, and with it the index's record of it
       else if (!WriteOutput(dir + files[f].Name, reinterpret_cast<const char*>(bytes.data()), bytes.size(), fault))
         errors[f] = dir + files[f].Name + ": cannot write it: " + fault;
     }
@@ -562,6 +627,7 @@ bool LibraryWriter::Write(LibraryResult& result, Report& report, std::string& wh
                                          t.Name == NoName ? planner.Plan(t.Doc).PartTopic[0]
                                                           : planner.Plan(t.Doc).NameTopic[t.Name]});
   if (options_.OneFile) return true;
+  if (!WriteIndex(options_.Output, result, why)) return false;
   std::set<std::string> written;
   for (const FilePlan& f : files) written.insert(f.Name);
   if (DIR* d = opendir(options_.Output.c_str())) {

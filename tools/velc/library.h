@@ -60,7 +60,8 @@ struct Document {
   std::string Group;        // documents of one group share help files: the man page section "3"
   std::string Description;  // one line, such as a NAME line's "formatted output conversion"
   // Where it stands among documents that share a name, lower first (for man pages, the section
-  // order of the machine's manpath configuration, then the manual path's order).
+  // order of the machine's manpath configuration, then the manual path's order); NoRank for
+  // documents that are not man pages. The index keeps 16 bits of it.
   uint32_t Rank = 0;
   std::vector<DocLine> Lines;
   std::vector<DocRef> Refs;
@@ -163,7 +164,7 @@ class LibraryWriter {
   explicit LibraryWriter(LibraryOptions options) : options_(std::move(options)) {}
   void Add(PreparedDoc doc) { docs_.push_back(std::move(doc)); }
   size_t Size() const { return docs_.size(); }
-  // Plans the files, writes them (and in a directory the index), and fills `result`. False, with
+  // Plans the files, writes them (and in a directory the index, vel.idx, last), and fills `result`. False, with
   // the reason in `why`, when nothing could be written; documents that cannot be placed are
   // reported as faults and left out.
   bool Write(LibraryResult& result, Report& report, std::string& why);

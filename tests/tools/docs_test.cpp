@@ -110,6 +110,9 @@ in the order they went in, which keeps this paragraph long enough to fill severa
     docs_ = velc::BookDocs({book_}, Cols, 2, warnings_);
   }
 
+  // A page's Id, which references name: its path.
+  std::string Page(const std::string& name) const { return dir_.Path() + "/html/" + name; }
+
   static constexpr unsigned Cols = 60;
   test::TempDir dir_;
   velc::Book book_;
@@ -133,6 +136,7 @@ TEST_F(TinyBook, IndexGivesEveryKeywordAndChapter) {
   ASSERT_EQ(warnings_.size(), 1u);
   EXPECT_NE(warnings_[0].find("missing.html"), std::string::npos);
   for (const TextDoc& d : docs_) EXPECT_EQ(d.Origin, "tiny");
+  EXPECT_EQ(docs_[0].Id, Page("box.html"));
 }
 
 TEST_F(TinyBook, PageShowsItsOwnContentOnly) {
@@ -170,7 +174,7 @@ TEST_F(TinyBook, ParagraphsListsAndLinks) {
   ASSERT_TRUE(box);
   const TextLine* para = LineWith(*box, "A box holds values.");
   ASSERT_TRUE(para);
-  EXPECT_EQ(RefOn(*para, "push()"), "tiny::box::push");
+  EXPECT_EQ(RefOn(*para, "push()"), Page("box/push.html"));
   // Filled: the paragraph's words go on over further lines, none wider than the window.
   EXPECT_TRUE(LineWith(*box, "fill several lines."));
   EXPECT_NE(LineWith(*box, "fill several lines."), para);
@@ -197,13 +201,13 @@ TEST_F(TinyBook, CodeBlockKeptLineForLine) {
   EXPECT_EQ(value->Text.find("-  the value"), twice->Text.find("-  whether"));
   const TextLine* back = LineWith(*push, "Back to the box.");
   ASSERT_TRUE(back);
-  EXPECT_EQ(RefOn(*back, "the box"), "tiny::box");
+  EXPECT_EQ(RefOn(*back, "the box"), Page("box.html"));
   // Across pages of other directories, a #fragment in the link aside.
   const TextDoc* bag = Find(docs_, "tiny::bag::push");
   ASSERT_TRUE(bag);
   const TextLine* see = LineWith(*bag, "the box's push");
   ASSERT_TRUE(see);
-  EXPECT_EQ(RefOn(*see, "the box's push"), "tiny::box::push");
+  EXPECT_EQ(RefOn(*see, "the box's push"), Page("box/push.html"));
 }
 
 TEST(HtmlText, WideTablesAndCodeStayInTheWindow) {
@@ -219,6 +223,22 @@ TEST(HtmlText, WideTablesAndCodeStayInTheWindow) {
   EXPECT_EQ(lines, (std::vector<std::string>{"short  " + std::string(30, 'a'), "       " + std::string(30, 'b'), "",
                                              "    call(first_argument,", "        second_argument,",
                                              "        third_argument);"}));
+}
+
+TEST(FillLines, ReferencesKeepToTheLinesTheirCharactersLandOn) {
+  // "two   three" is one reference; the line breaks inside its blanks, which are dropped.
+  const TextLine run{"one two   three", std::string(15, '\0'), {{4, 11, "t"}}};
+  std::vector<TextLine> lines;
+  velc::FillLines(run, "", "  ", 9, lines);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].Text, "one two");
+  EXPECT_EQ(lines[1].Text, "  three");
+  ASSERT_EQ(lines[0].Refs.size(), 1u);
+  EXPECT_EQ(lines[0].Refs[0].Col, 4u);
+  EXPECT_EQ(lines[0].Refs[0].Len, 3u);
+  ASSERT_EQ(lines[1].Refs.size(), 1u);
+  EXPECT_EQ(lines[1].Refs[0].Col, 2u);
+  EXPECT_EQ(lines[1].Refs[0].Len, 5u);
 }
 
 TEST(HtmlText, NoTextIsNoPage) {

@@ -156,11 +156,8 @@ std::vector<TextDoc> BookDocs(const std::vector<Book>& books, unsigned cols, uns
     for (const BookChapter& c : b.Chapters)
       if (!byPath.count(c.Page) && !taken.count(c.Name)) add(c.Page, c.Name, b.Name, "");
 
-  // A link names the page's first name; pages of no keyword or chapter stay plain text.
-  const LinkTarget target = [&](const std::string& path) -> std::string {
-    const auto it = byPath.find(path);
-    return it == byPath.end() ? "" : pages[it->second].Names[0];
-  };
+  // Links to pages of no keyword or chapter stay plain text.
+  const LinkTarget target = [&](const std::string& path) -> std::string { return byPath.count(path) ? path : ""; };
 
   xmlInitParser();  // once, before the threads parse
   std::vector<TextDoc> docs(pages.size());
@@ -181,6 +178,7 @@ std::vector<TextDoc> BookDocs(const std::vector<Book>& books, unsigned cols, uns
       }
       TextDoc& d = docs[i];
       d.Path = p.Path;
+      d.Id = p.Path;
       d.Names = p.Names;
       d.Origin = p.Origin;
       d.Description = text.Description.empty() ? text.Title : text.Description;

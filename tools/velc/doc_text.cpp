@@ -6,6 +6,12 @@
 
 namespace vel::velc {
 
+void TrimLine(TextLine& line) {
+  while (!line.Text.empty() && line.Text.back() == ' ') line.Text.pop_back(), line.Attr.pop_back();
+  for (TextRef& r : line.Refs) r.Len = std::min(r.Len, line.Text.size() - std::min(r.Col, line.Text.size()));
+  std::erase_if(line.Refs, [](const TextRef& r) { return r.Len == 0; });
+}
+
 void FillLines(const TextLine& run, const std::string& first, const std::string& lead, unsigned cols,
                std::vector<TextLine>& out) {
   const std::string& text = run.Text;
@@ -15,8 +21,10 @@ void FillLines(const TextLine& run, const std::string& first, const std::string&
   while (true) {
     while (at < n && text[at] == ' ') ++at;
     if (at >= n) break;
-    const std::string& l = opening ? first : lead;
-    const size_t room = cols > l.size() + 8 ? cols - l.size() : 8;
+    // A lead takes at most half the window, so that text keeps room beside it.
+    const std::string& whole = opening ? first : lead;
+    const std::string l = whole.substr(0, std::min<size_t>(whole.size(), cols / 2));
+    const size_t room = std::max<size_t>(cols - l.size(), 1);
     size_t end = n;
     if (n - at > room) {
       const size_t blank = text.rfind(' ', at + room);
@@ -27,7 +35,7 @@ void FillLines(const TextLine& run, const std::string& first, const std::string&
       const size_t a = std::max(r.Col, at), b = std::min(r.Col + r.Len, end);
       if (a < b) line.Refs.push_back({l.size() + a - at, b - a, r.Target});
     }
-    while (!line.Text.empty() && line.Text.back() == ' ') line.Text.pop_back(), line.Attr.pop_back();
+    TrimLine(line);
     out.push_back(std::move(line));
     opening = false;
     at = end;

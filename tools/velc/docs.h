@@ -25,7 +25,8 @@ std::vector<std::string> DirEntries(const std::string& dir);  // sorted, without
 std::string XmlName(const _xmlNode* n);
 std::string XmlAttribute(const _xmlNode* n, const char* name);  // "" when it has none
 
-// A cross-reference on a line: `Len` characters from `Col` lead to the topic named `Target`.
+// A cross-reference on a line: `Len` characters from `Col` lead to the document whose Id is
+// `Target`.
 struct TextRef {
   size_t Col = 0;
   size_t Len = 0;
@@ -42,23 +43,28 @@ struct TextLine {
 
 struct TextDoc {
   std::string Path;                // the file it was read from, for messages
+  std::string Id;                  // what references to it name: a page's path, a node's name
   std::vector<std::string> Names;  // every name it is found by; the first is its own
   std::string Origin;              // the book or manual it comes from
   std::string Description;         // one line on what it is, may be empty
   std::vector<TextLine> Lines;
 };
 
+// Drops a line's trailing blanks, and of its references what lay on them (doc_text.cpp).
+void TrimLine(TextLine& line);
+
 // A run of text (one line of any length, its references in it) filled into lines of at most
 // `cols` characters at its blanks, a word too long for a line cut: the first line led by
-// `first`, the others by `lead`, trailing blanks dropped (doc_text.cpp).
+// `first`, the others by `lead` (each cut to half the window), trailing blanks dropped
+// (doc_text.cpp).
 void FillLines(const TextLine& run, const std::string& first, const std::string& lead, unsigned cols,
                std::vector<TextLine>& out);
 
 // ---------------------------------------------------------------------------------------------
 // HTML pages as text (html_text.cpp)
 
-// Resolves a link to another page (its absolute path, without a #fragment) to the name of the
-// topic that shows it, or "" when no topic does.
+// Resolves a link to another page (its absolute path, without a #fragment) to the Id of the
+// document that shows it, or "" when none does.
 using LinkTarget = std::function<std::string(const std::string& page)>;
 
 struct HtmlText {
@@ -107,8 +113,8 @@ bool ReadBook(const std::string& path, Book& book, std::string& why);
 std::vector<std::string> FindBooks(const std::string& dir);
 
 // The documents of some books: one for each page that a keyword or chapter leads to, named by
-// its keywords in index order (then by the chapter names that name no keyword), its links
-// resolved across all the books given. Pages that cannot be read are said in `warnings`.
+// its keywords in index order (then by the chapter names that name no keyword), its Id its
+// path, its links to the pages of all the books given references. Pages that cannot be read are said in `warnings`.
 // Renders on up to `threads` threads.
 std::vector<TextDoc> BookDocs(const std::vector<Book>& books, unsigned cols, unsigned threads,
                           std::vector<std::string>& warnings);
@@ -126,7 +132,7 @@ std::vector<std::string> FindManuals(const std::string& dir);
 // The name of a manual's node, as Info writes a reference into another manual: "(grep)Usage".
 std::string InfoTopicName(const std::string& manual, const std::string& node);
 
-// The nodes of one manual as documents at `cols` columns: each named "(MANUAL)NODE", the Top node
+// The nodes of one manual as documents at `cols` columns: each named (and its Id) "(MANUAL)NODE", the Top node
 // also by the manual's name in parentheses, "(MANUAL)", and every index entry as a further
 // name of the node it points at; menu items, *Note references and the Next, Prev and Up links
 // as references. `manual` is the manual's name ("coreutils").

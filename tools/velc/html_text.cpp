@@ -139,7 +139,7 @@ struct Span {
 class Renderer {
  public:
   Renderer(unsigned cols, const std::string& dir, const LinkTarget& target, unsigned tables)
-      : cols_(std::max(cols, 8u)), dir_(dir), target_(target), tables_(tables) {}
+      : cols_(std::max(cols, 1u)), dir_(dir), target_(target), tables_(tables) {}
 
   void Children(const xmlNode* n) {
     for (; n; n = n->next) Node(n);
@@ -296,10 +296,18 @@ class Renderer {
   // A blank line before what comes next, unless one is there already.
   void GapLine() { gap_ = true; }
 
+  // A line of a table's row that the cells could not keep within the window (only cells too
+  // narrow for a single character do that) is filled again rather than let run past it.
   void Emit(TextLine line) {
+    TrimLine(line);
+    if (line.Text.size() > cols_) {
+      std::vector<TextLine> pieces;
+      FillLines(line, "", "", cols_, pieces);
+      for (TextLine& p : pieces) Emit(std::move(p));
+      return;
+    }
     if (gap_ && !lines_.empty() && !lines_.back().Text.empty()) lines_.push_back({});
     gap_ = false;
-    while (!line.Text.empty() && line.Text.back() == ' ') line.Text.pop_back(), line.Attr.pop_back();
     lines_.push_back(std::move(line));
   }
 
@@ -309,8 +317,8 @@ class Renderer {
     if (text_.find_first_not_of(' ') != std::string::npos) {
       TextLine run{text_, attr_, {}};
       for (const Span& s : spans_) run.Refs.push_back({s.From, s.To - s.From, s.Target});
-      std::string lead(indent_, ' '), first = lead;
-      if (!mark_.empty() && indent_ >= mark_.size()) first.replace(indent_ - mark_.size(), mark_.size(), mark_);
+      std::string lead(Indent(), ' '), first = lead;
+      if (!mark_.empty() && lead.size() >= mark_.size()) first.replace(lead.size() - mark_.size(), mark_.size(), mark_);
       std::vector<TextLine> lines;
       FillLines(run, first, lead, cols_, lines);
       for (TextLine& l : lines) Emit(std::move(l));
@@ -319,7 +327,9 @@ class Renderer {
     Clear();
   }
 
-  unsigned Room() const { return cols_ > indent_ + 8 ? cols_ - indent_ : 8; }
+  // The indent as far as the window allows: at most half of it.
+  unsigned Indent() const { return std::min(indent_, cols_ / 2); }
+  unsigned Room() const { return cols_ - Indent(); }
 
   void BreakPre() {
     size_t at = 0;
@@ -339,7 +349,7 @@ class Renderer {
       size_t done = 0;
       const size_t indent = std::min(t.find_first_not_of(' '), room / 2);
       do {
-        const size_t lead = done == 0 ? 0 : indent + 4, fits = room > lead ? room - lead : 1;
+        const size_t lead = done == 0 || room <= indent + 5 ? 0 : indent + 4, fits = room - lead;
         if (lead > 0)
           while (done < t.size() && t[done] == ' ') ++done;
         size_t take = std::min(fits, t.size() - done);
@@ -347,7 +357,7 @@ class Renderer {
           const size_t blank = t.rfind(' ', done + take);
           if (blank != std::string::npos && blank > done + fits / 3) take = blank + 1 - done;
         }
-        const std::string pad(indent_ + lead, ' ');
+        const std::string pad(Indent() + lead, ' ');
         TextLine l{pad + t.substr(done, take), std::string(pad.size(), '\0') + a.substr(done, take), {}};
         for (const Span& s : spans_) {
           size_t c0 = SIZE_MAX, c1 = 0;
@@ -471,7 +481,7 @@ class Renderer {
         for (const Cell& c : row) {
           if (k >= c.Lines.size()) continue;
           const TextLine& part = c.Lines[k];
-          const size_t at = indent_ + start[c.Col];
+          const size_t at = Indent() + start[c.Col];
           if (line.Text.size() < at) line.Attr.append(at - line.Text.size(), '\0'), line.Text.resize(at, ' ');
           for (const TextRef& r : part.Refs) line.Refs.push_back({at + r.Col, r.Len, r.Target});
           line.Text += part.Text;
@@ -487,8 +497,8 @@ class Renderer {
     for (const auto& row : rows) {
       for (const Cell& c : row) {
         for (const TextLine& l : CellLines(c.Node, Room(), XmlName(c.Node) == "th")) {
-          TextLine line{std::string(indent_, ' ') + l.Text, std::string(indent_, '\0') + l.Attr, {}};
-          for (const TextRef& r : l.Refs) line.Refs.push_back({indent_ + r.Col, r.Len, r.Target});
+          TextLine line{std::string(Indent(), ' ') + l.Text, std::string(Indent(), '\0') + l.Attr, {}};
+          for (const TextRef& r : l.Refs) line.Refs.push_back({Indent() + r.Col, r.Len, r.Target});
           Emit(std::move(line));
         }
       }

@@ -269,10 +269,7 @@ std::vector<TextLine> BodyLines(const std::string& body, const std::vector<Found
       const std::string node = Cp437Text(f.Node);
       if (c0 < c1) l.Refs.push_back({c0, c1 - c0, node[0] == '(' ? node : InfoTopicName(manual, node)});
     }
-    while (!l.Text.empty() && l.Text.back() == ' ') l.Text.pop_back(), l.Attr.pop_back();
-    for (TextRef& ref : l.Refs) ref.Len = std::min(ref.Len, l.Text.size() - std::min(ref.Col, l.Text.size()));
-    l.Refs.erase(std::remove_if(l.Refs.begin(), l.Refs.end(), [](const TextRef& ref) { return ref.Len == 0; }),
-                 l.Refs.end());
+    TrimLine(l);
     return l;
   };
 
@@ -435,10 +432,18 @@ std::vector<TextDoc> InfoDocs(const std::string& manual, const std::string& path
     d.Origin = m;
     const std::string name = Cp437Text(n.Name);
     d.Names.push_back(InfoTopicName(m, name));
+    d.Id = d.Names[0];
     if (n.Name == "Top") d.Names.push_back("(" + m + ")");
     TextLine links = Links(n, m);
     if (!links.Text.empty()) d.Lines.push_back(std::move(links)), d.Lines.push_back({});
     for (TextLine& l : BodyLines(n.Body, References(n.Body), m, cols)) d.Lines.push_back(std::move(l));
+    // Titles and links too wide for the window go on below.
+    std::vector<TextLine> fitted;
+    for (TextLine& l : d.Lines) {
+      if (l.Text.size() <= cols) fitted.push_back(std::move(l));
+      else FillLines(l, std::string(Indent(l.Text), ' '), std::string(Indent(l.Text), ' '), cols, fitted);
+    }
+    d.Lines = std::move(fitted);
     d.Description = name;
     kept[i] = true;
   }

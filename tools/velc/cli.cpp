@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
+#include "tools/velc/docs.h"
 #include "tools/velc/man.h"
 #include "tools/velc/velc.h"
 
@@ -24,6 +25,8 @@ constexpr const char* Usage =
     "       velc --decompile FILE [-o SOURCE]  turn a help file back into source\n"
     "       velc --check FILE | SOURCE...      check a help file, or compile sources to nowhere\n"
     "       velc --man SECTIONS|PAGE|DIR... -o FILE  a help file from man pages (velc --man --help)\n"
+    "       velc --devhelp [BOOK|DIR...]       the library from Devhelp books (velc --devhelp --help)\n"
+    "       velc --info [MANUAL|DIR...]        the library from Info manuals (velc --info --help)\n"
     "       velc --keys SET [PROGRAM] -o FILE  a copy of vel with more keys (velc --keys --help)\n"
     "       velc --help | --version\n";
 
@@ -147,6 +150,15 @@ int FileError(std::ostream& err, const std::string& path, const std::string& wha
 }
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  for (const char* import : {"--devhelp", "--info"}) {
+    if (std::find(args.begin(), args.end(), import) == args.end()) continue;
+#ifdef VEL_DOCS_IMPORT
+    return std::string(import) == "--info" ? RunInfoImport(args, out, err) : RunDevhelpImport(args, out, err);
+#else
+    err << "velc: error: " << import << " needs libxml2 and zlib, which this velc was built without\n";
+    return 2;
+#endif
+  }
   if (std::find(args.begin(), args.end(), "--man") != args.end())
     return RunManImport(args, out, err, &err == &std::cerr && isatty(STDERR_FILENO));
   if (std::find(args.begin(), args.end(), "--keys") != args.end()) return RunKeySet(args, out, err);

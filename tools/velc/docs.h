@@ -139,7 +139,17 @@ std::string InfoTopicName(const std::string& manual, const std::string& node);
 std::vector<TextDoc> InfoDocs(const std::string& manual, const std::string& path, const std::string& text,
                           unsigned cols);
 
-// The manual's name of a file: "coreutils" for coreutils.info.gz.
+// The manual's name of a file: "coreutils" for coreutils.info.gz. With its text, the name its
+// nodes give as their file ("File: plzip.info"), which references from other manuals use, even
+// when it was installed under another name.
 std::string ManualName(const std::string& path);
+std::string ManualName(const std::string& path, const std::string& text);
+
+// ---------------------------------------------------------------------------------------------
+// The imports' command lines (docs_import.cpp): velc --devhelp and velc --info, the arguments
+// after the program name with the option among them. The exit status.
+
+int RunDevhelpImport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int RunInfoImport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace vel::velc

@@ -250,11 +250,15 @@ class Renderer {
     indent_ -= by;
   }
 
+  // A link inside a link (which HTML forbids, but pages hold) adds nothing to the outer one.
   void Link(const xmlNode* n) {
+    if (linking_) return Children(n->children);
     const std::string page = LinkedPage(dir_, XmlAttribute(n, "href"));
     const std::string target = page.empty() || !target_ ? "" : target_(page);
     const size_t from = text_.size();
+    linking_ = true;
     Children(n->children);
+    linking_ = false;
     if (target.empty()) return;
     size_t a = from, b = text_.size();
     while (a < b && text_[a] == ' ') ++a;
@@ -525,7 +529,7 @@ class Renderer {
   std::vector<Span> spans_;
   unsigned indent_ = 0;
   std::string mark_;
-  bool pre_ = false, gap_ = false;
+  bool pre_ = false, gap_ = false, linking_ = false;
   int bold_ = 0, under_ = 0;
   std::vector<TextLine> lines_;
 };

@@ -362,10 +362,21 @@ TextLine Links(const Node& n, const std::string& manual) {
 std::string InfoTopicName(const std::string& manual, const std::string& node) { return "(" + manual + ")" + node; }
 
 std::string ManualName(const std::string& path) {
-  std::string base = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+  std::string base = BaseName(path);
   for (const char* z : {".gz", ".info"})
     if (EndsWith(base, z)) base.resize(base.size() - std::strlen(z));
   return base;
+}
+
+std::string ManualName(const std::string& path, const std::string& text) {
+  const size_t at = text.find("\nFile: ");
+  if (at != std::string::npos) {
+    const size_t eol = text.find('\n', at + 1);
+    std::string file = BaseName(HeaderField(text.substr(at + 1, eol == std::string::npos ? eol : eol - at - 1), "File"));
+    if (EndsWith(file, ".info")) file.resize(file.size() - 5);
+    if (!file.empty() && file.size() < 64) return file;
+  }
+  return ManualName(path);
 }
 
 bool ReadInfoFile(const std::string& path, std::string& text, std::string& why) {

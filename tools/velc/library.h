@@ -177,4 +177,18 @@ class LibraryWriter {
   std::vector<PreparedDoc> docs_;
 };
 
+// ---------------------------------------------------------------------------------------------
+// What every import's command line shares (man.cpp)
+
+// Where an import goes: `output` as -o names it (empty: the user's library folder), a folder made
+// when missing or one help file. False with the reason when there is none.
+bool ChooseLibraryOutput(const std::string& output, LibraryOptions& options, std::string& why);
+// The cores this process may run on (sched_getaffinity).
+unsigned UsableCores();
+// The closing lines: the warnings in groups, then what was written, counting documents as `what`
+// ("page", "node").
+void SummarizeLibrary(const LibraryOptions& options, const LibraryResult& result, const Report& report,
+                      const char* what, std::ostream& err);
+
 }  // namespace vel::velc
+

@@ -680,7 +680,8 @@ void RenderInto(const std::string& mandoc, const Pages& pages, unsigned cols, un
 }
 
 // The closing lines: the warnings in groups, then what was written and what was skipped.
-void Summarize(const LibraryOptions& o, const LibraryResult& r, const Report& report, std::ostream& err) {
+void Summarize(const LibraryOptions& o, const LibraryResult& r, const Report& report, std::ostream& err,
+               const char* what = "page") {
   for (const std::string& line : report.Lines()) err << line << "\n";
   size_t topics = 0, stubs = 0, bytes = 0;
   unsigned least = 255, most = 0;
@@ -693,7 +694,7 @@ void Summarize(const LibraryOptions& o, const LibraryResult& r, const Report& re
   }
   size_t pages = 0;
   for (const LibraryFile& f : r.Files) pages += f.Documents;
-  std::string line = "velc: " + o.Output + ": " + Count(pages, "page") + ", " + Count(r.Names.size(), "name") + ", ";
+  std::string line = "velc: " + o.Output + ": " + Count(pages, what) + ", " + Count(r.Names.size(), "name") + ", ";
   if (o.OneFile) {
     line += Count(topics, "topic") + ", NameSize " + std::to_string(most) + ", " + Count(bytes, "byte");
   } else {
@@ -759,6 +760,20 @@ int RunManImport(const std::vector<std::string>& args, std::ostream& out, std::o
   }
   Summarize(options, result, report, err);
   return report.Faults() > 0 && !m.KeepGoing ? 1 : 0;
+}
+
+// What the other imports share with this one.
+bool ChooseLibraryOutput(const std::string& output, LibraryOptions& options, std::string& why) {
+  ManArgs m;
+  m.Output = output;
+  return ChooseOutput(m, options, why);
+}
+
+unsigned UsableCores() { return Cores(); }
+
+void SummarizeLibrary(const LibraryOptions& options, const LibraryResult& result, const Report& report,
+                      const char* what, std::ostream& err) {
+  Summarize(options, result, report, err, what);
 }
 
 }  // namespace vel::velc

@@ -25,6 +25,7 @@ struct CommandLine {
   bool HaveCursor = false;
   uint16_t CursorCol = 0, CursorRow = 0;
   std::string Buffer;  // --tmux-buffer: the tmux paste buffer that holds the screen
+  std::string Sections;  // -s: the sections of the library to look in, in order ("3,2")
   std::string Error;   // not empty: a usage error, said in one line
 };
 CommandLine ParseCommandLine(int argc, const char* const* argv);
@@ -44,7 +45,7 @@ const char* OpenMessage(uint16_t code);
 // index, closes the file. Messages go to the console output. The program's exit code: 1 when
 // the help file could not be opened or a topic could not be shown (each said in its message,
 // so that an editor or a script can tell that help was missing), else 0.
-int RunShell(const PStr* word = nullptr);
+int RunShell(const PStr* word = nullptr, std::string_view sections = {});
 
 // ---------------------------------------------------------------------------------------------
 // cursor.cpp
@@ -60,7 +61,18 @@ void FitOpenPlacement(HelpFile* help);
 // Help for the word under the cursor, or for `word` when it is given, taken whole; true when a
 // topic was shown (TopicShown).
 bool HelpAtCursor(HelpFile* help, const PStr* word = nullptr);
+// The topic found for the word under the cursor, in the help window placed by the cursor row;
+// false, after its message line, when it could not be shown.
+bool ShowAtCursor(HelpFile* help, uint16_t topic);
 // The topic index loop, until the user leaves the list.
 void TopicIndexLoop(HelpFile* help);
+
+// ---------------------------------------------------------------------------------------------
+// library.cpp
+
+// The main sequence over a library (FindLibrary found one), which it closes: help for the word
+// under the cursor or `word`, looked up in every file of it, in `sections` when they are given
+// (as man -s takes them); otherwise the topic index of the first file searched. The exit code.
+int RunLibraryShell(Library& lib, const PStr* word, std::string_view sections);
 
 }  // namespace vel

@@ -1,4 +1,4 @@
-// The command line: `vel`, `vel WORD`, `vel -- WORD`, `--cursor COL,ROW`, `--tmux-buffer NAME`,
+// The command line: `vel`, `vel WORD`, `vel -- WORD`, `-s LIST`, `--cursor COL,ROW`, `--tmux-buffer NAME`,
 // `--help`, `--version`,
 // and the caller's word in the screen's code page. Parsing only: what the forms mean is the
 // shell's and the host's business.
@@ -29,6 +29,19 @@ bool ParseCursor(std::string_view value, CommandLine& line) {
   line.CursorRow = Coordinate(value.substr(comma + 1));
   line.HaveCursor = line.CursorCol != 0 && line.CursorRow != 0;
   return line.HaveCursor;
+}
+
+// Sections separated by commas, each of letters and digits ("3,2", "3pm,1ssl"); empty pieces are
+// passed over, but one section at least is named.
+bool SectionList(std::string_view value) {
+  if (value.size() > 255) return false;
+  bool any = false;
+  for (const char c : value) {
+    const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (!alnum && c != ',') return false;
+    any = any || alnum;
+  }
+  return any;
 }
 
 }  // namespace
@@ -82,6 +95,21 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
         return fail("--tmux-buffer needs the name of a buffer");
       }
       if (line.Buffer.empty()) return fail("--tmux-buffer needs the name of a buffer");
+    } else if (!words && (arg == "-s" || arg == "--sections" || arg.starts_with("--sections=") ||
+                          (arg.starts_with("-s") && !arg.starts_with("--")))) {
+      std::string_view value;
+      if (arg.starts_with("--sections=")) {
+        value = arg.substr(11);
+      } else if (arg.size() > 2 && arg[1] == 's') {
+        value = arg.substr(2);
+      } else if (i + 1 < argc) {
+        value = argv[++i];
+      } else {
+        return fail("-s needs a list of sections, as 3,2");
+      }
+      if (!SectionList(value))
+        return fail("-s needs a list of sections such as 3,2 (letters and digits), not '" + std::string(value) + "'");
+      line.Sections = value;
     } else if (!words && arg.size() > 1 && arg[0] == '-') {
       return fail("unknown option '" + std::string(arg) + "'");
     } else if (line.HaveWord) {

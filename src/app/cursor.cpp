@@ -146,6 +146,10 @@ bool HelpAtCursor(HelpFile* help, const PStr* word) {
   ShadowsOn = true;
   const uint16_t topic = TopicForWord(help, word);
   if (topic == 0) return false;
+  return ShowAtCursor(help, topic);
+}
+
+bool ShowAtCursor(HelpFile* help, uint16_t topic) {
   PlaceByCursor(help, CursorRow());
   if (ViewTopic(help, topic)) return true;
   ReportUnshown(topic);

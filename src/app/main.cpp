@@ -21,6 +21,11 @@ constexpr const char* Usage =
     "the program's directory). With no topic for the word, the list of all topics comes up.\n"
     "Inside tmux, vel reads the pane it runs in, or the pane a popup was opened over.\n"
     "\n"
+    "With a library of help files (the *.hlp files of the directories in VELPATH, or of\n"
+    "vel in the XDG data directories), vel looks in your VEL.HLP, then the library, then\n"
+    "the installed VEL.HLP, as man looks up a name; under the cursor it takes the whole\n"
+    "identifier (pthread_create, apt-get, std::vector).\n"
+    "\n"
     "WORD gives help on that word instead, taken whole (vel size_t looks for size_t);\n"
     "use -- before a word that starts with '-'. Editors can call vel this way, as vim's\n"
     "keywordprg.\n"
@@ -35,6 +40,8 @@ constexpr const char* Usage =
     "Esc leaves.\n"
     "\n"
     "Options:\n"
+    "  -s LIST           look in these sections of the library only, in this order\n"
+    "                    (3,2 as man -s takes it)\n"
     "  --cursor COL,ROW  the cursor of the screen on standard input, from 1,1\n"
     "  --tmux-buffer NAME\n"
     "                    with --cursor: the screen is in tmux's paste buffer NAME (as\n"
@@ -83,7 +90,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const vel::PStr word = vel::CallersWord(line.Word);
-  int code = vel::RunShell(line.HaveWord ? &word : nullptr);
+  int code = vel::RunShell(line.HaveWord ? &word : nullptr, line.Sections);
   vel::StopHost();
   vel::EndOfSignal();
   return code;

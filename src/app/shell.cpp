@@ -1,6 +1,9 @@
 // The shell's main sequence: open VEL.HLP, give help on the word under the cursor, fall back to
 // the topic index, close the file. Its messages go to the console output at the cursor; the
 // screen, keyboard and files are whatever the platform has in force.
+#include <algorithm>
+#include <iterator>
+
 #include "app/app.h"
 #include "pick/pick.h"
 #include "viewer/viewer.h"
@@ -32,7 +35,7 @@ void ResetMouse() {
 
 }  // namespace
 
-int RunShell(const PStr* word) {
+int RunShell(const PStr* word, std::string_view sections) {
   // The services as the program finds them at start: no window open, shadows off, the mouse
   // driver reset, both command loops reading the keyboard. The driver is reset again at the end.
   ShadowsOn = false;
@@ -41,6 +44,15 @@ int RunShell(const PStr* word) {
   HelpKeyReader = WaitKeyCode;
 
   TopicUnshown = false;
+  // With library files anywhere, every file is searched; with none, the one VEL.HLP as always.
+  Library lib;
+  LibraryOpen open{OpenLeft, OpenTop, OpenBottom, OpenColumns, {}};
+  std::copy(std::begin(HelpColors), std::end(HelpColors), open.Colors);
+  if (FindLibrary(lib, open)) {
+    const int code = RunLibraryShell(lib, word, sections);
+    ResetMouse();
+    return code;
+  }
   HelpFile* help = nullptr;
   uint16_t code = OpenHelp(PStr("VEL.HLP"), OpenLeft, OpenTop, OpenBottom, OpenColumns, HelpColors, help);
   if (code != 0) {

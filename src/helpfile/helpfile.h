@@ -344,6 +344,11 @@ void CloseLibraryIndex(LibraryIndex& index);
 // The first record whose key is not below `key` (upper-cased by the caller), by binary search;
 // KeyCount when there is none, and also when a record on the way cannot be read.
 uint32_t FirstKeyAtLeast(LibraryIndex& index, const PStr& key);
+// Calls `each` for every key record in key order, read a block at a time from the first record to
+// the end of the index, until `each` yields false or a record is damaged; false when the records
+// could not be read to their end (no heap for the block, a damaged record).
+using IndexVisitor = bool (*)(const IndexEntry& entry, void* context);
+bool ScanIndexEntries(LibraryIndex& index, IndexVisitor each, void* context);
 // The topic a stub stands for; false when (file, topic) is no stub.
 bool FindStub(LibraryIndex& index, uint16_t file, uint16_t topic, uint16_t& targetFile, uint16_t& targetTopic);
 // Key order: bytes compared unsigned, a key before the longer ones it begins.
@@ -401,11 +406,85 @@ void PlaceHelpWindow(HelpFile* help, uint8_t left, uint8_t top, uint8_t bottom);
 // Closes the file, gives back TextBuf and the record, and empties the reference.
 void CloseHelp(HelpFile*& help);
 
+// The same on a file named by its path, which is opened as it stands, without a search.
+[[nodiscard]] uint16_t OpenHelpAt(std::string_view path, uint8_t left, uint8_t top, uint8_t bottom,
+                                  uint8_t colLimit, const uint8_t colors[8], HelpFile*& help);
+
+// Which of the places LocateFile tries: all of them; the user's own (as named, beside the program,
+// along PATH); or only the installed copy.
+enum class HelpPlaces : uint8_t { All, Own, Installed };
 // The name as given, then in the running program's directory, then along PATH, and last (host
 // only) in the data directory of an installation, InstalledDataDir from the program's directory.
 // `path` is the file found, or the name unchanged. On the host convention a path may be longer than a PStr.
-bool LocateFile(const PStr& name, std::string& path);
+bool LocateFile(const PStr& name, std::string& path, HelpPlaces places = HelpPlaces::All);
 bool FileExists(std::string_view path);
+
+// ---------------------------------------------------------------------------------------------
+// The library (library.cpp): the help files of VELPATH's directories, or of the XDG data
+// directories, with the user's VEL.HLP before them and the installed one after, and the lookup of
+// a word in all of them as man looks up a name. Files are opened when they are searched or shown,
+// each with its two heap blocks; a directory's index stays open for the run.
+
+inline constexpr uint16_t NoSource = 0xFFFF;
+enum class SourcePlace : uint8_t { Own, Library, Installed };
+
+// One help file that a lookup may search.
+struct LibrarySource {
+  std::string Path;
+  SourcePlace Place = SourcePlace::Library;
+  uint16_t Dir = 0;          // the directory of a library file
+  int32_t Covered = -1;      // its number in the directory's index, when the index covers it as it is
+  HelpFile* Help = nullptr;  // while open
+  uint16_t OpenCode = 0;     // a failed open's code: the file is not tried again
+};
+struct LibraryDir {
+  std::string Path;
+  bool Indexed = false;
+  LibraryIndex Index;
+  std::vector<uint16_t> SourceOf;  // the index's file n: its source, NoSource when missing or changed
+};
+// The parameters of OpenHelp for every file the library opens.
+struct LibraryOpen {
+  uint8_t Left = 0, Top = 0, Bottom = 0, ColLimit = 0;
+  uint8_t Colors[8] = {};
+};
+struct Library {
+  std::vector<LibraryDir> Dirs;
+  std::vector<LibrarySource> Sources;  // in search order
+  LibraryOpen Open;
+};
+// A topic found: the source that holds it and its number there; Source NoSource for none.
+struct LibraryHit {
+  uint16_t Source = NoSource;
+  uint16_t Topic = 0;
+};
+
+// True when there is at least one library file; `lib` then holds the sources, and the caller
+// closes it with CloseLibrary. False holds nothing: the design's single VEL.HLP is all there is.
+[[nodiscard]] bool FindLibrary(Library& lib, const LibraryOpen& open);
+// Closes every file and index the library holds.
+void CloseLibrary(Library& lib);
+// The open file of a source, opened now if need be; null when it cannot be opened (`code`, when
+// given, gets the open's result).
+HelpFile* LibraryFile(Library& lib, uint16_t source, uint16_t* code = nullptr);
+// The source of an open file, NoSource for a file the library did not open.
+uint16_t SourceOfFile(const Library& lib, const HelpFile* help);
+// Closes every open file but those of the two sources given.
+void KeepLibraryFiles(Library& lib, uint16_t a, uint16_t b);
+// Looks the words up, widest first: an equal name for any word in any source before a name that
+// contains one. Among equal names the user's VEL.HLP, then the library (the lowest section place
+// in `sections` when it is not empty, as man -s takes a list such as "3,2"; then rank; then the
+// exact case; then the earlier file), then the installed VEL.HLP.
+LibraryHit LookUpWords(Library& lib, const PStr* words, uint8_t count, std::string_view sections);
+// Where a stub topic of `help` leads: the file of its target, placed as `help`, with `topic` set
+// to the target's number; `help` itself, `topic` unchanged, for a topic that is no stub or whose
+// target cannot be reached.
+HelpFile* FollowStub(Library& lib, HelpFile* help, uint16_t& topic);
+// The place of a section in a list such as "3,2" (a piece takes the sections it begins: "3" takes
+// "3pm"): 0 for the first piece; the number of pieces for a name without a section; NoSection
+// when the list leaves the section out. An empty list takes every section at place 0.
+inline constexpr uint8_t NoSection = 0xFF;
+uint8_t SectionPlace(std::string_view sections, const PStr& section);
 
 // ---------------------------------------------------------------------------------------------
 // Loading and unpacking (load.cpp, unpack.cpp)
@@ -442,5 +521,10 @@ uint16_t FindTopic(HelpFile* help, const PStr& word, NameMatcher matcher);
 uint16_t TopicAtCursor(HelpFile* help, uint8_t col, uint8_t row, bool stepLeft, NameMatcher matcher);
 // The word that TopicAtCursor would look for (empty when there is none).
 PStr WordAt(uint8_t col, uint8_t row, bool stepLeft);
+// The words a library lookup tries for a screen position, widest first, each once: the identifier
+// with the characters of command names and "::" joins, the same without trailing punctuation,
+// the plain identifier (letters, digits, '_'), then WordAt's word. Yields how many (up to 4).
+inline constexpr uint8_t MaxCandidates = 4;
+uint8_t CandidatesAt(uint8_t col, uint8_t row, PStr (&words)[MaxCandidates]);
 
 }  // namespace vel

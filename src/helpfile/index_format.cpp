@@ -64,6 +64,18 @@ bool TakeString(const uint8_t* bytes, uint16_t n, uint16_t& at, PStr& s) {
   return true;
 }
 
+// A key record from its `n` bytes; `used` gets the record's length.
+bool ParseRecord(const uint8_t* bytes, uint16_t n, IndexEntry& entry, uint16_t& used) {
+  if (n < KeyRecordFixed) return false;
+  entry.Kind = bytes[0];
+  entry.File = Load16(bytes + 1);
+  entry.Topic = Load16(bytes + 3);
+  entry.Rank = Load16(bytes + 5);
+  used = KeyRecordFixed;
+  return TakeString(bytes, n, used, entry.Key) && TakeString(bytes, n, used, entry.Name) &&
+         TakeString(bytes, n, used, entry.Section) && TakeString(bytes, n, used, entry.Description);
+}
+
 bool TableFits(uint64_t size, uint32_t pos, uint64_t count, uint32_t entry) {
   return pos >= IndexHeaderSize && pos <= size && count * entry <= size - pos;
 }
@@ -207,14 +219,8 @@ bool ReadIndexEntry(LibraryIndex& index, uint32_t i, IndexEntry& entry) {
   if (!ReadAt(index.File, index.SlotsPos + i * KeySlotSize, slot, KeySlotSize)) return false;
   uint8_t bytes[KeyRecordMax];
   const uint16_t n = ReadUpTo(index, Load32(slot), bytes, KeyRecordMax);
-  if (n < KeyRecordFixed) return false;
-  entry.Kind = bytes[0];
-  entry.File = Load16(bytes + 1);
-  entry.Topic = Load16(bytes + 3);
-  entry.Rank = Load16(bytes + 5);
-  uint16_t at = KeyRecordFixed;
-  return TakeString(bytes, n, at, entry.Key) && TakeString(bytes, n, at, entry.Name) &&
-         TakeString(bytes, n, at, entry.Section) && TakeString(bytes, n, at, entry.Description);
+  uint16_t used = 0;
+  return ParseRecord(bytes, n, entry, used);
 }
 
 uint32_t FirstKeyAtLeast(LibraryIndex& index, const PStr& key) {
@@ -230,6 +236,36 @@ uint32_t FirstKeyAtLeast(LibraryIndex& index, const PStr& key) {
     }
   }
   return lo;
+}
+
+bool ScanIndexEntries(LibraryIndex& index, IndexVisitor each, void* context) {
+  if (index.KeyCount == 0) return true;
+  uint8_t slot[KeySlotSize];
+  if (!ReadAt(index.File, index.SlotsPos, slot, KeySlotSize)) return false;
+  constexpr uint16_t BlockSize = 0xFFFF;
+  uint8_t* block = nullptr;
+  if (!AllocBlock(block, BlockSize)) return false;
+  uint64_t pos = Load32(slot);
+  bool ok = true;
+  uint32_t seen = 0;
+  while (ok && seen < index.KeyCount) {
+    const uint16_t n = ReadUpTo(index, pos, block, BlockSize);
+    uint16_t at = 0, used = 0;
+    IndexEntry entry;
+    // A record that runs past the block is read again from its start with the next block.
+    while (seen < index.KeyCount && ParseRecord(block + at, static_cast<uint16_t>(n - at), entry, used)) {
+      ++seen;
+      at = static_cast<uint16_t>(at + used);
+      if (!each(entry, context)) {
+        FreeBlock(block, BlockSize);
+        return true;
+      }
+    }
+    if (at == 0) ok = false;  // not even one whole record: damaged, or the file ends
+    pos += at;
+  }
+  FreeBlock(block, BlockSize);
+  return ok;
 }
 
 bool FindStub(LibraryIndex& index, uint16_t file, uint16_t topic, uint16_t& targetFile, uint16_t& targetTopic) {

@@ -100,11 +100,12 @@ bool FindPathValue(const uint8_t* env, size_t stringsEnd, std::string_view& valu
   return false;
 }
 
-// The name as given, then beside the program, then along PATH, then (host) the installed copy;
-// the file found is left open.
-bool LocateAndOpen(const PStr& name, std::string& path, FileVar& file) {
+// The name as given, then beside the program, then along PATH, then (host) the installed copy,
+// each of them as `places` asks; the file found is left open.
+bool LocateAndOpen(const PStr& name, std::string& path, FileVar& file, HelpPlaces places = HelpPlaces::All) {
   path = name.View();
-  if (OpenCandidate(path, file)) return true;
+  const bool own = places != HelpPlaces::Installed;
+  if (own && OpenCandidate(path, file)) return true;
 
   const uint8_t* env = EnvBlock();
   const size_t size = EnvBlockSize();
@@ -116,20 +117,21 @@ bool LocateAndOpen(const PStr& name, std::string& path, FileVar& file) {
 
   std::string programDir, candidate;
   const bool haveProgram = DosVersion() >= 0x0300 && ProgramDir(env, size, stringsEnd, programDir);
-  if (haveProgram && JoinPath(programDir, name, candidate) && OpenCandidate(candidate, file)) {
+  if (own && haveProgram && JoinPath(programDir, name, candidate) && OpenCandidate(candidate, file)) {
     path = candidate;
     return true;
   }
 
   std::string_view value;
-  if (FindPathValue(env, stringsEnd, value)) {
+  if (own && FindPathValue(env, stringsEnd, value)) {
     PathSearch found{&name, &path, &file, false};
     SplitPathList(value, PathConvention(), TryPathPiece, &found);
     if (found.Found) return true;
   }
 
   // Last, so that a copy in any of the places above wins over the installed one.
-  if (haveProgram && InstalledCandidate(programDir, name, candidate) && OpenCandidate(candidate, file)) {
+  if (places != HelpPlaces::Own && haveProgram && InstalledCandidate(programDir, name, candidate) &&
+      OpenCandidate(candidate, file)) {
     path = candidate;
     return true;
   }
@@ -140,6 +142,11 @@ void ReleaseRecord(HelpFile*& record, bool fileOpen) {
   if (fileOpen) (void)FileClose(record->File);
   FreeBlock(record, RecordSize);
 }
+
+// The rest of an open, on a file found and opened: the header read and checked, the two blocks
+// taken, the record filled. The file is closed on failure.
+uint16_t OpenFound(FileVar file, uint8_t left, uint8_t top, uint8_t bottom, uint8_t colLimit,
+                   const uint8_t colors[8], HelpFile*& help);
 
 }  // namespace
 
@@ -156,7 +163,23 @@ uint16_t OpenHelp(const PStr& name, uint8_t left, uint8_t top, uint8_t bottom, u
   std::string path;
   FileVar file;
   if (!LocateAndOpen(wanted, path, file)) return HelpNotFound;
+  return OpenFound(file, left, top, bottom, colLimit, colorCopy, help);
+}
 
+uint16_t OpenHelpAt(std::string_view path, uint8_t left, uint8_t top, uint8_t bottom, uint8_t colLimit,
+                    const uint8_t colors[8], HelpFile*& help) {
+  help = nullptr;
+  FileVar file;
+  if (uint16_t err = FileOpen(file, path); err != 0) return err;
+  return OpenFound(file, left, top, bottom, colLimit, colors, help);
+}
+
+namespace {
+
+uint16_t OpenFound(FileVar file, uint8_t left, uint8_t top, uint8_t bottom, uint8_t colLimit,
+                   const uint8_t colors[8], HelpFile*& help) {
+  uint8_t colorCopy[8];
+  std::memcpy(colorCopy, colors, sizeof colorCopy);
   HelpFile* record = nullptr;
   if (!AllocBlock(record, RecordSize)) {
     (void)FileClose(file);
@@ -204,6 +227,8 @@ uint16_t OpenHelp(const PStr& name, uint8_t left, uint8_t top, uint8_t bottom, u
   return 0;
 }
 
+}  // namespace
+
 void PlaceHelpWindow(HelpFile* help, uint8_t left, uint8_t top, uint8_t bottom) {
   if (!HelpOk(help)) return;
   help->WinTop = top;
@@ -225,9 +250,9 @@ bool FileExists(std::string_view path) {
   return true;
 }
 
-bool LocateFile(const PStr& name, std::string& path) {
+bool LocateFile(const PStr& name, std::string& path, HelpPlaces places) {
   FileVar file;
-  if (!LocateAndOpen(name, path, file)) return false;
+  if (!LocateAndOpen(name, path, file, places)) return false;
   (void)FileClose(file);
   return true;
 }

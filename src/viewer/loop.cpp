@@ -39,20 +39,57 @@ void Leave(HelpLoopState& s) {
   s.Done = true;
 }
 
+bool OpenHelpWindow(HelpLoopState& s);
+
+// A history entry of topic 0 is the way back to a file left for another one: its Page and Spot
+// hold that file's number from HelpLinks, low byte first. Only a link puts one in the ring.
+uint16_t FileNumberOf(const HistoryEntry& e) { return static_cast<uint16_t>(e.Page | e.Spot << 8); }
+
+// The window for the file now at hand: the same one when the files agree on its shape.
+bool ReshapeWindow(HelpLoopState& s, const HelpFile* from) {
+  const HelpFile* to = s.Help;
+  if (to->Header.WinWidth == from->Header.WinWidth && to->Framed == from->Framed && to->WinLeft == from->WinLeft &&
+      to->WinTop == from->WinTop && to->WinRows == from->WinRows)
+    return true;
+  CloseTopWindow();
+  FreeWindow(s.Window);
+  return OpenHelpWindow(s);
+}
+
+// Makes `to` the file at hand; the topic list tables of the file left are given back.
+bool EnterFile(HelpLoopState& s, HelpFile* to) {
+  if (to == s.Help) return true;
+  ReleaseTopicList(s);
+  const HelpFile* from = s.Help;
+  s.Help = to;
+  return ReshapeWindow(s, from);
+}
+
 void Follow(HelpLoopState& s) {
   if (s.Layout.SelSpot == 0) return;
   PushHistory(s.Help, s.Topic, s.Layout.CurPage, s.Layout.SelSpot);
-  s.Topic = s.Layout.Spots[s.Layout.SelSpot].Target;
-  if (!ShowTopicInWindow(s.Help, s.Layout, s.Topic)) {
-    s.Done = true;
-    return;
+  if (!ShowTarget(s, s.Layout.Spots[s.Layout.SelSpot].Target)) s.Done = true;
+}
+
+// Going back over a way back to another file: that file is at hand again, and its own last entry
+// is the one to show. False when there is none (the way back is spent) or it cannot be opened.
+bool BackAcrossFiles(HelpLoopState& s, HistoryEntry& entry) {
+  for (uint8_t hops = 0; entry.Topic == 0 && HelpLinks && hops < HistorySlots; ++hops) {
+    HelpFile* to = HelpLinks->FileNumbered(FileNumberOf(entry));
+    if (!HelpOk(to) || to->HistHead == to->HistTail) return false;
+    if (!EnterFile(s, to)) {
+      s.Done = true;
+      return false;
+    }
+    entry = PopHistory(s.Help);
   }
-  s.MarksShown = WantMarks(s);
+  return true;
 }
 
 void GoBack(HelpLoopState& s) {
   if (s.Help->HistHead == s.Help->HistTail) return;
   HistoryEntry entry = PopHistory(s.Help);
+  if (!BackAcrossFiles(s, entry)) return;
   s.Topic = entry.Topic;
   s.PendingSpot = entry.Spot;
   if (!ShowTopicInWindow(s.Help, s.Layout, s.Topic)) {
@@ -124,10 +161,31 @@ bool OpenHelpWindow(HelpLoopState& s) {
 
 }  // namespace
 
+const FileLinks* HelpLinks = nullptr;
+
+bool ShowTarget(HelpLoopState& s, uint16_t topic) {
+  if (HelpLinks) {
+    HelpFile* from = s.Help;
+    HelpFile* to = HelpLinks->Resolve(from, topic);
+    if (!HelpOk(to)) return false;
+    if (to != from) {
+      const uint16_t back = HelpLinks->NumberOf(from);
+      if (!EnterFile(s, to)) return false;
+      PushHistory(to, 0, static_cast<uint8_t>(back & 0xFF), static_cast<uint8_t>(back >> 8));
+    }
+  }
+  s.Topic = topic;
+  if (!ShowTopicInWindow(s.Help, s.Layout, s.Topic)) return false;
+  s.MarksShown = WantMarks(s);
+  return true;
+}
+
 bool ViewTopic(HelpFile* help, uint16_t topic) { return HelpLoop(help, topic, 1, 0); }
 
 bool HelpLoop(HelpFile* help, uint16_t topic, uint8_t startPage, uint8_t startSpot) {
   if (!HelpOk(help) || topic == 0 || topic > help->Header.TopicCount) return false;
+  if (HelpLinks) help = HelpLinks->Resolve(help, topic);  // a stub chosen in an index: its page
+  if (!HelpOk(help)) return false;
   // Large (a PageLayout with its tables), and kept out of the heap on purpose.
   HelpLoopState s;
   s.Help = help;
@@ -150,8 +208,10 @@ bool HelpLoop(HelpFile* help, uint16_t topic, uint8_t startPage, uint8_t startSp
       Carry(s, ReadCommand(HelpKeys, HelpKeyReader, lastKey));
     }
     ReleaseTopicList(s);
-    CloseTopWindow();
-    FreeWindow(s.Window);
+    if (s.Window) {  // a window for another file's shape may have failed to open
+      CloseTopWindow();
+      FreeWindow(s.Window);
+    }
   }
   BoxChars = savedBox;
   return s.Result;

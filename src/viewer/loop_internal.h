@@ -42,6 +42,10 @@ struct HelpLoopState {
 // MarksShown for the topic now laid out.
 inline bool WantMarks(const HelpLoopState& s) { return s.Help->ShowMarks && s.Layout.PageCount > 1; }
 
+// Shows `topic` of the file at hand, or, through HelpLinks, what it stands for in another file,
+// which becomes the file at hand with a way back in its history. False when it cannot be shown.
+bool ShowTarget(HelpLoopState& s, uint16_t topic);
+
 // Command::TopicList: the topic list inside the help window.
 void TopicList(HelpLoopState& s);
 // Gives back the topic list tables if this loop holds them.

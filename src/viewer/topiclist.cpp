@@ -49,12 +49,7 @@ void ActOnList(HelpLoopState& s, uint16_t choice) {
   switch (LastPickCommand) {
     case Command::ChooseItem:
       PushHistory(s.Help, s.Topic, s.Layout.CurPage, s.Layout.SelSpot);
-      s.Topic = ListedTopic(choice);
-      if (!ShowTopicInWindow(s.Help, s.Layout, s.Topic)) {
-        s.Done = true;
-        return;
-      }
-      s.MarksShown = WantMarks(s);
+      if (!ShowTarget(s, ListedTopic(choice))) s.Done = true;
       break;
     case Command::ListBack:
     case Command::None:  // the list could not be shown: the help goes on unchanged

@@ -68,6 +68,18 @@ void RetitleWindow(const HelpFile* help, const PageLayout& layout, const PStr& t
 // ---------------------------------------------------------------------------------------------
 // loop.cpp
 
+// What the shell gives the help command loop when topics lie in more than one file (a library).
+// Null without one: then every topic shown is a topic of the file at hand.
+struct FileLinks {
+  // The file and topic that topic `topic` of `help` stands for (a stub for a page of another
+  // file): that file, placed as `help`, with `topic` set; `help` itself for a topic of its own.
+  HelpFile* (*Resolve)(HelpFile* help, uint16_t& topic);
+  // A file's number, for the way back to it, and the open file of a number (null when none).
+  uint16_t (*NumberOf)(const HelpFile* help);
+  HelpFile* (*FileNumbered)(uint16_t number);
+};
+extern const FileLinks* HelpLinks;
+
 extern bool HideHelpCursor;      // true
 extern KeyReader HelpKeyReader;  // WaitKeyCode
 

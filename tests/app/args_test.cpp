@@ -41,6 +41,35 @@ TEST(CommandLine, WordsOptionsAndTheEndOfOptions) {
   }
 }
 
+TEST(CommandLine, SectionsAsManTakesThem) {
+  struct Case {
+    std::vector<const char*> args;
+    const char* sections;  // nullptr: refused
+    const char* word;
+  } cases[] = {
+      {{"-s", "3,2", "printf"}, "3,2", "printf"},
+      {{"-s3", "printf"}, "3", "printf"},
+      {{"--sections=3pm,1ssl", "x"}, "3pm,1ssl", "x"},
+      {{"--sections", "2", "x"}, "2", "x"},
+      {{"--", "-s", "3"}, nullptr, ""},  // after -- it is a word, and one word only
+      {{"-s"}, nullptr, ""},
+      {{"-s", ","}, nullptr, ""},
+      {{"-s", "3;rm"}, nullptr, ""},
+      {{"-s", ""}, nullptr, ""},
+  };
+  for (const auto& c : cases) {
+    const CommandLine line = Parse(c.args);
+    const std::string what = c.args[0] + std::string(" ") + (c.args.size() > 1 ? c.args[1] : "");
+    if (!c.sections) {
+      EXPECT_NE(line.Error, "") << what;
+      continue;
+    }
+    EXPECT_EQ(line.Error, "") << what;
+    EXPECT_EQ(line.Sections, c.sections) << what;
+    EXPECT_EQ(line.Word, c.word) << what;
+  }
+}
+
 TEST(CommandLine, TheCursorOfAHandedScreen) {
   struct Case {
     std::vector<const char*> args;

@@ -113,7 +113,10 @@ class Tmux {
     // The server stays up with no session left, so a test that ends its sessions and starts
     // new ones never meets a server that is still shutting down. Commands run in /bin/sh
     // whatever SHELL says, or the login shell of the user they run as (nobody's is nologin).
+    // VELPATH is set empty, so that no library of the machine's comes between vel and the
+    // help file a test gives it; a test of the library names its own.
     std::ofstream(Dir + "/tmux.conf") << "set -s exit-empty off\n"
+                                         "set-environment -g VELPATH ''\n"
                                          "set -g remain-on-exit on\n"
                                          "set -g remain-on-exit-format ''\n"
                                          "set -g status off\n"

@@ -36,6 +36,21 @@ inline std::string LoadedText(const HelpFile* help) {
   return out;
 }
 
+// An environment block in the DOS layout: the strings, a second zero, the count and the path.
+inline std::string EnvBlockOf(const std::vector<std::string>& vars, const std::string& program) {
+  std::string block;
+  for (const std::string& v : vars) block += v + '\0';
+  if (vars.empty()) block += '\0';
+  block += '\0';
+  block += std::string("\x01\x00", 2);
+  block += program + '\0';
+  return block;
+}
+
+inline void UseEnv(const std::string& block, uint16_t version = 0x0500) {
+  SetEnvironment(reinterpret_cast<const uint8_t*>(block.data()), block.size(), version);
+}
+
 class HelpTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -11,21 +11,6 @@
 namespace vel::test {
 namespace {
 
-// An environment block in the DOS layout: the strings, a second zero, the count and the path.
-std::string EnvBlockOf(const std::vector<std::string>& vars, const std::string& program) {
-  std::string block;
-  for (const std::string& v : vars) block += v + '\0';
-  if (vars.empty()) block += '\0';
-  block += '\0';
-  block += std::string("\x01\x00", 2);
-  block += program + '\0';
-  return block;
-}
-
-void UseEnv(const std::string& block, uint16_t version = 0x0500) {
-  SetEnvironment(reinterpret_cast<const uint8_t*>(block.data()), block.size(), version);
-}
-
 // The path found, or "" when none is (the name then comes back unchanged).
 std::string Located(const std::string& name) {
   std::string path;

@@ -1,0 +1,319 @@
+// The library: which help files there are (the user's VEL.HLP, the *.hlp files of the library's
+// directories, the installed VEL.HLP), which of them each directory's index covers as they are,
+// and the lookup of a word in all of them. Files are opened only to be searched or shown; what a
+// lookup found is the shell's to show.
+#include <algorithm>
+#include <tuple>
+
+#include "helpfile/helpfile.h"
+
+namespace vel {
+
+namespace {
+
+constexpr const char* OwnName = "VEL.HLP";
+// Equal keys examined in one index for one word, so that a damaged index cannot hold a lookup.
+constexpr uint32_t MaxEqualKeys = 4096;
+
+struct DirList {
+  std::vector<std::string>* Dirs;
+  bool Absolute;  // XDG: a relative directory is not taken
+};
+
+void AddDir(std::string_view dir, void* context) {
+  auto* list = static_cast<DirList*>(context);
+  if (list->Absolute && dir.front() != '/') return;
+  const std::string d = list->Absolute ? WithBackslash(dir, PathConvention()) + "vel" : std::string(dir);
+  if (std::find(list->Dirs->begin(), list->Dirs->end(), d) == list->Dirs->end()) list->Dirs->push_back(d);
+}
+
+// VELPATH's directories when it is set, else the XDG data directories with "vel" appended.
+std::vector<std::string> LibraryDirs() {
+  std::vector<std::string> dirs;
+  std::string_view value;
+  if (EnvValue("VELPATH", value)) {
+    DirList list{&dirs, false};
+    SplitPathList(value, PathConvention(), AddDir, &list);
+    return dirs;
+  }
+  DirList list{&dirs, true};
+  std::string home;
+  if (EnvValue("XDG_DATA_HOME", value) && !value.empty()) {
+    home = value;
+  } else if (EnvValue("HOME", value) && !value.empty()) {
+    home = WithBackslash(value, PathConvention()) + ".local/share";
+  }
+  if (!home.empty()) AddDir(home, &list);
+  if (!EnvValue("XDG_DATA_DIRS", value) || value.empty()) value = "/usr/local/share:/usr/share";
+  SplitPathList(value, PathConvention(), AddDir, &list);
+  return dirs;
+}
+
+void AddHelpName(std::string_view name, void* context) {
+  const std::string_view suffix = LibraryFileSuffix;
+  if (name.size() > suffix.size() && name.ends_with(suffix))
+    static_cast<std::vector<std::string>*>(context)->emplace_back(name);
+}
+
+struct Listed {
+  std::string Name;
+  FileInfo Info;
+};
+
+// The directory's help files that are regular files, in byte order of their names.
+std::vector<Listed> HelpFilesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  if (ListDirectory(dir, AddHelpName, &names) != 0) return {};
+  std::sort(names.begin(), names.end());
+  std::vector<Listed> files;
+  for (const std::string& name : names) {
+    FileInfo info;
+    if (PathStat(WithBackslash(dir, PathConvention()) + name, info) == 0) files.push_back({name, info});
+  }
+  return files;
+}
+
+// Reads the directory's index and marks the files it covers as they are; an index that cannot be
+// read whole is dropped, and the files are searched by their own name tables.
+void ReadCoverage(Library& lib, uint16_t dirNo, const std::vector<Listed>& files, uint16_t firstSource) {
+  LibraryDir& dir = lib.Dirs[dirNo];
+  if (!OpenLibraryIndex(WithBackslash(dir.Path, PathConvention()) + LibraryIndexName, dir.Index)) return;
+  dir.SourceOf.assign(dir.Index.FileCount, NoSource);
+  uint32_t pos = dir.Index.FilesPos;
+  for (uint16_t n = 0; n < dir.Index.FileCount; ++n) {
+    PStr name;
+    FileInfo info;
+    if (!ReadIndexedFile(dir.Index, pos, name, info)) {
+      CloseLibraryIndex(dir.Index);
+      dir.SourceOf.clear();
+      return;
+    }
+    for (size_t k = 0; k < files.size(); ++k) {
+      if (files[k].Name != name.View()) continue;
+      LibrarySource& source = lib.Sources[firstSource + k];
+      if (files[k].Info.Size == info.Size && files[k].Info.MTime == info.MTime && source.Covered < 0) {
+        source.Covered = n;
+        dir.SourceOf[n] = static_cast<uint16_t>(firstSource + k);
+      }
+      break;
+    }
+  }
+  dir.Indexed = true;
+}
+
+void AddLocated(Library& lib, HelpPlaces places, SourcePlace place) {
+  std::string path;
+  if (!LocateFile(PStr(OwnName), path, places)) return;
+  LibrarySource source;
+  source.Path = path;
+  source.Place = place;
+  lib.Sources.push_back(source);
+}
+
+// How good a candidate is; lower wins, field by field.
+struct Score {
+  uint8_t Kind = 0xFF;
+  uint8_t Section = NoSection;
+  uint16_t Length = 0;  // for names that contain the word: the shorter first
+  uint16_t Rank = NoRank;
+  uint8_t CaseDiffers = 1;
+  uint16_t Source = NoSource;
+  uint16_t Topic = 0;
+  auto Key() const { return std::tie(Kind, Section, Length, Rank, CaseDiffers, Source, Topic); }
+  bool Beats(const Score& o) const { return Source != NoSource && (o.Source == NoSource || Key() < o.Key()); }
+};
+
+struct Search {
+  Library* Lib;
+  const PStr* Word;
+  PStr Key;  // the word upper-cased
+  bool Contains;
+  std::string_view Sections;
+  uint16_t Dir;
+  Score Best;
+};
+
+void Consider(Search& s, const IndexEntry& e) {
+  const LibraryDir& dir = s.Lib->Dirs[s.Dir];
+  if (e.File >= dir.SourceOf.size() || dir.SourceOf[e.File] == NoSource || e.Topic == 0) return;
+  Score c;
+  c.Section = SectionPlace(s.Sections, e.Section);
+  if (c.Section == NoSection) return;
+  c.Kind = e.Kind == NameKey ? 0 : 1;
+  c.Length = s.Contains ? e.Name.Len() : 0;
+  c.Rank = e.Rank;
+  c.CaseDiffers = e.Name == *s.Word ? 0 : 1;
+  c.Source = dir.SourceOf[e.File];
+  c.Topic = e.Topic;
+  if (c.Beats(s.Best)) s.Best = c;
+}
+
+bool ConsiderContaining(const IndexEntry& e, void* context) {
+  auto& s = *static_cast<Search*>(context);
+  if (FindBytes(e.Key.Chars(), e.Key.Len(), s.Key.Chars(), s.Key.Len()) >= 0) Consider(s, e);
+  return true;
+}
+
+// A file without an index, or changed since: its own name table, as the design's search reads it.
+void SearchDirectly(Search& s, uint16_t source) {
+  HelpFile* help = LibraryFile(*s.Lib, source);
+  if (!help) return;
+  const uint16_t topic = FindTopic(help, *s.Word, s.Contains ? NameContains : NameEquals);
+  if (topic == 0) return;
+  const PStr name = TopicName(help, topic);
+  Score c;
+  c.Kind = 0;
+  c.Section = SectionPlace(s.Sections, PStr());
+  c.Length = s.Contains ? name.Len() : 0;
+  c.CaseDiffers = name == *s.Word ? 0 : 1;
+  c.Source = source;
+  c.Topic = topic;
+  if (c.Beats(s.Best)) s.Best = c;
+}
+
+LibraryHit SearchLibrary(Library& lib, const PStr& word, bool contains, std::string_view sections) {
+  Search s{&lib, &word, UpperCaseString(word), contains, sections, 0, Score()};
+  for (uint16_t d = 0; d < lib.Dirs.size(); ++d) {
+    s.Dir = d;
+    LibraryDir& dir = lib.Dirs[d];
+    if (dir.Indexed && contains) {
+      (void)ScanIndexEntries(dir.Index, ConsiderContaining, &s);
+    } else if (dir.Indexed) {
+      IndexEntry e;
+      for (uint32_t i = FirstKeyAtLeast(dir.Index, s.Key), n = 0;
+           n < MaxEqualKeys && ReadIndexEntry(dir.Index, i, e) && CompareKeys(e.Key, s.Key) == 0; ++i, ++n)
+        Consider(s, e);
+    }
+  }
+  for (uint16_t k = 0; k < lib.Sources.size(); ++k) {
+    const LibrarySource& source = lib.Sources[k];
+    if (source.Place == SourcePlace::Library && source.Covered < 0) SearchDirectly(s, k);
+  }
+  return s.Best.Source == NoSource ? LibraryHit() : LibraryHit{s.Best.Source, s.Best.Topic};
+}
+
+LibraryHit SearchPlace(Library& lib, SourcePlace place, const PStr& word, bool contains) {
+  for (uint16_t k = 0; k < lib.Sources.size(); ++k) {
+    if (lib.Sources[k].Place != place) continue;
+    HelpFile* help = LibraryFile(lib, k);
+    const uint16_t topic = help ? FindTopic(help, word, contains ? NameContains : NameEquals) : 0;
+    if (topic != 0) return {k, topic};
+  }
+  return {};
+}
+
+}  // namespace
+
+uint8_t SectionPlace(std::string_view sections, const PStr& section) {
+  if (sections.empty()) return 0;
+  uint8_t place = 0;
+  size_t from = 0;
+  for (;;) {
+    const size_t comma = std::min(sections.find(',', from), sections.size());
+    const std::string_view piece = sections.substr(from, comma - from);
+    if (!piece.empty()) {
+      if (section.Empty()) {
+        // counted below: a name without a section stands after every piece
+      } else if (piece.size() <= section.Len()) {
+        bool begins = true;
+        for (size_t i = 0; i < piece.size(); ++i)
+          begins = begins && UpperCaseChar(static_cast<uint8_t>(piece[i])) == UpperCaseChar(section[i + 1]);
+        if (begins) return place;
+      }
+      if (place < NoSection - 1) ++place;
+    }
+    if (comma == sections.size()) break;
+    from = comma + 1;
+  }
+  return section.Empty() ? place : NoSection;
+}
+
+bool FindLibrary(Library& lib, const LibraryOpen& open) {
+  lib = Library();
+  lib.Open = open;
+  AddLocated(lib, HelpPlaces::Own, SourcePlace::Own);
+  const size_t own = lib.Sources.size();
+  for (const std::string& path : LibraryDirs()) {
+    const std::vector<Listed> files = HelpFilesIn(path);
+    if (files.empty() || lib.Sources.size() + files.size() >= NoSource) continue;
+    const auto dirNo = static_cast<uint16_t>(lib.Dirs.size());
+    lib.Dirs.push_back(LibraryDir{path, false, LibraryIndex(), {}});
+    const auto first = static_cast<uint16_t>(lib.Sources.size());
+    for (const Listed& f : files) {
+      LibrarySource source;
+      source.Path = WithBackslash(path, PathConvention()) + f.Name;
+      source.Dir = dirNo;
+      lib.Sources.push_back(source);
+    }
+    ReadCoverage(lib, dirNo, files, first);
+  }
+  if (lib.Sources.size() == own) {
+    CloseLibrary(lib);
+    return false;
+  }
+  AddLocated(lib, HelpPlaces::Installed, SourcePlace::Installed);
+  return true;
+}
+
+void CloseLibrary(Library& lib) {
+  for (LibrarySource& source : lib.Sources) CloseHelp(source.Help);
+  for (LibraryDir& dir : lib.Dirs) CloseLibraryIndex(dir.Index);
+  lib = Library();
+}
+
+HelpFile* LibraryFile(Library& lib, uint16_t source, uint16_t* code) {
+  if (source >= lib.Sources.size()) {
+    if (code) *code = HelpNotFound;
+    return nullptr;
+  }
+  LibrarySource& s = lib.Sources[source];
+  if (!s.Help && s.OpenCode == 0) {
+    const LibraryOpen& o = lib.Open;
+    s.OpenCode = OpenHelpAt(s.Path, o.Left, o.Top, o.Bottom, o.ColLimit, o.Colors, s.Help);
+  }
+  if (code) *code = s.OpenCode;
+  return s.Help;
+}
+
+uint16_t SourceOfFile(const Library& lib, const HelpFile* help) {
+  for (uint16_t k = 0; help && k < lib.Sources.size(); ++k) {
+    if (lib.Sources[k].Help == help) return k;
+  }
+  return NoSource;
+}
+
+void KeepLibraryFiles(Library& lib, uint16_t a, uint16_t b) {
+  for (uint16_t k = 0; k < lib.Sources.size(); ++k) {
+    if (k != a && k != b) CloseHelp(lib.Sources[k].Help);
+  }
+}
+
+LibraryHit LookUpWords(Library& lib, const PStr* words, uint8_t count, std::string_view sections) {
+  for (const bool contains : {false, true}) {
+    for (uint8_t w = 0; w < count; ++w) {
+      if (words[w].Empty()) continue;
+      LibraryHit hit = SearchPlace(lib, SourcePlace::Own, words[w], contains);
+      if (hit.Source == NoSource) hit = SearchLibrary(lib, words[w], contains, sections);
+      if (hit.Source == NoSource) hit = SearchPlace(lib, SourcePlace::Installed, words[w], contains);
+      if (hit.Source != NoSource) return hit;
+    }
+  }
+  return {};
+}
+
+HelpFile* FollowStub(Library& lib, HelpFile* help, uint16_t& topic) {
+  const uint16_t from = SourceOfFile(lib, help);
+  if (from == NoSource || lib.Sources[from].Covered < 0) return help;
+  LibraryDir& dir = lib.Dirs[lib.Sources[from].Dir];
+  uint16_t file = 0, target = 0;
+  if (!dir.Indexed || !FindStub(dir.Index, static_cast<uint16_t>(lib.Sources[from].Covered), topic, file, target))
+    return help;
+  if (file >= dir.SourceOf.size() || dir.SourceOf[file] == NoSource) return help;
+  HelpFile* to = LibraryFile(lib, dir.SourceOf[file]);
+  if (!to || target == 0 || target > to->Header.TopicCount) return help;
+  PlaceHelpWindow(to, help->WinLeft, help->WinTop, static_cast<uint8_t>(help->WinTop + help->WinRows - 1));
+  topic = target;
+  return to;
+}
+
+}  // namespace vel

@@ -1,0 +1,125 @@
+// The shell over a library on the in-memory PC screen: the page of the identifier under the
+// cursor, a cross-reference followed into another file and Alt-F1 back across files, and the
+// topic index of the first file when nothing matches.
+#include <gtest/gtest.h>
+
+#include "app/app.h"
+#include "tests/helpfile/fixture.h"
+#include "tests/helpfile/library_fixture.h"
+#include "viewer/viewer.h"
+#include "window/window.h"
+
+namespace vel {
+namespace {
+
+using namespace vel::test;
+
+// The screen at every key read.
+std::vector<std::vector<uint8_t>> Shots;
+KeyReader Script = nullptr;
+uint16_t Photographing() {
+  Shots.push_back(SnapshotScreen());
+  return Script();
+}
+std::string ShotText(const std::vector<uint8_t>& shot, int row, int col, int count) {
+  std::string s;
+  for (int c = col; c < col + count; ++c) s += static_cast<char>(shot[((row - 1) * 80 + (c - 1)) * 2]);
+  return s;
+}
+
+class LibraryShell : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetPlatform();
+    ResetKeyTables();
+    Shots.clear();
+    block_ = EnvBlockOf({"VELPATH=/lib"}, "/usr/bin/vel");
+    UseEnv(block_);
+    UseMemoryFiles(true);
+  }
+  void TearDown() override {
+    EXPECT_EQ(GetHeapStats().Blocks, 0u);
+    EXPECT_EQ(GetHeapStats().WrongSizeFrees, 0u);
+    EXPECT_EQ(OpenFileCount(), 0);
+    EXPECT_EQ(TopWindow, nullptr);
+    EXPECT_EQ(HelpLinks, nullptr);
+  }
+  void Keys(std::initializer_list<uint16_t> keys) {
+    ScriptKeys(keys);
+    Script = KeySource();
+    SetKeySource(Photographing);
+  }
+  std::string block_;
+};
+
+// printf(3) in man3.hlp refers to write(2) in man2.hlp through its stub topic 3; man2.hlp has a
+// narrower window.
+void PutCrossLibrary() {
+  const std::string printf3 = "printf prints; see " + writer::Xref(2, "puts") + " and " + writer::Xref(3, "write(2)");
+  PutDir("/lib",
+         {{"man2.hlp", {{"write", "2", "write(2) in man2.hlp"}, {"exit", "2"}}, 50},
+          {"man3.hlp", {{"printf", "3", printf3}, {"puts", "3"}, {"write", "2", "write(2) is in man2.hlp"}}}},
+         Index::Written, "", {{1, 3, 0, 1}});
+}
+
+TEST_F(LibraryShell, FollowsAStubIntoAnotherFileAndComesBack) {
+  PutCrossLibrary();
+  PutText("x = printf(\"hi\");", 5, 1, 0x07);
+  MoveCursor(7, 5);
+  // Right to write(2), follow it, back with Alt-F1, and Alt-F1 again with nothing left.
+  Keys({KeyRight, KeyEnter, KeyAltF1, KeyAltF1});
+  const auto before = SnapshotScreen();
+  EXPECT_EQ(RunShell(), 0);
+  EXPECT_EQ(SnapshotScreen(), before);
+  ASSERT_EQ(Shots.size(), 5u);
+  // Below the cursor row: rows 6 to 22 from column 10, 60 columns wide in man3.hlp.
+  EXPECT_NE(ShotText(Shots[0], 6, 10, 60).find(" printf "), std::string::npos);
+  EXPECT_EQ(ShotText(Shots[0], 7, 12, 33), "printf prints; see puts and write");
+  EXPECT_EQ(ShotText(Shots[0], 6, 69, 1), "\xB8");
+  EXPECT_EQ(Shots[1][((7 - 1) * 80 + 39) * 2 + 1], HelpColors[3]);  // write(2) selected
+  // The page of man2.hlp, in its own window width.
+  EXPECT_NE(ShotText(Shots[2], 6, 10, 50).find(" write "), std::string::npos);
+  EXPECT_EQ(ShotText(Shots[2], 7, 12, 20), "write(2) in man2.hlp");
+  EXPECT_EQ(ShotText(Shots[2], 6, 59, 1), "\xB8");
+  // Back in man3.hlp on the page and selection it left.
+  EXPECT_EQ(ShotText(Shots[3], 7, 12, 33), "printf prints; see puts and write");
+  EXPECT_EQ(ShotText(Shots[3], 6, 69, 1), "\xB8");
+  EXPECT_EQ(Shots[3][((7 - 1) * 80 + 39) * 2 + 1], HelpColors[3]);
+  EXPECT_EQ(Shots[4], Shots[3]);
+}
+
+TEST_F(LibraryShell, TheIdentifierUnderTheCursorAndTheFirstFilesIndex) {
+  PutDir("/lib", {{"man2.hlp", {{"_exit", "2"}, {"exit", "2"}}}, {"man3.hlp", {{"exit", "3"}, {"pthread_create", "3"}}}});
+  struct {
+    const char* row;
+    uint8_t col;
+    const char* title;  // empty: the topic index of man2.hlp, the first file
+    const char* text;
+  } cases[] = {
+      {"  pthread_create(&t, 0, run, 0);", 10, " pthread_create ", "pthread_create(3) in man3.hlp"},
+      {"  exit(1);", 4, " exit ", "exit(3) in man3.hlp"},
+      {"  _exit(1);", 3, " _exit ", "_exit(2) in man2.hlp"},
+      {"  nothing here", 4, "", ""},
+  };
+  for (const auto& c : cases) {
+    InitScreen(80, 25);
+    Shots.clear();
+    PutText(c.row, 5, 1, 0x07);
+    MoveCursor(c.col, 5);
+    Keys({});
+    EXPECT_EQ(RunShell(), 0) << c.row;
+    ASSERT_FALSE(Shots.empty()) << c.row;
+    if (*c.title) {
+      EXPECT_NE(ShotText(Shots[0], 6, 10, 60).find(c.title), std::string::npos) << c.row;
+      const std::string text = c.text;
+      EXPECT_EQ(ShotText(Shots[0], 7, 12, static_cast<int>(text.size())), text) << c.row;
+    } else {
+      EXPECT_NE(ShotText(Shots[0], 2, 57, 24).find("Topics"), std::string::npos);
+      EXPECT_NE(ShotText(Shots[0], 3, 57, 24).find("exit"), std::string::npos);  // listed by name
+      EXPECT_NE(ShotText(Shots[0], 4, 57, 24).find("_exit"), std::string::npos);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vel

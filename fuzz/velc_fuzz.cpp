@@ -40,9 +40,11 @@ void CheckInViewer(const velc::Bytes& file, const writer::HelpSource& meant) {
       h.IndexCount != meant.IndexCount.value_or(0))
     Fail("the header is not what the compiler meant");
   for (size_t n = 1; n <= count; ++n) {
-    const writer::Topic& t = meant.Topics[n - 1];
+    const writer::Topic& named = meant.Topics[n - 1];
+    // A topic sharing another's text shows that text.
+    const writer::Topic& t = named.SameAs != 0 ? meant.Topics[named.SameAs - 1] : named;
     const auto topic = static_cast<uint16_t>(n);
-    if (TopicName(help, topic).View() != t.Name) Fail("a topic's name differs");
+    if (TopicName(help, topic).View() != named.Name) Fail("a topic's name differs");
     const bool loaded = LoadTopic(help, topic);
     if (loaded != t.HasText)
       Fail(t.HasText ? "a topic with text does not load" : "a topic without text loads");

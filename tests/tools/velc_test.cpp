@@ -260,6 +260,50 @@ TEST(Velc, SameTextTopicsShareTheStoredText) {
   CloseHelp(help);
 }
 
+// A text that many topics share is handled once: compiled into one stored text without a copy
+// for each topic, its errors said once at the topic that holds it, checked once, and decompiled
+// into @sametext lines, which name the topic by number where its name finds another.
+TEST(Velc, SharedTextsAreHandledOnce) {
+  std::string big = "@topic Big\n";
+  for (int i = 0; i < 1000; ++i) big += std::string(69, static_cast<char>('A' + i % 26)) + "\n";
+  Diags once;
+  EXPECT_TRUE(Compile(big + "@topic B2\n@sametext Big\n@topic B3\n@sametext Big\n", once).empty());
+  EXPECT_EQ(Joined(once), "t.vhs:1:1: error: the topic is 70001 bytes unpacked; it must stay within 65535\n");
+
+  const std::string src =
+      "@width 10\n@topic x\nwide line here\n@topic X\n@sametext x\n@topic x\n{1}own\n@topic y\n@unlisted\n"
+      "@sametext #3\n";
+  Diags d;
+  writer::HelpSource meant;
+  Bytes file;
+  ASSERT_TRUE(velc::CompileSources({{"t.vhs", src}}, file, d, &meant)) << Joined(d);
+  EXPECT_EQ(meant.Topics[1].SameAs, 1);
+  EXPECT_EQ(meant.Topics[3].SameAs, 3);
+  EXPECT_TRUE(meant.Topics[1].Text.empty());
+  Diags check;
+  EXPECT_TRUE(velc::CheckHelpFile("t.hlp", file, check));
+  EXPECT_EQ(Joined(check),
+            "t.hlp: warning: topic 1: the line is wider than the 6 text columns of the window; the rest of it "
+            "is cut off (text byte 6)\n"
+            "t.hlp: warning: topic 2: it has the same name as topic 1 (ignoring case); a search finds topic 1 "
+            "first\n"
+            "t.hlp: warning: topic 3: it has the same name as topic 1 (ignoring case); a search finds topic 1 "
+            "first\n"
+            "t.hlp: warning: topic 3: the highlight {1} switched on here is never switched off; the rest of the "
+            "topic shows in it (text byte 0)\n");
+  std::string source;
+  Diags back;
+  ASSERT_TRUE(velc::DecompileHelpFile("t.hlp", file, source, back)) << Joined(back);
+  EXPECT_NE(source.find("@topic X\n@sametext x\n\n@topic x\n{1}own\n\n@topic y\n@unlisted\n@sametext #3\n"),
+            std::string::npos)
+      << source;
+  EXPECT_EQ(CompileOk(source), file);
+  // A number that is no topic.
+  Diags none;
+  EXPECT_TRUE(Compile("@topic a\nx\n@topic b\n@sametext #3\n", none).empty());
+  EXPECT_EQ(Joined(none), "t.vhs:4:11: error: @sametext names topic number 3, which does not exist\n");
+}
+
 // The text of a decoded topic up to its end byte, as the layout reads it.
 std::string Shown(const std::string& decoded) {
   for (size_t p = 0; p < decoded.size(); p += decoded[p] == '\x04' ? 3 : 1)

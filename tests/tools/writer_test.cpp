@@ -47,6 +47,23 @@ TEST(Writer, SharedTextsAreStoredOnce) {
   EXPECT_EQ(shared.size() + At16(apart, index + 3 * 6 + 4), apart.size());
 }
 
+// A topic naming another's text (SameAs) is written as if it held an equal text, also when the
+// text's owner comes after it; one naming a topic without a text of its own fails the build.
+TEST(Writer, SameAsSharesWithoutACopy) {
+  writer::HelpSource equal;
+  equal.Topics = {{"a", "copy", true}, {"b", "else", true}, {"c", "copy", true}, {"d", "", false}};
+  writer::HelpSource same = equal;
+  same.Topics[0] = {"a", "", true, 3};
+  EXPECT_EQ(writer::BuildHelpFile(same), writer::BuildHelpFile(equal));
+  std::string error;
+  for (const uint16_t bad : {uint16_t{4}, uint16_t{1}, uint16_t{9}}) {
+    writer::HelpSource broken = same;
+    broken.Topics[1].SameAs = bad;  // d has no text, a shares one, 9 is no topic
+    EXPECT_TRUE(writer::BuildHelpFile(broken, &error).empty()) << bad;
+    EXPECT_NE(error.find("has no text of its own"), std::string::npos) << error;
+  }
+}
+
 TEST(Writer, PackText) {
   const uint8_t table[16] = {0, 'e', 't'};
   EXPECT_EQ(writer::PackText(table, std::string("te\0", 3)), (Bytes{0x12, 0x00}));

@@ -17,6 +17,10 @@ struct Topic {
   // writer appends the end byte 0.
   std::string Text;
   bool HasText = true;  // false: TextPos 0xFFFFFFFF
+  // Not 0: the topic shows the text of topic SameAs, which has a text of its own, and its index
+  // entry points at that text's stored bytes; Text is not read. Many topics can share one large
+  // text without a copy of it for each.
+  uint16_t SameAs = 0;
 };
 
 struct HelpSource {
@@ -43,9 +47,10 @@ Bytes PackText(const uint8_t charTable[16], const std::string& textWithEnd);
 // The smallest buffer in which the text unpacks in place without overtaking its stored bytes.
 uint32_t InPlaceSize(const uint8_t charTable[16], const std::string& textWithEnd);
 
-// The whole file. Topics with equal texts share one stored text: their index entries point at
-// the same bytes. Fails (empty result, and a message in `error`) only when the source breaks a
-// hard limit of the format (a name too long for NameSize, a table beyond 16 bits).
+// The whole file. Topics with equal texts, or with SameAs, share one stored text: their index
+// entries point at the same bytes. Fails (empty result, and a message in `error`) only when the
+// source breaks a hard limit of the format (a name too long for NameSize, a table beyond 16 bits)
+// or a SameAs names no topic with a text of its own.
 Bytes BuildHelpFile(const HelpSource& source, std::string* error = nullptr);
 
 }  // namespace vel::writer

@@ -3,10 +3,10 @@
 // hard limits of the format and leaves soft ones (IndexCount, MaxTopicSize) to the caller.
 #include <algorithm>
 #include <array>
-#include <map>
 #include <numeric>
 #include <set>
 #include <string_view>
+#include <unordered_map>
 
 #include "helpfile/helpfile.h"
 #include "tools/helpwriter/helpwriter.h"
@@ -104,7 +104,7 @@ Bytes BuildHelpFile(const HelpSource& source, std::string* error) {
   } else {
     std::vector<std::string> texts;
     for (const Topic& t : topics) {
-      if (t.HasText) texts.push_back(t.Text);
+      if (t.HasText && t.SameAs == 0) texts.push_back(t.Text);
     }
     const std::vector<uint8_t> best = BestCharTable(texts);
     std::copy(best.begin(), best.end(), h.CharTable);
@@ -114,10 +114,10 @@ Bytes BuildHelpFile(const HelpSource& source, std::string* error) {
   // others point at it.
   std::vector<Bytes> packed(topics.size());
   std::vector<size_t> owner(topics.size());  // the topic whose stored bytes topic i uses
-  std::map<std::string_view, size_t> first;
+  std::unordered_map<std::string_view, size_t> first;
   uint32_t maxSize = 0;
   for (size_t i = 0; i < topics.size(); ++i) {
-    if (!topics[i].HasText) continue;
+    if (!topics[i].HasText || topics[i].SameAs != 0) continue;
     auto [it, fresh] = first.emplace(topics[i].Text, i);
     owner[i] = it->second;
     if (!fresh) continue;
@@ -127,6 +127,14 @@ Bytes BuildHelpFile(const HelpSource& source, std::string* error) {
       return Fail(error, "a stored text exceeds " + std::to_string(MaxTextBytes) + " bytes");
     maxSize = std::max(maxSize,
                        SmallestRoom(h.CharTable, packed[i].data(), static_cast<uint32_t>(packed[i].size())));
+  }
+  for (size_t i = 0; i < topics.size(); ++i) {
+    const uint16_t same = topics[i].SameAs;
+    if (!topics[i].HasText || same == 0) continue;
+    if (same > topics.size() || !topics[same - 1].HasText || topics[same - 1].SameAs != 0)
+      return Fail(error, "topic " + std::to_string(i + 1) + " shares the text of topic " + std::to_string(same) +
+                             ", which has no text of its own");
+    owner[i] = owner[same - 1];
   }
   if (source.MaxTopicSize) maxSize = *source.MaxTopicSize;
   if (maxSize > MaxTextBytes)
@@ -148,17 +156,20 @@ Bytes BuildHelpFile(const HelpSource& source, std::string* error) {
     std::copy(name.begin(), name.end(), entry + 1);
   }
 
+  // A text is stored where the first topic showing it comes, which may come before its owner.
   uint64_t pos = out.size();
   std::vector<uint32_t> textPos(topics.size(), NoText);
+  std::vector<size_t> stored;  // owners in the order their texts are stored
   for (uint32_t n = 1; n <= h.TopicCount; ++n) {
     const size_t i = n - 1;
     TopicIndexEntry e = {NoText, 0};
     if (topics[i].HasText) {
       const size_t o = owner[i];
-      if (o == i) {
-        if (pos + packed[i].size() >= NoText) return Fail(error, "the file exceeds 4 GiB");
-        textPos[i] = static_cast<uint32_t>(pos);
-        pos += packed[i].size();
+      if (textPos[o] == NoText) {
+        if (pos + packed[o].size() >= NoText) return Fail(error, "the file exceeds 4 GiB");
+        textPos[o] = static_cast<uint32_t>(pos);
+        pos += packed[o].size();
+        stored.push_back(o);
       }
       e = {textPos[o], static_cast<uint16_t>(packed[o].size())};
     }
@@ -167,7 +178,8 @@ Bytes BuildHelpFile(const HelpSource& source, std::string* error) {
 
   for (uint32_t i = 1; i <= h.TopicCount; ++i)
     Store16(order[i - 1], out.data() + OrderEntryPos(h, static_cast<uint16_t>(i)));
-  for (const Bytes& p : packed) out.insert(out.end(), p.begin(), p.end());
+  out.reserve(static_cast<size_t>(pos));
+  for (const size_t o : stored) out.insert(out.end(), packed[o].begin(), packed[o].end());
   return out;
 }
 

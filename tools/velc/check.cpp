@@ -75,7 +75,8 @@ void CheckTopic(const std::string& file, const FileModel& m, uint32_t n, Diags& 
     diags.AddTopic(
         true, file, n,
         "its name length " + Num(t.NameLen) + " exceeds NameSize - 1 (" + Num(h.NameSize - 1) + ")");
-  if (!t.HasText) return;
+  // A text that an earlier topic's entry points at too has been checked with that topic.
+  if (!t.HasText || t.Shares != 0) return;
   if (t.TextLen == 0) diags.AddTopic(true, file, n, "its stored length is 0");
   if (t.TextLen > h.MaxTopicSize)
     diags.AddTopic(
@@ -118,7 +119,7 @@ bool CheckHelpFile(const std::string& file, const Bytes& bytes, Diags& diags) {
       diags.AddTopic(false, file, n,
                      "it has the same name as topic " + Num(it->second) +
                          " (ignoring case); a search finds topic " + Num(it->second) + " first");
-    if (t.Readable) TakeText(m.Header, bytes, t);
+    if (t.Readable && t.Shares == 0) TakeText(m.Header, bytes, t);
     CheckTopic(file, m, n, diags);
     DropText(t);
   }

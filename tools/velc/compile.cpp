@@ -42,6 +42,7 @@ struct TopicSrc {
   std::string SameAs;
   Pos SameAt;
   bool HasSame = false;
+  uint16_t SameTopic = 0;  // the topic SameAs names, once found
   std::string Text;  // the unpacked text without its end byte, up to TextCap bytes
   size_t Size = 0;   // its length, also past TextCap
   // Where each \x04 written as an escape stands: offset in Text and source position.
@@ -707,13 +708,23 @@ bool Compiler::Inline(const Chars& c, size_t from, size_t end, bool inXref, Topi
   return ok;
 }
 
-// Every @sametext topic takes the finished text of the topic it names (cross-references resolved),
-// which must be a topic with a text of its own.
+// Every @sametext topic finds the topic it names, which must be a topic with a text of its own;
+// the file stores that text once for both, so it is neither copied nor checked again.
 void Compiler::TakeSameTexts() {
   for (TopicSrc& t : topics_) {
     if (!t.HasSame) continue;
-    const uint16_t n = Resolve(t.SameAs);
-    if (n == 0) {
+    uint16_t n = 0;
+    // "#N" is topic N, as in a cross-reference: a decompiled source names a topic so when its
+    // name finds another.
+    if (t.SameAs.size() >= 2 && t.SameAs[0] == '#' &&
+        std::all_of(t.SameAs.begin() + 1, t.SameAs.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      const size_t v = t.SameAs.size() > 6 ? 0 : std::stoul(t.SameAs.substr(1));
+      if (v == 0 || v > topics_.size()) {
+        Error(t.SameAt, "@sametext names topic number " + t.SameAs.substr(1) + ", which does not exist");
+        continue;
+      }
+      n = static_cast<uint16_t>(v);
+    } else if ((n = Resolve(t.SameAs)) == 0) {
       if (!namesLost_)
         Error(t.SameAt, "@sametext names an unknown topic \"" + Utf8(t.SameAs) + "\"" +
                             (diags_.Room() ? Nearest(t.SameAs) : ""));
@@ -724,9 +735,7 @@ void Compiler::TakeSameTexts() {
       Error(t.SameAt, "@sametext names topic \"" + Utf8(from.Name) + "\", which has no text of its own");
       continue;
     }
-    t.Text = from.Text;
-    t.Size = from.Size;
-    t.RawStarts = from.RawStarts;
+    t.SameTopic = n;
   }
 }
 
@@ -825,11 +834,11 @@ bool Compiler::Run(Bytes& out, writer::HelpSource* meant) {
   if (charTable_.empty()) {
     std::vector<std::string> texts;
     for (TopicSrc& t : topics_)
-      if (!t.NoText) texts.push_back(std::move(t.Text));
+      if (!t.NoText && !t.HasSame) texts.push_back(std::move(t.Text));
     src.CharTable = writer::BestCharTable(texts);
     auto next = texts.begin();
     for (TopicSrc& t : topics_)
-      if (!t.NoText) t.Text = std::move(*next++);
+      if (!t.NoText && !t.HasSame) t.Text = std::move(*next++);
   } else {
     src.CharTable = charTable_;
   }
@@ -837,8 +846,8 @@ bool Compiler::Run(Bytes& out, writer::HelpSource* meant) {
   uint32_t need = 0;
   std::string withEnd, decoded;
   for (TopicSrc& t : topics_) {
-    if (t.NoText) {
-      src.Topics.push_back({std::move(t.Name), "", false});
+    if (t.NoText || t.HasSame) {
+      src.Topics.push_back({std::move(t.Name), "", !t.NoText, t.SameTopic});
       continue;
     }
     if (t.Size >= TextCap) {

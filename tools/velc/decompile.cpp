@@ -247,6 +247,10 @@ std::string WriteSource(const std::string& file, const Model& m, const Pins& pin
       s += "@notext\n";
       continue;
     }
+    if (const uint32_t same = m.File->Topics[i].Shares; same != 0) {
+      s += "@sametext " + m.Names.Ref(same) + "\n";
+      continue;
+    }
     for (const std::string& line : BodyLines(m.Texts[i], m.Names)) s += line + "\n";
   }
   return s;
@@ -274,7 +278,7 @@ std::string Region(const FileModel& f, size_t at) {
 bool DecompileHelpFile(const std::string& file, const Bytes& bytes, std::string& source, Diags& diags) {
   source.clear();
   const size_t before = diags.Errors();
-  FileModel f = ReadHelpImage(file, bytes, diags);
+  FileModel f = ReadHelpImage(file, bytes, diags, false);
   if (!f.Readable || diags.Errors() > before) return false;
 
   Model m;
@@ -283,11 +287,12 @@ bool DecompileHelpFile(const std::string& file, const Bytes& bytes, std::string&
   for (FileTopic& t : f.Topics) {
     m.Names.Add(t.Name);
     bool ok = true;
-    m.Texts.push_back(t.HasText ? RecoverText(f.Header, t, ok) : std::string());
+    // A text shared with an earlier topic is that topic's: written once, as @sametext here.
+    if (t.HasText && t.Shares == 0) TakeText(f.Header, bytes, t);
+    m.Texts.push_back(t.HasText && t.Shares == 0 ? RecoverText(f.Header, t, ok) : std::string());
     canonical = canonical && ok;
     // The text is all that is needed of the topic's bytes from here on.
-    Bytes().swap(t.Stored);
-    std::string().swap(t.Decoded);
+    DropText(t);
   }
   PlanOrder(m);
 

@@ -3,6 +3,7 @@
 // decoded texts. Judging the limits is left to check.cpp.
 #include <algorithm>
 #include <iterator>
+#include <unordered_map>
 
 #include "tools/velc/velc.h"
 
@@ -61,6 +62,7 @@ FileModel ReadHelpImage(const std::string& file, const Bytes& bytes, Diags& diag
   }
   m.NameFillers.assign(bytes.begin() + NameTablePos(), bytes.begin() + TextIndexPos(h));
   m.Topics.resize(count);
+  std::unordered_map<uint64_t, uint32_t> firstAt;  // TextPos and TextLen: the first topic of them
   for (uint32_t n = 1; n <= count; ++n) {
     FileTopic& t = m.Topics[n - 1];
     const auto number = static_cast<uint16_t>(n);
@@ -75,6 +77,14 @@ FileModel ReadHelpImage(const std::string& file, const Bytes& bytes, Diags& diag
     t.TextLen = e.TextLen;
     t.HasText = t.TextPos != NoText;
     if (!t.HasText) continue;
+    if (auto [it, fresh] = firstAt.emplace(uint64_t{t.TextPos} << 16 | t.TextLen, n); !fresh) {
+      const FileTopic& first = m.Topics[it->second - 1];
+      t.Shares = it->second;
+      t.Readable = first.Readable;
+      if (!t.Readable) diags.AddTopic(true, file, n, "its text is that of topic " + std::to_string(it->second) + ", which cannot be read");
+      if (t.Readable && texts) t.Stored = first.Stored, t.Decoded = first.Decoded;
+      continue;
+    }
     if (uint64_t{t.TextPos} + t.TextLen > bytes.size()) {
       diags.AddTopic(true, file, n,
                      "its text (" + std::to_string(t.TextLen) + " bytes at " + std::to_string(t.TextPos) +

@@ -85,6 +85,8 @@ struct FileTopic {
   uint16_t TextLen = 0;
   bool HasText = false;
   bool Readable = false;  // the stored bytes lie inside the file and decode without a cut escape
+  // Not 0: the first topic whose index entry is this one's, so that its text is this one's too.
+  uint32_t Shares = 0;
   Bytes Stored;
   std::string Decoded;  // every decoded byte, a filler byte included
 };
@@ -100,9 +102,10 @@ struct FileModel {
 };
 
 // Reads a help file; reports what keeps parts of it from being read as errors (short header, bad
-// magic, tables cut off, texts outside the file, cut escapes). With `texts` false the topics'
-// Stored and Decoded stay empty, so that many large texts are not held at once; TakeText fills
-// them for one readable topic from the same bytes, and DropText gives them back.
+// magic, tables cut off, texts outside the file, cut escapes). A text that several index entries
+// point at is decoded once. With `texts` false the topics' Stored and Decoded stay empty, so that
+// many large texts are not held at once; TakeText fills them for one readable topic from the same
+// bytes, and DropText gives them back.
 FileModel ReadHelpImage(const std::string& file, const Bytes& bytes, Diags& diags, bool texts = true);
 void TakeText(const HelpFileHeader& h, const Bytes& bytes, FileTopic& t);
 void DropText(FileTopic& t);

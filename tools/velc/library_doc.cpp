@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "tools/velc/library.h"
-#include "viewer/viewer.h"
+#include "helpfile/helpfile.h"
 
 namespace vel::velc {
 namespace {

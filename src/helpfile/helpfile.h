@@ -288,9 +288,9 @@ struct IndexedFile {
 // A name of a covered file. Stubs are not given as keys.
 struct IndexKey {
   uint8_t Kind = NameKey;
-  uint16_t File = 0;   // from 0, in the order of the files given
-  uint16_t Topic = 0;  // from 1
-  uint16_t Rank = NoRank;  // lower wins
+  uint16_t File = 0;        // from 0, in the order of the files given
+  uint16_t Topic = 0;       // from 1
+  uint16_t Rank = NoRank;   // lower wins
   std::string Name;         // in its own case; at most 255 bytes
   std::string Key;          // empty: the name (the writer upper-cases it either way)
   std::string Section;      // "3", "3pm"; "" for a file not made of man pages
@@ -350,9 +350,72 @@ uint32_t FirstKeyAtLeast(LibraryIndex& index, const PStr& key);
 using IndexVisitor = bool (*)(const IndexEntry& entry, void* context);
 bool ScanIndexEntries(LibraryIndex& index, IndexVisitor each, void* context);
 // The topic a stub stands for; false when (file, topic) is no stub.
-bool FindStub(LibraryIndex& index, uint16_t file, uint16_t topic, uint16_t& targetFile, uint16_t& targetTopic);
+bool FindStub(LibraryIndex& index, uint16_t file, uint16_t topic, uint16_t& targetFile,
+              uint16_t& targetTopic);
 // Key order: bytes compared unsigned, a key before the longer ones it begins.
 int CompareKeys(const PStr& a, const PStr& b);
+
+// ---------------------------------------------------------------------------------------------
+// Walking a topic's text (walk.cpp): the one reading of its control bytes, columns, pages and
+// colour levels. The layout records pages and cross-references from it, the drawing puts the
+// characters of one page on the screen, and velc says what the viewer would drop or colour
+// otherwise; each adds only what it does at a step.
+
+// The colours in force while a text is read. Levels[0] is the base (the text colour); the colour
+// in force is Levels[Depth].
+struct ColorStack {
+  uint8_t Depth = 0;
+  uint8_t Levels[MaxColorDepth + 1] = {};
+};
+// Closes the top level when it holds `color`, else opens a level with it if there is room.
+// -1 when a level was closed, +1 when one was opened, 0 when the stack is full.
+int SwitchColor(ColorStack& stack, uint8_t color);
+
+// A walk over an unpacked text. The caller sets the text, the colours and the rows of a page,
+// and where to start (a whole text from position 0, or one laid-out page from its start with its
+// colours); each TakeStep reads one byte and says what it was. Bytes past Size read as the end
+// byte, so a text without one ends where its buffer does.
+struct TextWalk {
+  const uint8_t* Text = nullptr;
+  uint32_t Size = 0;
+  uint8_t CodeColors[4] = {};  // entries 1 to 3, for the attribute switches
+  uint8_t XrefColor = 0;
+  uint16_t RowsPerPage = 0;
+  // Whether the walk divides the text into pages. Without, a line end only moves to the next
+  // row, and a page break ends the walk as the end byte does.
+  bool Paging = true;
+
+  uint32_t Pos = 0;        // the next byte to read
+  uint32_t PageFirst = 0;  // where the page being read began
+  uint32_t Row = 0;        // from 0 within the page
+  uint32_t Col = LeftCol;  // where the next character stands
+  ColorStack Running;
+  ColorStack PageStack;   // the colours in force where the page being read began
+  uint8_t PageCount = 0;  // pages ended so far
+  bool Done = false;
+};
+
+// What one step read. For a character, Row and Col are where it stands; for a cross-reference
+// start, where its text begins, and Target its topic number. A switch or delimiter's Change is
+// SwitchColor's. A page was ended at this byte when PageEnded holds: page PageCount of the
+// walk, from EndedFirst to just past this byte, begun with the colours EndedStack. A page that
+// would be the twentieth is Dropped instead, from EndedFirst, and the walk is done.
+struct WalkStep {
+  uint8_t Byte = 0;
+  uint32_t At = 0;
+  uint32_t Row = 0, Col = 0;
+  uint16_t Target = 0;
+  int Change = 0;
+  bool PageEnded = false;
+  bool Dropped = false;
+  uint32_t EndedFirst = 0;
+  ColorStack EndedStack;
+};
+
+// Starts a walk over the whole text, in the base colour, from position 0.
+void StartWalk(TextWalk& walk, const uint8_t* text, uint32_t size, uint8_t baseColor);
+// Reads the next byte; only while !walk.Done.
+WalkStep TakeStep(TextWalk& walk);
 
 // ---------------------------------------------------------------------------------------------
 // Opening, locating and closing (open.cpp)

@@ -51,38 +51,29 @@ void DrawPage(const HelpFile* help, const PageLayout& layout) {
   if (layout.SelSpot >= 1 && layout.SelSpot <= layout.SpotCount)
     selOpen = layout.Spots[layout.SelSpot].OpenPos;
 
-  ColorStack stack = layout.PageColors[page];
-  uint8_t color = stack.Levels[stack.Depth];
-  uint32_t row = 1;
-  uint32_t col = layout.LeftCol;
+  // The walk from the page's start, in the colours in force there, up to the page's end.
+  TextWalk walk = HelpTextWalk(help, layout);
+  walk.Paging = false;
+  walk.Pos = layout.PageStart[page];
+  walk.Running = layout.PageColors[page];
+  uint8_t color = walk.Running.Levels[walk.Running.Depth];
   const uint32_t end = layout.PageStart[page + 1];
-  for (uint32_t p = layout.PageStart[page]; p < end; ++p) {
-    uint8_t b = TextByte(help, p);
-    if (b == EndByte || b == PageBreak) break;
-    switch (b) {
-      case LineEnd:
-        ++row;
-        col = layout.LeftCol;
+  while (!walk.Done && walk.Pos < end) {
+    const WalkStep step = TakeStep(walk);
+    switch (step.Byte) {
+      case FirstSwitch:
+      case FirstSwitch + 1:
+      case LastSwitch:
+        if (step.Change != 0) color = walk.Running.Levels[walk.Running.Depth];
         break;
-      case 1:
-      case 2:
-      case 3:
-        if (SwitchColor(stack, layout.CodeColors[b]) != 0) color = stack.Levels[stack.Depth];
-        break;
-      case XrefDelim: {
-        int change = SwitchColor(stack, xrefColor);
+      case XrefDelim:
         // The stack holds the cross-reference colour for the selected one too, so that its
         // closing delimiter is still recognised.
-        if (change < 0) color = stack.Levels[stack.Depth];
-        if (change > 0) color = p == selOpen ? selColor : xrefColor;
-        break;
-      }
-      case XrefStart:
-        p += XrefNumberSize;
+        if (step.Change < 0) color = walk.Running.Levels[walk.Running.Depth];
+        if (step.Change > 0) color = step.At == selOpen ? selColor : xrefColor;
         break;
       default:
-        PutChar(layout, b, row, col, color);
-        ++col;
+        if (!IsControlByte(step.Byte)) PutChar(layout, step.Byte, step.Row + 1, step.Col, color);
         break;
     }
   }

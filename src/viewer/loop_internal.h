@@ -15,9 +15,9 @@ inline uint8_t TextByte(const HelpFile* help, uint32_t pos) {
   return pos < help->Header.MaxTopicSize ? help->TextBuf[pos] : uint8_t{EndByte};
 }
 
-// Closes the top level when it holds `color`, else opens a level with it if there is room.
-// -1 when a level was closed, +1 when one was opened, 0 when the stack is full.
-int SwitchColor(ColorStack& stack, uint8_t color);
+// A walk over the topic text in TextBuf in the help window's colours and page rows, from its
+// first byte; the drawing moves it to the start of a page.
+TextWalk HelpTextWalk(const HelpFile* help, const PageLayout& layout);
 
 // True when page `page` was laid out, so that PageStart and PageColors hold entries for it.
 inline bool PageLaidOut(const PageLayout& layout, uint8_t page) {

@@ -15,13 +15,6 @@ namespace vel {
 // ---------------------------------------------------------------------------------------------
 // layout.cpp
 
-// The colours in force while a text is read. Levels[0] is the base (the text colour); the colour
-// in force is Levels[Depth].
-struct ColorStack {
-  uint8_t Depth = 0;
-  uint8_t Levels[MaxColorDepth + 1] = {};
-};
-
 // One recorded cross-reference. Row and Col are where its text begins, counted inside the
 // window's text area; OpenPos is the text position of its opening delimiter.
 struct XrefSpot {

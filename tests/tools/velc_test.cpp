@@ -19,6 +19,7 @@
 
 #include "helpfile/helpfile.h"
 #include "tests/support/support.h"
+#include "viewer/viewer.h"
 
 namespace vel {
 namespace {
@@ -713,7 +714,8 @@ TEST(Velc, TopicCountsAtAndAroundTheLimits) {
       {"", 65536, 4, "t.vhs:10925:1: error: more than 10923 topics"},
       {"", 65537, 4, "t.vhs:10925:1: error: more than 10923 topics"},
       {"@namesize 6\n", 10922, 3, ""},
-      {"@namesize 6\n", 10923, 3, "t.vhs:1:1: error: the name table (10923 topics x NameSize 6) exceeds 65535"},
+      {"@namesize 6\n", 10923, 3,
+       "t.vhs:1:1: error: the name table (10923 topics x NameSize 6) exceeds 65535"},
       // NameSize 6 from the longest name: the first topic whose name does not fit is named.
       {"", 10923, 5, "t.vhs:10924:1: error: the name table (10923 topics x NameSize 6) exceeds 65535"},
       {"", 10922, 5, ""},
@@ -779,6 +781,85 @@ TEST(Velc, WarnsWhatTheViewerWouldDrop) {
   Diags d;
   Compile(fits, d);
   EXPECT_EQ(d.List.size(), 0u) << Joined(d);
+}
+
+// The viewer's layout of `text` (ending in its end byte) in a window of `winWidth` columns and
+// `rows` rows, in `colors`.
+PageLayout ViewerLayout(std::string text, uint8_t winWidth, uint8_t rows, const uint8_t colors[8]) {
+  HelpFile help;
+  help.TextBuf = reinterpret_cast<uint8_t*>(text.data());
+  help.Header.MaxTopicSize = static_cast<uint16_t>(text.size());
+  help.Header.WinWidth = winWidth;
+  help.WinRows = rows;
+  std::copy(colors, colors + 8, help.Colors);
+  PageLayout layout;
+  for (int i = 1; i <= 3; ++i) layout.CodeColors[i] = colors[4 + i];
+  LayOutTopic(&help, layout);
+  return layout;
+}
+
+// The checker and the viewer read a text alike: the same pages from the same places, the same
+// cross-references at the same places, and a warning exactly where the layout drops pages or
+// cross-references. Texts of every control byte, in windows of any height and colours that are
+// alike or not.
+TEST(Velc, CheckerAndLayoutAgreeOnPagesAndCrossReferences) {
+  std::mt19937 rng(21);
+  const uint8_t alphabet[] = {'a',       'b',       ' ',       1,       2,       3,
+                              XrefStart, XrefDelim, XrefDelim, LineEnd, LineEnd, PageBreak};
+  auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
+  int pagesCut = 0, xrefsCut = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    const size_t len = pick(round % 10 == 0 ? 4000 : 400);
+    for (size_t i = 0; i < len; ++i) {
+      // Page breaks in half of the texts only, so that the others reach 50 cross-references.
+      const uint8_t b = alphabet[pick(sizeof alphabet - round % 2)];
+      text += static_cast<char>(b);
+      if (b == XrefStart) text += {static_cast<char>(pick(256)), static_cast<char>(pick(256))};
+    }
+    if (pick(20) == 0) text += '\0';  // a zero byte before the end
+    text += '\0';
+    const auto winWidth = static_cast<uint8_t>(4 + pick(80));
+    const auto rows = static_cast<uint8_t>(3 + pick(round % 7 == 0 ? 3 : 25));
+    uint8_t colors[8] = {0x7E, 0x1E, 0x0E, 0x4E, 0x2E, 0x2E, 0x2E, 0x2E};
+    for (int i = 4; i < 8; ++i) colors[i] = pick(3) == 0 ? 0x3F : 0x2E;
+    velc::ShownWindow window;
+    window.PageRows = PageRows(rows);
+    std::copy(colors, colors + 8, window.Colors);
+
+    velc::TextShape shape;
+    const auto issues = velc::LayoutIssues(text, winWidth, window, &shape);
+    const PageLayout layout = ViewerLayout(text, winWidth, rows, colors);
+    SCOPED_TRACE("round " + std::to_string(round));
+    ASSERT_EQ(shape.Pages, layout.PageCount);
+    ASSERT_EQ(shape.PageStarts.size(), layout.PageCount);
+    for (uint8_t k = 1; k <= layout.PageCount; ++k) EXPECT_EQ(shape.PageStarts[k - 1], layout.PageStart[k]);
+    ASSERT_EQ(std::min<size_t>(shape.Xrefs.size(), MaxSpots), layout.SpotCount);
+    for (uint8_t k = 1; k <= layout.SpotCount; ++k) {
+      const auto& x = shape.Xrefs[k - 1];
+      const XrefSpot& spot = layout.Spots[k];
+      EXPECT_EQ(x.Page, spot.Page);
+      EXPECT_EQ(std::min<uint32_t>(x.Row, 255), spot.Row);
+      EXPECT_EQ(std::min<uint32_t>(x.Col, 255), spot.Col);
+      EXPECT_EQ(x.Target, spot.Target);
+    }
+    auto warned = [&](const std::string& what) {
+      return std::any_of(issues.begin(), issues.end(),
+                         [&](const velc::TextIssue& i) { return i.Text.find(what) != std::string::npos; });
+    };
+    EXPECT_EQ(warned("more than 50 cross-references"), shape.Xrefs.size() > MaxSpots);
+    // Pages are dropped only past the 19th, from where the 19th ends.
+    for (const velc::TextIssue& i : issues) {
+      if (i.Text.find("more than 19 pages") == std::string::npos) continue;
+      ++pagesCut;
+      EXPECT_EQ(layout.PageCount, MaxPages);
+      EXPECT_GE(i.Offset, layout.PageStart[MaxPages + 1]);
+    }
+    xrefsCut += shape.Xrefs.size() > MaxSpots;
+  }
+  // The texts reach both limits.
+  EXPECT_GT(pagesCut, 0);
+  EXPECT_GT(xrefsCut, 0);
 }
 
 // vel opens its help window at column 10: 71 columns fit an 80-column screen, 72 run off it. The

@@ -170,76 +170,74 @@ std::string ListCutIssue(const std::string& setting, const Bytes& file) {
   return text;
 }
 
-std::vector<TextIssue> LayoutIssues(const std::string& text, uint8_t winWidth, const ShownWindow& window) {
-  const std::string maxPages = std::to_string(PageSlots - 1);
+std::vector<TextIssue> LayoutIssues(const std::string& text, uint8_t winWidth, const ShownWindow& window,
+                                    TextShape* shape) {
+  const std::string maxPages = std::to_string(MaxPages);
   std::vector<TextIssue> issues;
-  const uint32_t leftCol = 2;
-  const uint32_t rightCol = winWidth >= 3 ? winWidth - 3u : 0;
-  size_t p = 0, s = 0;
-  uint32_t row = 0, col = leftCol, pages = 0, spots = 0;
+  const uint32_t rightCol = winWidth >= 3 ? RightCol(winWidth) : 0;
   // The viewer closes the top colour level whenever a switch or delimiter has its colour,
   // whichever code opened it; with the shell's colours all four are the same.
   const uint8_t* colors = window.Colors;
-  const uint8_t codeColor[6] = {0, colors[5], colors[6], colors[7], 0, colors[4]};
+  TextWalk walk;
+  StartWalk(walk, reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()),
+            colors[1]);
+  for (int k = 1; k <= 3; ++k) walk.CodeColors[k] = colors[4 + k];
+  walk.XrefColor = colors[4];
+  walk.RowsPerPage = window.PageRows;
+  // What opened each level of the walk's colour stack (1, 2, 3, or 5 for a cross-reference),
+  // and where.
   struct Level {
-    uint8_t Color;
-    uint8_t Kind;  // what opened it: 1, 2, 3, or 5 for a cross-reference
-    size_t At;     // where
-  };
-  std::vector<Level> levels;
-  bool deepSaid = false, mixSaid = false, wide = false, done = false, cut = false;
+    uint8_t Kind = 0;
+    size_t At = 0;
+  } levels[MaxColorDepth + 1];
+  bool deepSaid = false, mixSaid = false, wide = false, cut = false;
   size_t wideAt = 0, wideLines = 0;  // the first wide line's message, and how many there are
   bool xrefSaid = false;             // the current cross-reference has had its highlight warning
   int xref = 0;                      // 1: after a cross-reference start, 2: inside its shown text
-  auto endPage = [&](size_t at) {
-    if (pages + 1 < PageSlots) {
-      ++pages;
-      s = at + 1;
-      row = 0;
+  uint32_t spots = 0;
+  // A switch or delimiter as the walk took it.
+  auto toggle = [&](const WalkStep& step) {
+    const uint8_t kind = step.Byte;
+    if (step.Change > 0) {
+      levels[walk.Running.Depth] = {kind, step.At};
       return;
     }
-    issues.push_back({s, "the text has more than " + maxPages + " pages; from here on it is not shown"});
-    done = cut = true;
-  };
-  auto toggle = [&](uint8_t kind) {
-    if (!levels.empty() && levels.back().Color == codeColor[kind]) {
-      const uint8_t opened = levels.back().Kind;
-      levels.pop_back();
-      if (opened == kind || (xref != 0 && xrefSaid)) return;
-      if (xref == 2 && kind != XrefDelim) {
-        xrefSaid = true;
-        issues.push_back({p,
-                          "a highlight switch inside a cross-reference's text ends its colour in the "
-                          "viewer's colours"});
-      } else if (kind == XrefDelim) {
-        xrefSaid = true;
-        issues.push_back({p,
-                          "a cross-reference inside a highlight ends the highlight and is shown in the "
-                          "text colour in the viewer's colours"});
-      } else if (opened != XrefDelim && !mixSaid) {
-        mixSaid = true;
-        issues.push_back({p, "this switch ends the highlight {" + std::to_string(opened) +
-                                 "} opened: the viewer shows the three highlights in one colour"});
-      }
-    } else if (levels.size() < MaxColorDepth) {
-      levels.push_back({codeColor[kind], kind, p});
-    } else if (!deepSaid) {
-      issues.push_back({p, "more than " + std::to_string(MaxColorDepth) +
-                               " colour levels are open; this switch is ignored"});
+    if (step.Change == 0) {
+      if (!deepSaid)
+        issues.push_back({step.At, "more than " + std::to_string(MaxColorDepth) +
+                                       " colour levels are open; this switch is ignored"});
       deepSaid = true;
+      return;
+    }
+    const uint8_t opened = levels[walk.Running.Depth + 1].Kind;
+    if (opened == kind || (xref != 0 && xrefSaid)) return;
+    if (xref == 2 && kind != XrefDelim) {
+      xrefSaid = true;
+      issues.push_back({step.At,
+                        "a highlight switch inside a cross-reference's text ends its colour in the "
+                        "viewer's colours"});
+    } else if (kind == XrefDelim) {
+      xrefSaid = true;
+      issues.push_back({step.At,
+                        "a cross-reference inside a highlight ends the highlight and is shown in the "
+                        "text colour in the viewer's colours"});
+    } else if (opened != XrefDelim && !mixSaid) {
+      mixSaid = true;
+      issues.push_back({step.At, "this switch ends the highlight {" + std::to_string(opened) +
+                                     "} opened: the viewer shows the three highlights in one colour"});
     }
   };
-  for (; p < text.size() && !done; ++p) {
-    const auto b = static_cast<uint8_t>(text[p]);
-    switch (b) {
+  while (!walk.Done && walk.Pos < text.size()) {
+    const WalkStep step = TakeStep(walk);
+    switch (step.Byte) {
       case FirstSwitch:
       case FirstSwitch + 1:
       case LastSwitch:
-        toggle(b);
+        toggle(step);
         break;
       case XrefDelim:
         if (xref == 1) xrefSaid = false;
-        toggle(b);
+        toggle(step);
         if (xref == 1) {
           xref = 2;
         } else if (xref == 2) {
@@ -247,45 +245,38 @@ std::vector<TextIssue> LayoutIssues(const std::string& text, uint8_t winWidth, c
         }
         break;
       case XrefStart:
+        if (shape) shape->Xrefs.push_back({walk.PageCount + 1u, step.Row + 1, step.Col, step.Target});
         if (++spots == MaxSpots + 1u)
-          issues.push_back({p, "more than " + std::to_string(MaxSpots) +
-                                   " cross-references; this one and the later ones cannot be selected"});
+          issues.push_back(
+              {step.At, "more than " + std::to_string(MaxSpots) +
+                            " cross-references; this one and the later ones cannot be selected"});
         xref = 1;
-        p += XrefNumberSize;
         break;
       case LineEnd:
-        ++row;
-        col = leftCol;
-        wide = false;
-        if (row >= window.PageRows) endPage(p);
-        break;
       case PageBreak:
-        if (p == s) {
-          s = p + 1;
-        } else {
-          col = leftCol;
-          wide = false;
-          endPage(p);
-        }
+        wide = false;
         break;
       case EndByte:
-        if (p + 1 < text.size())
-          issues.push_back({p, "a zero byte ends the text here; what follows is never shown"});
-        if (p != s) endPage(p);
-        done = true;
+        if (step.At + 1 < text.size())
+          issues.push_back({step.At, "a zero byte ends the text here; what follows is never shown"});
         break;
       default:
-        if (col > rightCol && !wide) {
+        if (step.Col > rightCol && !wide) {
           if (wideLines++ == 0) {
             wideAt = issues.size();
-            issues.push_back({p, "the line is wider than the " +
-                                     std::to_string(winWidth >= 4 ? winWidth - 4 : 0) +
-                                     " text columns of the window; the rest of it is cut off"});
+            issues.push_back({step.At, "the line is wider than the " +
+                                           std::to_string(winWidth >= 4 ? winWidth - 4 : 0) +
+                                           " text columns of the window; the rest of it is cut off"});
           }
           wide = true;
         }
-        ++col;
         break;
+    }
+    if (step.PageEnded && shape) shape->PageStarts.push_back(step.EndedFirst);
+    if (step.Dropped) {
+      issues.push_back(
+          {step.EndedFirst, "the text has more than " + maxPages + " pages; from here on it is not shown"});
+      cut = true;
     }
   }
   // One message for all the wide lines of a text.
@@ -293,13 +284,14 @@ std::vector<TextIssue> LayoutIssues(const std::string& text, uint8_t winWidth, c
     issues[wideAt].Text += " (and " + std::to_string(wideLines - 1) + " more line" +
                            (wideLines > 2 ? "s" : "") + " of this topic)";
   // A highlight left on colours the rest of the topic, up to its end.
-  for (const Level& l : levels) {
-    if (cut || l.Kind == XrefDelim) continue;
+  for (uint8_t d = 1; d <= walk.Running.Depth && !cut; ++d) {
+    if (levels[d].Kind == XrefDelim) continue;
     issues.push_back(
-        {l.At, "the highlight {" + std::to_string(l.Kind) +
-                   "} switched on here is never switched off; the rest of the topic shows in it"});
+        {levels[d].At, "the highlight {" + std::to_string(levels[d].Kind) +
+                           "} switched on here is never switched off; the rest of the topic shows in it"});
     break;
   }
+  if (shape) shape->Pages = walk.PageCount;
   return issues;
 }
 

@@ -130,8 +130,20 @@ struct TextIssue {
   size_t Offset = 0;  // of the byte the message is about
   std::string Text;
 };
+// What the walk found, for comparing with the viewer's layout: the pages laid out with where each
+// begins, and every cross-reference start, recorded or not, with the page, row and column where
+// its text begins (as the layout records them) and its target.
+struct TextShape {
+  struct Xref {
+    uint32_t Page, Row, Col;
+    uint16_t Target;
+  };
+  uint32_t Pages = 0;
+  std::vector<uint32_t> PageStarts;
+  std::vector<Xref> Xrefs;
+};
 std::vector<TextIssue> LayoutIssues(const std::string& textWithEnd, uint8_t winWidth,
-                                    const ShownWindow& window = ShellWindow());
+                                    const ShownWindow& window = ShellWindow(), TextShape* shape = nullptr);
 // The warning for a help window wider than an 80-column screen shows where vel opens it, naming
 // the width as `what` (such as "@width 72"); empty for a window that fits.
 std::string WideWindowIssue(const std::string& what, unsigned winWidth);

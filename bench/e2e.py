@@ -255,8 +255,9 @@ def build_floor(work, name, frame, restore):
 
 
 def fill_lines(cols, rows):
-    """A full screen of text in a few colours, as a build log or a listing leaves it, every
-    row but the last (where the word is typed) written to its last column but one."""
+    """A full screen of text in a few colours, as a build log or a listing leaves it, below a
+    first row left for the word, every row written to its last column but one; the cursor
+    then at the top left, where the word is typed."""
     words = topic_text(WORD).replace(WORD, "print").split()
     colours = ["", "\x1b[1;34m", "\x1b[32m", "\x1b[33m", "\x1b[38;5;208m", "\x1b[7m"]
     lines, k = [], 0
@@ -271,7 +272,7 @@ def fill_lines(cols, rows):
             line += (colour + w + "\x1b[0m" if colour else w) + " "
             used += len(w) + 1
         lines.append(line)
-    return "\r\n".join(lines) + "\r\n"
+    return "\x1b[H\x1b[2J\r\n" + "\r\n".join(lines) + "\x1b[H"
 
 
 class Tmux:
@@ -336,6 +337,19 @@ class Tmux:
         except OSError:
             pass
 
+    def wait_filled(self, target, timeout=10.0):
+        """Waits until the pane shows the fill to its last row, the cursor back at the top left."""
+        deadline = time.monotonic() + timeout
+        last = str(self.rows - 1)
+        while time.monotonic() < deadline:
+            self.pump(0)
+            if (self.tmux("capture-pane", "-p", "-t", target, "-S", last, "-E", last, out=True, check=False).strip()
+                    and self.tmux("display", "-p", "-t", target, "#{cursor_x} #{cursor_y}", out=True,
+                                  check=False).strip() == "0 0"):
+                return True
+            time.sleep(0.002)
+        return False
+
     def wait_cursor(self, target, row, timeout=10.0):
         """Waits until the pane's cursor stands on `row` (from 0): the prelude is shown."""
         deadline = time.monotonic() + timeout
@@ -368,7 +382,7 @@ class Tmux:
         self.tmux("new-window", "-t", "bench", "-n", name, "-c", cwd, *envs,
                   " ".join("'%s'" % a.replace("'", "'\\''") for a in wrapper))
         target = "bench:" + name
-        if fill and not self.wait_cursor(target, self.rows - 1):
+        if fill and not self.wait_filled(target):
             raise RuntimeError("%s: the pane was not filled" % argv)
         rfd = os.open(outp, os.O_RDONLY | os.O_NONBLOCK)
         self.tmux("pipe-pane", "-t", target, "-o", "cat > '%s'" % outp)

@@ -56,6 +56,11 @@ struct Host {
   // draws on it and gives it back drawn as it was, since leaving it would lose the program's
   // screen and entering it again does nothing.
   bool PaneAltScreen = false;
+  // vel draws over the pane's own screen, without the alternate screen, and gives back only the
+  // cells it covered: under tmux, in vel's own pane, with the pane's every cell read from its
+  // capture, so that each is drawn back exactly as tmux had it.
+  bool DrawOver = false;
+  uint32_t GivenBackAt = 0;  // the screen's generation the restore string draws back from
   // The screen came on standard input: keys come from a terminal of vel's own (a popup, an
   // overlay) on which every key sequence arrives whole.
   bool HandedScreen = false;
@@ -95,8 +100,8 @@ extern volatile sig_atomic_t QuietTaken;    // echo is off while the cursor repo
 
 void InstallSignals();
 void RemoveSignals();
-// The bytes a handler writes to undo the takeover, cut to the room the handlers have; until it
-// is set, and after ForgetRestoreString, they write nothing.
+// The bytes a handler writes to undo the takeover (and, on a screen vel drew over, to draw back
+// the cells it covered); until it is set, and after ForgetRestoreString, they write nothing.
 void SetRestoreString(std::string_view undo);
 void ForgetRestoreString();
 
@@ -144,7 +149,8 @@ inline constexpr size_t MaxAnswerBytes = 4096;
 inline constexpr Ms ReportLimit{500};
 // Makes the cursor wait to wrap again on the pane's last column, after the alternate screen.
 void PendWrapAgain();
-// Makes the restore string for the signal handlers anew from what vel has changed.
+// Makes the restore string for the signal handlers anew from what vel has changed: on a screen
+// vel draws over, after every frame.
 void MakeRestoreString();
 
 // ---------------------------------------------------------------------------------------------
@@ -157,8 +163,16 @@ bool CursorShapeChanged();
 int TerminalCols();
 int TerminalRows();
 // The next frame is the last one, on a screen vel gives back drawn (the pane's own alternate
-// screen): its rows end where the screen's rows end, no longer with blanks vel wrote past them.
-void LastFrame();
+// screen, or its screen vel drew over): its rows end where the screen's rows end, no longer with
+// blanks vel wrote past them. With `asStart` it draws the screen as it started instead of the
+// in-memory screen.
+void LastFrame(bool asStart = false);
+// The terminal shows the start cells as kept (vel draws over its screen): nothing of it is drawn
+// again but what vel changes.
+void ShowStart();
+// What draws the cells vel covered back as they started, from what the terminal shows now;
+// the mirror stays as it is.
+std::string GiveBackCells();
 
 // ---------------------------------------------------------------------------------------------
 // start_cells.cpp

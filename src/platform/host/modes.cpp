@@ -177,8 +177,8 @@ std::string UndoString(bool kittyKeys, bool paste, bool keypad, bool hidden, boo
   if (hidden && CursorShapeChanged()) undo += "\x1b[0 q";
   if (noWrap && H.PaneWrap) undo += "\x1b[?7h";
   if (altScreen && H.PaneOrigin) undo += "\x1b[?6h";  // homes the cursor; 1049l puts it back
-  if (altScreen && !H.PaneAltScreen) undo += "\x1b[?1049l";
-  if (altScreen && H.PaneAltScreen)
+  if (altScreen && !H.PaneAltScreen && !H.DrawOver) undo += "\x1b[?1049l";
+  if (altScreen && (H.PaneAltScreen || H.DrawOver))
     undo +=
         "\x1b"
         "8";  // the cursor, colour and character sets
@@ -188,7 +188,8 @@ std::string UndoString(bool kittyKeys, bool paste, bool keypad, bool hidden, boo
 }  // namespace
 
 void MakeRestoreString() {
-  std::string all = UndoString(H.TakeKittyKeys, true, H.TakeKeypad, true, true, true);
+  std::string all = H.DrawOver && H.AltScreen ? GiveBackCells() : std::string();
+  all += UndoString(H.TakeKittyKeys, true, H.TakeKeypad, true, true, true);
   if (H.PaneInsert) all += "\x1b[4h";
   SetRestoreString(all);
 }
@@ -218,7 +219,7 @@ bool StartTerminal() {
   // Under tmux the keypad sends its own sequences: tmux gives its Enter as ESC O M then, not as a
   // line feed that reads as Ctrl-Enter, so that it is Enter as on the PC. With bracketed paste a
   // paste comes marked, so that an ESC read on its own is never the first byte of one.
-  H.Taking = H.PaneAltScreen ? TakeOnAltScreen : TakeString;
+  H.Taking = H.PaneAltScreen || H.DrawOver ? TakeOnAltScreen : TakeString;
   H.Taking += "\x1b[?7l\x1b[?25l";
   if (H.TakeKeypad) H.Taking += "\x1b=";
   H.Taking += "\x1b[?2004h";

@@ -48,7 +48,10 @@ struct Mirror {
   bool Clear = true;  // the next frame starts by erasing the terminal
   bool Fresh = true;  // nothing drawn since the last Invalidate
   bool Last = false;  // the next frame is the last, on a screen given back drawn
+  bool LastAsStart = false;  // and it gives back the screen as it started
   uint32_t Generation = 0;
+  // The screen as it started in the in-memory screen's shape, nothing of it written by vel.
+  std::vector<uint8_t> StartCells, NoMarks;
   // The frame being built and the bytes to send, kept from frame to frame so that a frame
   // after the first takes no memory.
   std::string Body, Out;
@@ -152,8 +155,7 @@ constexpr int MinEraseRun = 6;
 
 // From cell `c` of row `r` (from 0), how many cells in a row are blanks in `attr` drawn as
 // plain cells, up to `cols`.
-int BlankRun(const uint8_t* cells, int r, int c, int cols, uint8_t attr) {
-  const uint8_t* written = WrittenCells();
+int BlankRun(const uint8_t* cells, const uint8_t* written, int r, int c, int cols, uint8_t attr) {
   int n = 0;
   for (int k = c; k < cols; ++k, ++n) {
     const size_t i = static_cast<size_t>(r * M.Cols + k);
@@ -165,9 +167,9 @@ int BlankRun(const uint8_t* cells, int r, int c, int cols, uint8_t attr) {
   return n;
 }
 
-void DrawCells(std::string& out) {
-  const uint8_t* cells = ScreenCells();
-  const uint8_t* written = WrittenCells();
+// Draws `cells` (the in-memory screen's, or another screen in its shape), whose marks of what
+// vel wrote are `written`.
+void DrawCells(std::string& out, const uint8_t* cells, const uint8_t* written) {
   const int rows = std::clamp(M.TermRows - Kept.ViewRow, 0, M.Rows);
   const int cols = std::clamp(M.TermCols - Kept.ViewCol, 0, M.Cols);
   const int top = Kept.ViewRow + 1, left = Kept.ViewCol + 1;  // where the screen's first cell is drawn
@@ -223,7 +225,7 @@ void DrawCells(std::string& out) {
       if (s.Known && s.Ch == ch && s.Attr == attr && s.Orig == orig) continue;
       if (!orig && Blank(ch) && Erasable(attr)) {
         // A run of blanks is erased in one operation, which leaves the cursor where it is.
-        const int n = BlankRun(cells, r, c, cols, attr);
+        const int n = BlankRun(cells, written, r, c, cols, attr);
         // To the row's end, the rest of the row is erased: the terminal then holds the row as
         // if nothing had been written there. Not when the terminal's row goes on past the
         // screen with something vel must leave.
@@ -267,11 +269,9 @@ int RowEnd(const uint8_t* cells, const uint8_t* written, int r, int cols) {
 // The last frame on a screen given back drawn: every row ends where it ends on the screen, as
 // the terminal will tell it to whoever reads it back. A row written past its end is erased whole
 // and drawn again; one that the terminal holds shorter gets its last cell written.
-void DrawRowsAsCaptured(std::string& out) {
+void DrawRowsAsCaptured(std::string& out, const uint8_t* cells, const uint8_t* written) {
   // Only where the terminal's rows are the screen's: erasing a row whole must take nothing else.
   const bool own = Kept.ViewCol == 0 && M.TermCols <= M.Cols;
-  const uint8_t* cells = ScreenCells();
-  const uint8_t* written = WrittenCells();
   const int rows = std::clamp(M.TermRows - Kept.ViewRow, 0, M.Rows), cols = std::clamp(M.TermCols, 0, M.Cols);
   for (int r = 0; own && r < rows; ++r) {
     if (M.Used[static_cast<size_t>(r)] <= RowEnd(cells, written, r, cols)) continue;
@@ -281,7 +281,7 @@ void DrawRowsAsCaptured(std::string& out) {
     for (int c = 0; c < M.Cols; ++c) M.Shown[static_cast<size_t>(r * M.Cols + c)] = {0x20, 0x07, false, true};
     M.Used[static_cast<size_t>(r)] = 0;
   }
-  DrawCells(out);
+  DrawCells(out, cells, written);
   bool shorter = false;
   for (int r = 0; own && r < rows; ++r) {
     const int end = RowEnd(cells, written, r, cols);
@@ -300,8 +300,18 @@ void DrawRowsAsCaptured(std::string& out) {
   // Written, not erased: an erased cell does not count.
   const bool erase = M.Style.Erase;
   M.Style.Erase = false;
-  DrawCells(out);
+  DrawCells(out, cells, written);
   M.Style.Erase = erase;
+}
+
+void MakeStartCells() {
+  if (M.StartCells.size() == Kept.Cells.size() * 2) return;
+  M.StartCells.resize(Kept.Cells.size() * 2);
+  M.NoMarks.assign(Kept.Cells.size(), 0);
+  for (size_t i = 0; i < Kept.Cells.size(); ++i) {
+    M.StartCells[2 * i] = Kept.Cells[i].Ch;
+    M.StartCells[2 * i + 1] = Kept.Cells[i].Attr;
+  }
 }
 
 void PlaceCursor(std::string& out, bool drew) {
@@ -359,8 +369,51 @@ void SetTerminalSize(int cols, int rows) {
   M.TermRows = std::max(rows, 1);
 }
 
-void LastFrame() {
+void LastFrame(bool asStart) {
   M.Last = true;
+  M.LastAsStart = asStart;
+  M.Fresh = true;
+}
+
+std::string GiveBackCells() {
+  MakeStartCells();
+  const std::vector<ShownCell> shown = M.Shown;
+  const std::vector<int> used = M.Used;
+  const int row = M.DrawRow, col = M.DrawCol;
+  const std::string sgr = M.Sgr;
+  const bool known = M.SgrKnown;
+  std::string out;
+  DrawRowsAsCaptured(out, M.StartCells.data(), M.NoMarks.data());
+  M.Shown = shown;
+  M.Used = used;
+  M.DrawRow = row;
+  M.DrawCol = col;
+  M.Sgr = sgr;
+  M.SgrKnown = known;
+  return out;
+}
+
+void ShowStart() {
+  const uint8_t* cells = ScreenCells();
+  const uint8_t* written = WrittenCells();
+  const int rows = std::clamp(M.TermRows, 0, M.Rows), cols = std::clamp(M.TermCols, 0, M.Cols);
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < cols; ++c) {
+      const size_t i = static_cast<size_t>(r * M.Cols + c);
+      const OriginalCell& o = Kept.Cells[i];
+      const uint8_t ch = cells[2 * i], attr = cells[2 * i + 1];
+      if (o.Width == 2 && c + 1 < cols) {  // shown whole in its start form, as DrawCells draws it
+        const bool both = o.TextAt != 0;
+        M.Shown[i] = {ch, attr, both, true};
+        M.Shown[i + 1] = {cells[2 * i + 2], cells[2 * i + 3], both, true};
+        ++c;
+        continue;
+      }
+      M.Shown[i] = {ch, attr, o.TextAt != 0 && o.Width == 1 && !DrawnAlike(o), true};
+    }
+    M.Used[static_cast<size_t>(r)] = RowEnd(cells, written, r, cols);
+  }
+  M.Clear = false;
   M.Fresh = true;
 }
 
@@ -405,9 +458,14 @@ void RenderFrame(std::string& out) {
   }
   if (M.Last) {
     M.Last = false;
-    DrawRowsAsCaptured(body);
+    if (M.LastAsStart) {
+      MakeStartCells();
+      DrawRowsAsCaptured(body, M.StartCells.data(), M.NoMarks.data());
+    } else {
+      DrawRowsAsCaptured(body, ScreenCells(), WrittenCells());
+    }
   } else {
-    DrawCells(body);
+    DrawCells(body, ScreenCells(), WrittenCells());
   }
   const bool drew = !body.empty();
   if (drew && (!M.Cursor.Known || M.Cursor.Visible)) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "platform/host/host_parts.h"
 
@@ -28,8 +29,10 @@ termios SavedForSignals{};
 namespace {
 
 // Everything StartTerminal may have changed, undone, as one string that a signal handler can
-// write; RestoreLength is 0 until it is made.
-char RestoreString[64];
+// write; RestoreLength is 0 until it is made. It is made in one of two buffers in turn, so that
+// the one a handler may be writing from is never the one being changed.
+std::string RestoreBuffers[2];
+const char* volatile RestoreString = nullptr;
 volatile sig_atomic_t RestoreLength = 0;
 
 void Wake() {
@@ -63,7 +66,9 @@ void GiveBackModes() {
   const int fd = TtyForSignals;
   const int flags = fcntl(fd, F_GETFL);
   if (flags >= 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-  [[maybe_unused]] ssize_t n = write(fd, RestoreString, static_cast<size_t>(RestoreLength));
+  const size_t length = static_cast<size_t>(RestoreLength);
+  if (length > 0) [[maybe_unused]]
+    ssize_t n = write(fd, RestoreString, length);
   if (flags >= 0) fcntl(fd, F_SETFL, flags);
 }
 
@@ -141,10 +146,13 @@ void GiveBack(int sig) {
 }  // namespace
 
 void SetRestoreString(std::string_view undo) {
-  const size_t n = std::min(undo.size(), sizeof RestoreString);
+  static size_t next = 0;
+  std::string& buffer = RestoreBuffers[next];
+  next ^= 1;
+  buffer.assign(undo);
   RestoreLength = 0;  // a handler meanwhile writes nothing rather than half of each
-  std::memcpy(RestoreString, undo.data(), n);
-  RestoreLength = static_cast<sig_atomic_t>(n);
+  RestoreString = buffer.data();
+  RestoreLength = static_cast<sig_atomic_t>(buffer.size());
 }
 
 void ForgetRestoreString() { RestoreLength = 0; }

@@ -45,6 +45,9 @@ void NoteGivenBack() {
   if (!GivenBack) return;
   GivenBack = 0;
   H.Raw = H.AltScreen = H.NoWrap = H.Hidden = H.Keypad = H.Paste = H.KittyKeys = false;
+  // The screen drawn over was given back, and the shell may write on it before vel goes on:
+  // from now on vel keeps to the alternate screen.
+  H.DrawOver = false;
 }
 
 // Draws what changed; the first time after a takeover with the takeover's modes, in one write.
@@ -229,6 +232,9 @@ int StartHost(const HostStart& start, std::string& error) {
     InstallSignals();
     AskAround(q, !start.HaveCursor, start);
     H.InPopup = q.Tmux && !H.PaneIsOurs;
+    H.DrawOver = q.Tmux && H.PaneIsOurs && !H.PaneAltScreen && CurrentOutputStyle().Utf8 && ViewCol() == 0 &&
+                 ViewRow() == 0 && TerminalCols() <= ScreenCols() && TerminalRows() <= ScreenRows();
+    if (H.DrawOver) ShowStart();
     const bool read = q.Tmux || ReadConsole(q.Reported ? q.Col : 0, q.Reported ? q.Row : 0);
     if (!read && q.Reported) {
       ViewAround(q.Col, q.Row);
@@ -255,18 +261,20 @@ void StopHost() {
   // Ended by a signal, vel gives back what it can without waiting on a terminal that may have
   // stopped reading.
   if (Terminate) GiveWay(H.Tty);
-  const bool leftAltScreen = H.AltScreen && !H.PaneAltScreen;
+  const bool leftAltScreen = H.AltScreen && !H.PaneAltScreen && !H.DrawOver;
   // On the pane's own alternate screen the screen as vel leaves it, the shell's messages
-  // included, is drawn before the modes come back, its rows as long as they were.
-  const bool drawBack = H.AltScreen && H.PaneAltScreen;
-  if (drawBack) LastFrame();
+  // included, is drawn before the modes come back, its rows as long as they were. Drawn over,
+  // the pane's screen is drawn back as it started, and the messages follow as on leaving the
+  // alternate screen.
+  const bool drawBack = H.AltScreen && (H.PaneAltScreen || H.DrawOver);
+  if (drawBack) LastFrame(H.DrawOver);
   if (drawBack) [[maybe_unused]]
     bool ok = Flush(H.Tty);
   StopTerminal();
-  if (leftAltScreen && H.PanePendingWrap) PendWrapAgain();
+  if ((leftAltScreen || (drawBack && H.DrawOver)) && H.PanePendingWrap) PendWrapAgain();
   std::string text;
   const bool utf8 = CurrentOutputStyle().Utf8;
-  for (const char c : drawBack ? std::string_view() : ConsoleTranscript()) {
+  for (const char c : drawBack && !H.DrawOver ? std::string_view() : ConsoleTranscript()) {
     const auto ch = static_cast<uint8_t>(c);
     if (ch == '\r' || ch == '\n')
       text += c;
@@ -290,7 +298,10 @@ uint16_t HostKey() {
   if (H.Ending || H.Tty < 0) return EndKey();
   if (!H.TriedTake) {
     if (!AwaitForeground() || !StartTerminal()) return EndKey();
-    Restart();
+    // Drawn over, the terminal shows what vel read, unless it changed size since.
+    int cols = 0, rows = 0;
+    if (!H.DrawOver || !TerminalSize(H.Tty, cols, rows) || cols != TerminalCols() || rows != TerminalRows())
+      Restart();
     if (!H.TypedAhead.empty()) H.Decoder.Feed(H.TypedAhead, Now());
     H.TypedAhead.clear();
   }
@@ -314,8 +325,12 @@ uint16_t HostKey() {
     }
     if (const auto key = H.Decoder.Next(Now())) return *key;
     if (!Draw()) return EndKey();
-    if (CursorShapeChanged() && !H.ShapeInRestore) {
-      H.ShapeInRestore = true;  // a signal from now on resets the shape too
+    // A signal from now on resets the shape too; on a screen drawn over it draws back what the
+    // frame covered.
+    const bool drewOver = H.DrawOver && ScreenGeneration() != H.GivenBackAt;
+    if (drewOver || (CursorShapeChanged() && !H.ShapeInRestore)) {
+      H.ShapeInRestore = CursorShapeChanged();
+      H.GivenBackAt = ScreenGeneration();
       MakeRestoreString();
     }
     int timeout = -1;

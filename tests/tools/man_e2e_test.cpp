@@ -6,14 +6,18 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/e2e/tmux_driver.h"
+#include "tools/velc/man.h"
 
 namespace vel {
 namespace {
@@ -26,17 +30,114 @@ using e2e::Tmux;
 // The pages of manpages-dev that the tests read, with the pages they refer to: the string
 // functions, printf and write, pthread_create. One help file holds them (the whole of
 // manpages-dev needs a library of several).
-std::vector<std::string> ManpagesDevPages() {
+// The pages of manpages-dev whose paths `pick` finds.
+std::vector<std::string> ManpagesDevPages(const std::regex& pick) {
   std::string list;
   if (RunProgram({"dpkg", "-L", "manpages-dev"}, &list) != 0) return {};
   std::vector<std::string> pages;
   size_t from = 0;
   for (size_t at; (at = list.find('\n', from)) != std::string::npos; from = at + 1) {
     const std::string path = list.substr(from, at - from);
-    static const std::regex Read("/man[23]/(str|stp|wcs|printf|pthread_create|write)[^/]*$");
-    if (std::regex_search(path, Read) && fs::is_regular_file(path)) pages.push_back(path);
+    if (std::regex_search(path, pick) && fs::is_regular_file(path)) pages.push_back(path);
   }
   return pages;
+}
+// Those that the pages read here lead to.
+std::vector<std::string> ManpagesDevPages() {
+  static const std::regex Read("/man[23]/(str|stp|wcs|printf|pthread_create|write)[^/]*$");
+  return ManpagesDevPages(Read);
+}
+
+// The blank-separated words of a text.
+std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> words;
+  size_t at = 0;
+  while ((at = text.find_first_not_of(" \n", at)) != std::string::npos) {
+    const size_t end = std::min(text.find_first_of(" \n", at), text.size());
+    words.push_back(text.substr(at, end - at));
+    at = end;
+  }
+  return words;
+}
+
+// Every page of manpages-dev as the import reads it: no line wider than the text, no word or
+// token of the page cut (a line that goes on ends in a mark, which the page's text lacks), the
+// footer gone even where a long name makes it wrap.
+TEST(ManPagesOfTheCLibrary, ReadWithNoTokenCutAndNoFooterLeft) {
+  const std::vector<std::string> pages = ManpagesDevPages(std::regex("/man[23]/"));
+  if (pages.size() < 1000 || RunProgram({"sh", "-c", "command -v mandoc >/dev/null"}) != 0) {
+    if (std::getenv("VEL_REQUIRE_MAN")) FAIL() << "mandoc and the pages of manpages-dev are required";
+    GTEST_SKIP() << "mandoc or the pages of manpages-dev are missing";
+  }
+  constexpr unsigned Cols = 56;  // the text of velc's default window
+  std::mutex lock;
+  std::vector<std::string> faults;
+  std::atomic<size_t> next{0}, read{0};
+  auto work = [&] {
+    for (size_t i; (i = next++) < pages.size();) {
+      std::string rendered;
+      if (RunProgram({"sh", "-c", "zcat -f \"$1\" | mandoc -T utf8 -O width=56,indent=3", "sh", pages[i]},
+                     &rendered) != 0)
+        continue;
+      std::vector<velc::ManLine> lines;
+      std::vector<std::string> names;
+      if (!velc::ParseRendered(rendered, Cols, lines, names)) continue;
+      ++read;
+      // The page's own words, overstrikes read as the character they show.
+      std::string plain;
+      for (const char c : rendered) {
+        if (c == '\b') {  // the character before is struck over by the one after
+          while (!plain.empty() && (static_cast<uint8_t>(plain.back()) & 0xC0) == 0x80) plain.pop_back();
+          if (!plain.empty()) plain.pop_back();
+        } else if (c == '\n' || static_cast<uint8_t>(c) >= 0x20) {
+          plain += c;
+        }
+      }
+      std::string page;
+      for (size_t at = 0, end; at < plain.size(); at = end + 1) {
+        end = std::min(plain.find('\n', at), plain.size());
+        page += velc::Cp437Text(plain.substr(at, end - at)) + "\n";
+      }
+      const std::vector<std::string> source = Words(page);
+      std::string text;
+      std::string fault;
+      bool glued = false;  // the line before ended inside a token too wide for any line
+      for (const velc::ManLine& l : lines) {
+        if (l.Text.size() > Cols) fault = "a line of " + std::to_string(l.Text.size()) + " columns: " + l.Text;
+        std::string t = glued ? l.Text.substr(std::min(l.Text.find_first_not_of(' '), l.Text.size())) : l.Text;
+        // The mark of a line that goes on, after a blank or inside the token.
+        glued = t.size() >= 2 && t.back() == '\x1A' && t[t.size() - 2] != ' ';
+        if (t.size() >= 2 && t.back() == '\x1A') t.resize(t.size() - (glued ? 1 : 2));
+        text += glued ? t : t + "\n";
+      }
+      const std::vector<std::string> shown = Words(text);
+      // The words shown are the page's, in order, from its first heading to its footer.
+      const auto from = std::search(source.begin(), source.end(), shown.begin(), shown.begin() + std::min<size_t>(shown.size(), 3));
+      if (fault.empty() && (from == source.end() || size_t(source.end() - from) < shown.size() ||
+                            !std::equal(shown.begin(), shown.end(), from)))
+        for (size_t k = 0; k < shown.size(); ++k)
+          if (from + static_cast<ptrdiff_t>(k) >= source.end() || shown[k] != from[static_cast<ptrdiff_t>(k)]) {
+            fault = "\"" + (k > 0 ? shown[k - 1] + " " : "") + shown[k] + "\" where the page has \"" +
+                    (k > 0 ? from[static_cast<ptrdiff_t>(k) - 1] + " " : "") +
+                    (from + static_cast<ptrdiff_t>(k) < source.end() ? from[static_cast<ptrdiff_t>(k)] : "") + "\"";
+            break;
+          }
+      if (fault.empty() && (source.end() - from) - shown.size() > 8) fault = "text after the footer's line is gone";
+      if (fault.empty() && !lines.empty() && lines.back().Text.rfind("Linux man-pages", 0) == 0)
+        fault = "the footer stays: " + lines.back().Text;
+      if (!fault.empty()) {
+        std::lock_guard<std::mutex> g(lock);
+        faults.push_back(pages[i] + ": " + fault);
+      }
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) threads.emplace_back(work);
+  for (std::thread& t : threads) t.join();
+  EXPECT_GT(read.load(), 1000u);
+  std::string shown;
+  for (size_t k = 0; k < faults.size() && k < 20; ++k) shown += faults[k] + "\n";
+  EXPECT_TRUE(faults.empty()) << faults.size() << " pages:\n" << shown;
 }
 
 class ManEndToEnd : public testing::Test {

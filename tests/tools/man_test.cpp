@@ -80,29 +80,105 @@ TEST(ManText, OverstrikesHeaderFooterNamesAndLookAlikes) {
   EXPECT_FALSE(velc::ParseRendered("", 60, none, names));
 }
 
-TEST(ManText, WideLinesWrapWithinTheColumnsAndKeepEveryCharacter) {
-  const std::string words =
-      "    int snprintf(char str[restrict .size], size_t size, const char *restrict format, ...);";
-  const std::string solid = "  " + std::string(130, 'x');
-  for (const std::string& wide : {words, solid}) {
-    const std::string rendered = "h(1)  h(1)\n\n" + wide + "\n\nfoot\n";
-    std::vector<ManLine> lines;
-    std::vector<std::string> names;
-    ASSERT_TRUE(velc::ParseRendered(rendered, 40, lines, names));
-    ASSERT_GT(lines.size(), 1u) << wide;
-    std::string kept;
-    for (const ManLine& l : lines) {
-      EXPECT_LE(l.Text.size(), 40u) << l.Text;
-      EXPECT_EQ(l.Text.size(), l.Attr.size());
-      for (char c : l.Text)
-        if (c != ' ') kept += c;
-    }
-    std::string want;
-    for (char c : wide)
-      if (c != ' ') want += c;
-    EXPECT_EQ(kept, want);
-    EXPECT_EQ(lines[1].Text.find_first_not_of(' '), wide.find_first_not_of(' ') + 2);  // indented further
+// The lines ParseRendered makes of a page whose text is `body`, between a header and a footer.
+std::vector<std::string> Parsed(const std::vector<std::string>& body, unsigned cols) {
+  std::string rendered = "h(1)  h(1)\n\n";
+  for (const std::string& l : body) rendered += l + "\n";
+  std::vector<ManLine> lines;
+  std::vector<std::string> names;
+  EXPECT_TRUE(velc::ParseRendered(rendered + "\nfoot\n", cols, lines, names));
+  std::vector<std::string> texts;
+  for (const ManLine& l : lines) {
+    EXPECT_EQ(l.Text.size(), l.Attr.size()) << l.Text;
+    texts.push_back(l.Text);
   }
+  return texts;
+}
+
+TEST(ManText, CodeLinesBreakBetweenTokensAndGoOnUnderTheirParenthesis) {
+  struct {
+    std::vector<std::string> in, out;
+  } cases[] = {
+      // After the comma, under the opening parenthesis.
+      {{"   int open(const char *pathname, int flags, mode_t mode);"},
+       {"   int open(const char *pathname,", "            int flags, mode_t mode);"}},
+      // A prototype the page writes over two lines: the second goes on where it stands.
+      {{"   int callrpc(char *host,", "               unsigned long prognum, unsigned long versnum);"},
+       {"   int callrpc(char *host,", "               unsigned long prognum,", "               unsigned long versnum);"}},
+      // A comment goes on under its text.
+      {{"   #include <fcntl.h> /* Definition of O_* flags */"},
+       {"   #include <fcntl.h> /* Definition of", "                         O_* flags */"}},
+      // Nothing open: the piece is marked as going on, the rest indented further.
+      {{"   how.flags = O_RDWR; how.resolve = RESOLVE_IN_ROOT;"},
+       {"   how.flags = O_RDWR; how.resolve = \x1A", "       RESOLVE_IN_ROOT;"}},
+      // A token wider than the window is cut, and marked.
+      {{"  " + std::string(50, 'x')}, {"  " + std::string(37, 'x') + "\x1A", "      " + std::string(13, 'x')}},
+  };
+  for (const auto& c : cases) {
+    const std::vector<std::string> got = Parsed(c.in, 40);
+    EXPECT_EQ(got, c.out) << c.in[0];
+    for (const std::string& l : got) EXPECT_LE(l.size(), 40u) << l;
+  }
+}
+
+TEST(ManText, AWideLiteralBlockMovesLeftWholeBeforeAnythingWraps) {
+  const std::vector<std::string> page = {
+      "   The example:",                                   // prose, where the block may move to
+      "",
+      "       struct open_how how = { .flags = O_RDWR,",  // the block, its lines at 7 and beyond
+      "                               .resolve = RESOLVE };",
+      "",
+      "       return 0;",
+      "   More prose.",
+  };
+  // 52 columns, 2 too many for 50: the block moves 2 left, the prose stays.
+  EXPECT_EQ(Parsed(page, 50), (std::vector<std::string>{"   The example:", "", "     struct open_how how = { .flags = O_RDWR,",
+                                                        "                             .resolve = RESOLVE };", "",
+                                                        "     return 0;", "   More prose."}));
+  // No further than the prose's indent: then the wide line wraps, under its brace's line.
+  const std::vector<std::string> narrow = Parsed(page, 40);
+  EXPECT_EQ(narrow[2], "   struct open_how how = { .flags = \x1A");
+  for (const std::string& l : narrow) EXPECT_LE(l.size(), 40u) << l;
+}
+
+TEST(ManText, RunningTextThatLookAlikesMakeTooWideFlowsOn) {
+  // Set in 20 columns with a one-character dash, which is two here: the last word goes on in the
+  // paragraph's next line, and then in a line of its own.
+  EXPECT_EQ(Parsed({"   aaaa bbbb\xE2\x80\x94" "cccc dd", "   eeee ffff gg\xE2\x80\x94hh", "", "   next"}, 20),
+            (std::vector<std::string>{"   aaaa bbbb--cccc", "   dd eeee ffff", "   gg--hh", "", "   next"}));
+}
+
+TEST(ManText, AHeaderAndFooterThatWrapGoWhole) {
+  std::vector<ManLine> lines;
+  std::vector<std::string> names;
+  auto texts = [&] {
+    std::vector<std::string> t;
+    for (const ManLine& l : lines) t.push_back(l.Text);
+    return t;
+  };
+  ASSERT_TRUE(velc::ParseRendered("sched_rr_get_interval(2)  System Calls Manual\n"
+                                  "                      sched_rr_get_interval(2)\n\n"
+                                  "NAME\n   text\n\n"
+                                  "Linux man-pages 6.03   2022-10-30\n"
+                                  "                      sched_rr_get_interval(2)\n",
+                                  56, lines, names));
+  EXPECT_EQ(texts(), (std::vector<std::string>{"NAME", "   text"}));
+  // Text that runs up to the last line keeps all but that line.
+  ASSERT_TRUE(velc::ParseRendered("h(1)  h(1)\n\nNAME\n   a\n   b\nfoot\n", 56, lines, names));
+  EXPECT_EQ(texts(), (std::vector<std::string>{"NAME", "   a", "   b"}));
+}
+
+TEST(ManText, CharactersWithAClearLookAlikeUseIt) {
+  struct {
+    const char* utf8;
+    const char* cp437;
+  } cases[] = {
+      {"\xE2\x88\x97", "*"}, {"\xC3\xB0", "d"}, {"\xC3\xB8", "o"}, {"\xC5\x84", "n"},  // asterisk operator, eth, o slash, n acute
+      {"\xC4\x87", "c"},     {"\xC5\xA1", "s"}, {"\xC5\x81", "L"}, {"\xE1\xBA\xBD", "e"},  // c acute, s caron, L stroke, e tilde
+      {"\xC3\xA9", "\x82"},  {"\xC5\x93", "oe"},                   // code page 437's own e acute; oe ligature
+      {"\xE4\xB8\xAD", "?"},                                       // no look-alike: counted
+  };
+  for (const auto& c : cases) EXPECT_EQ(velc::Cp437Text(c.utf8), c.cp437) << c.utf8;
 }
 
 TEST(ManText, ABoxedTableRowMovesIntoItsIndent) {

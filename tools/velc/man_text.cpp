@@ -2,6 +2,8 @@
 // (c BS c for bold, _ BS c for underlined) read back, the header and footer lines dropped, wide
 // literal lines wrapped, and the names of the NAME section picked out.
 #include <algorithm>
+#include <cstdint>
+#include <string>
 
 #include "platform/platform.h"
 #include "tools/velc/man.h"
@@ -34,7 +36,35 @@ constexpr LookAlike LookAlikes[] = {
     {0x2015, "--"},  {0x2212, "-"},    {0x2018, "'"},   {0x2019, "'"}, {0x201A, ","}, {0x201C, "\""},
     {0x201D, "\""},  {0x201E, "\""},   {0x2026, "..."}, {0x00B4, "'"}, {0x00D7, "x"}, {0x00A9, "(C)"},
     {0x00AE, "(R)"}, {0x2122, "(TM)"}, {0x20AC, "EUR"}, {0x27E8, "<"}, {0x27E9, ">"}, {0x2039, "<"},
-    {0x203A, ">"},   {0x0101, "a"},    {0x016B, "u"},   {0x00A7, "S"}, {0x2032, "'"}, {0x2033, "\""},
+    {0x203A, ">"},   {0x00A7, "S"},    {0x2032, "'"},   {0x2033, "\""}, {0x2217, "*"}, {0x2044, "/"},
+    {0x00F0, "d"},   {0x00D0, "D"},    {0x00F8, "o"},   {0x00D8, "O"}, {0x0142, "l"}, {0x0141, "L"},
+    {0x0111, "d"},   {0x0110, "D"},    {0x0131, "i"},   {0x0127, "h"}, {0x0126, "H"}, {0x00FE, "th"},
+    {0x00DE, "Th"},  {0x0153, "oe"},   {0x0152, "OE"},  {0x014B, "n"}, {0x014A, "N"}, {0x25E6, "o"},
+    {0x2023, ">"},   {0x21D2, "=>"},   {0x2016, "||"},  {0x00B8, ","}, {0x00A8, "\""}, {0x00AF, "-"},
+    {0x00B9, "1"},   {0x00B3, "3"},    {0x00BE, "3/4"}, {0x00A6, "|"}, {0x00AD, "-"},  {0x2260, "!="},
+    {0x223C, "~"},   {0x02DC, "~"},    {0x02C6, "^"},   {0x2009, " "},
+};
+
+// The letters that the accented Latin letters code page 437 lacks are written on (U+00C0 to
+// U+024F, U+1E00 to U+1EFF; a blank where there is none, or code page 437 has the letter).
+struct AccentRow {
+  uint32_t First;
+  const char* Bases;
+};
+constexpr AccentRow Accented[] = {
+    {0x00C0,
+     "AAAA    E EEIIII  OOOO   UUU Y     a                 o       y  "
+     "AaAaAaCcCcCcCcDd  EeEeEeEeEeGgGgGgGgHh  IiIiIiIiI   JjKk LlLlLl "
+     "   NnNnNn   OoOoOo  RrRrRrSsSsSsSsTtTt  UuUuUuUuUuUuWwYyYZzZzZz "
+     "                                Oo             Uu               "
+     "             AaIiOoUuUuUuUuUu AaAa    GgKkOoOo  j   Gg  NnAa    "
+     "AaAaEeEeIiIiOoOoRrRrUuUuSsTt  Hh      AaEeOoOoOoOoYy            "
+     "                "},
+    {0x1E00,
+     "AaBbBbBbCcDdDdDdDdDdEeEeEeEeEeFfGgHhHhHhHhHhIiIiKkKkKkLlLlLlLlMm"
+     "MmMmNnNnNnNnOoOoOoOoPpPpRrRrRrRrSsSsSsSsSsTtTtTtTtUuUuUuUuUuVvVv"
+     "WwWwWwWwWwXxXxYyZzZzZzhtwy      AaAaAaAaAaAaAaAaAaAaAaAaEeEeEeEe"
+     "EeEeEeEeIiIiOoOoOoOoOoOoOoOoOoOoOoOoUuUuUuUuUuUuUuYyYyYyYy      "},
 };
 
 // The code page 437 text of one character: its byte, a look-alike, or '?'. Bytes that are control
@@ -44,41 +74,195 @@ std::string Cp437Of(uint32_t cp) {
   for (const LookAlike& l : LookAlikes)
     if (l.Cp == cp) return l.Text;
   const int b = Cp437FromUnicode(cp);
+  if (b < 0)
+    for (const AccentRow& r : Accented)
+      if (cp >= r.First && cp - r.First < std::char_traits<char>::length(r.Bases) && r.Bases[cp - r.First] != ' ')
+        return std::string(1, r.Bases[cp - r.First]);
   if (b < 0 || b <= XrefDelim || b == PageBreak || b == LineEnd) return "?";
   return std::string(1, static_cast<char>(b));
 }
 
 bool Blank(const ManLine& l) { return l.Text.find_first_not_of(' ') == std::string::npos; }
 
-// One output line into lines of at most `cols` characters: broken at the last blank that leaves
-// a piece of some length, the pieces after the first indented two beyond the line's indent.
-void Wrap(ManLine line, unsigned cols, std::vector<ManLine>& out) {
+size_t IndentOf(const ManLine& l) {
+  const size_t at = l.Text.find_first_not_of(' ');
+  return at == std::string::npos ? l.Text.size() : at;
+}
+
+// A boxed table's row starts with a frame character.
+bool TableRow(const ManLine& l) {
+  const size_t start = IndentOf(l);
+  const auto first = static_cast<uint8_t>(start < l.Text.size() ? l.Text[start] : ' ');
+  return first >= 0xB3 && first <= 0xDA;
+}
+
+// The formatter's indent of a section's text (it is run with indent=3).
+constexpr size_t BodyIndent = 3;
+// What marks a line that goes on in the next, where no parenthesis shows it: code page 437's
+// right arrow, which no page's code holds (a backslash would read as part of a C or shell line).
+constexpr char Continued = '\x1A';
+
+// A literal block (an example, a structure) with a line too wide for the window (as the formatter
+// set it: `set` holds each line's characters) moves left as a whole, as far as the section's text, so that its lines keep their shape where they can. The
+// block is the run of lines, blank ones among them, indented at least as far as the paragraph of
+// its wide line; what is indented less (the prose around it, a list's tags) bounds it.
+void ShiftWideBlocks(std::vector<ManLine>& lines, const std::vector<size_t>& set, size_t first, size_t last,
+                     unsigned cols) {
+  for (size_t i = first; i < last; ++i) {
+    if (set[i] <= cols || TableRow(lines[i])) continue;
+    size_t a = i, b = i + 1;
+    while (a > first && !Blank(lines[a - 1])) --a;
+    while (b < last && !Blank(lines[b])) ++b;
+    size_t least = SIZE_MAX;
+    for (size_t k = a; k < b; ++k) least = std::min(least, IndentOf(lines[k]));
+    if (least <= BodyIndent) {
+      i = b;
+      continue;
+    }
+    while (a > first && (Blank(lines[a - 1]) || IndentOf(lines[a - 1]) >= least)) --a;
+    while (b < last && (Blank(lines[b]) || IndentOf(lines[b]) >= least)) ++b;
+    size_t widest = 0;
+    for (size_t k = a; k < b; ++k) widest = std::max(widest, lines[k].Text.size());
+    const size_t shift = std::min(widest - cols, least - BodyIndent);
+    for (size_t k = a; k < b; ++k) {
+      if (Blank(lines[k])) continue;
+      lines[k].Text.erase(0, shift);
+      lines[k].Attr.erase(0, shift);
+    }
+    i = b;
+  }
+}
+
+// Where a line wider than `cols` breaks: after the last comma that leaves a fair first piece,
+// else at the last blank, so that no word or token is cut; 0 when the line has no blank to
+// break at in reach.
+size_t BreakAt(const std::string& text, size_t from, unsigned cols) {
+  size_t blank = 0, comma = 0;
+  for (size_t p = from + 1; p <= cols && p < text.size(); ++p) {
+    if (text[p] != ' ' || text[p - 1] == ' ') continue;
+    blank = p;
+    if (text[p - 1] == ',') comma = p;
+  }
+  return comma > from + (cols - from) / 2 ? comma : blank;
+}
+
+// What a piece of a code line leaves open: a parenthesis, a comment to its end ('*') or a line
+// comment ('/'); the rest of the line goes on at the column after Col.
+struct Opener {
+  size_t Col;
+  char Kind;
+};
+
+void ScanOpeners(const std::string& t, size_t from, size_t to, std::vector<Opener>& open) {
+  for (size_t c = from; c < to; ++c) {
+    const char ch = t[c], next = c + 1 < t.size() ? t[c + 1] : ' ';
+    const char top = open.empty() ? 0 : open.back().Kind;
+    if (ch == '(') {
+      open.push_back({c, '('});
+    } else if (ch == ')' && top == '(') {
+      open.pop_back();
+    } else if (ch == '/' && (next == '*' || next == '/')) {
+      open.push_back({c + 2, next});
+      ++c;
+    } else if (ch == '*' && next == '/' && top == '*') {
+      open.pop_back();
+      ++c;
+    }
+  }
+}
+
+// One output line into lines of at most `cols` characters, no token cut where a blank is in
+// reach. A piece inside an open parenthesis or comment goes on under it, as a long prototype is
+// written; any other piece ends in a continuation mark and goes on indented four beyond the line.
+// `open` holds the columns of the parentheses and comments the lines before left open (a
+// prototype written over several lines), and gets those this one leaves open.
+void Wrap(ManLine line, unsigned cols, std::vector<ManLine>& out, std::vector<Opener>& open) {
   if (cols < 8) cols = 8;
   // A boxed table's row (the formatter sets tables a column or two wider than the text) moves
   // into its indent rather than losing its right edge to the next line.
-  const size_t start = line.Text.find_first_not_of(' ');
-  const auto first = static_cast<uint8_t>(start < line.Text.size() ? line.Text[start] : ' ');
-  if (line.Text.size() > cols && first >= 0xB3 && first <= 0xDA && line.Text.size() - cols <= start) {
+  size_t start = IndentOf(line);
+  if (line.Text.size() > cols && TableRow(line) && line.Text.size() - cols <= start) {
     line.Text.erase(0, line.Text.size() - cols);
     line.Attr.erase(0, line.Attr.size() - cols);
+    start = IndentOf(line);
   }
-  const size_t indent = std::min<size_t>(line.Text.find_first_not_of(' '), cols / 2);
-  const std::string lead(indent + 2, ' ');
-  bool opening = true;
+  // A line set further in than half the window moves left as far as that, before it is broken.
+  if (line.Text.size() > cols && start > cols / 2) {
+    const size_t by = std::min(start - cols / 2, line.Text.size() - cols);
+    line.Text.erase(0, by);
+    line.Attr.erase(0, by);
+    start -= by;
+  }
+  // Blanks that line up a comment or a column give way first, two kept between the pieces.
+  while (line.Text.size() > cols && !TableRow(line)) {
+    size_t widest = 0, at = 0;
+    for (size_t c = start, run = 0; c < line.Text.size(); ++c) {
+      run = line.Text[c] == ' ' ? run + 1 : 0;
+      if (run > widest) widest = run, at = c;
+    }
+    if (widest <= 2) break;
+    line.Text.erase(at, 1);
+    line.Attr.erase(at, 1);
+  }
+  // A line that goes on a parenthesis of the lines before stands where the page put it, and so do
+  // its pieces.
+  for (Opener& o : open) o.Col = std::min(o.Col, start > 0 ? start - 1 : 0);
+  const size_t indent = std::min<size_t>(start, cols / 2);
+  const size_t hanging = std::min<size_t>(indent + 4, cols / 2);
+  size_t from = indent;  // where this piece's own text starts
   while (line.Text.size() > cols) {
-    size_t cut = cols;
-    const size_t least = (opening ? indent : lead.size()) + cols / 4;
-    const size_t blank = line.Text.rfind(' ', cols);
-    if (blank != std::string::npos && blank > least) cut = blank;
+    // The piece up to `cut`, the parentheses it leaves open, and the column the rest goes on at
+    // under the innermost of them (0 for none that leaves the rest room).
+    std::vector<Opener> opened;
+    auto under = [&](size_t cut) {
+      opened = open;
+      ScanOpeners(line.Text, from, cut, opened);
+      if (opened.empty()) return size_t{0};
+      size_t rest = cut;
+      while (rest < line.Text.size() && line.Text[rest] == ' ') ++rest;
+      // What must fit there, with room for a mark should the line go on further still: the next
+      // argument whole under a parenthesis, the next word under a comment.
+      size_t end = line.Text.find(opened.back().Kind == '(' ? ',' : ' ', rest);
+      end = end == std::string::npos ? line.Text.size() : end + 1;
+      const size_t col = opened.back().Col + 1;
+      return col + (end - rest) + 2 <= cols ? col : 0;
+    };
+    size_t cut = BreakAt(line.Text, from, cols);
+    size_t lead = cut == 0 ? 0 : under(cut);
+    if (lead == 0 && cut > cols - 2) {  // room for the mark
+      const size_t earlier = BreakAt(line.Text, from, cols - 2), over = cut + 2 - cols;
+      if (earlier == 0 && cut != 0 && from >= over && IndentOf(line) >= over) {
+        // One token from far in: the line moves left by what the mark needs.
+        line.Text.erase(0, over);
+        line.Attr.erase(0, over);
+        cut -= over;
+        from -= over;
+      } else {
+        cut = earlier;
+      }
+    }
+    const bool hard = cut == 0;  // a token as wide as the window: cut where it must be
+    if (hard) cut = cols - 1;
+    if (lead == 0) lead = hard ? (under(cut), 0) : under(cut);
     ManLine piece{line.Text.substr(0, cut), line.Attr.substr(0, cut)};
     while (!piece.Text.empty() && piece.Text.back() == ' ') piece.Text.pop_back(), piece.Attr.pop_back();
-    out.push_back(std::move(piece));
+    if (lead == 0) {
+      if (!hard) piece.Text += ' ', piece.Attr += '\0';
+      piece.Text += Continued, piece.Attr += '\0';
+      lead = hanging;
+    }
+    open = opened;
     size_t rest = cut;
     while (rest < line.Text.size() && line.Text[rest] == ' ') ++rest;
-    line.Text = lead + line.Text.substr(rest);
-    line.Attr = std::string(lead.size(), '\0') + line.Attr.substr(rest);
-    opening = false;
+    out.push_back(std::move(piece));
+    line.Text = std::string(lead, ' ') + line.Text.substr(rest);
+    line.Attr = std::string(lead, '\0') + line.Attr.substr(rest);
+    from = lead;
   }
+  // What this line leaves open past its end: a line comment ends with it.
+  ScanOpeners(line.Text, from, line.Text.size(), open);
+  const auto comment = std::find_if(open.begin(), open.end(), [](const Opener& o) { return o.Kind == '/'; });
+  open.erase(comment, open.end());
   out.push_back(std::move(line));
 }
 
@@ -137,16 +321,20 @@ bool ParseRendered(const std::string& utf8, unsigned cols, std::vector<ManLine>&
   const std::vector<uint32_t> cps = Characters(utf8);
   std::vector<ManLine> raw;
   std::vector<Unshown> rawLost;  // for each line of raw
+  std::vector<size_t> rawWidth;  // the characters the formatter set it in, before look-alikes
   ManLine cur;
   Unshown curLost;
+  size_t curWidth = 0;
   for (size_t i = 0; i < cps.size(); ++i) {
     uint32_t cp = cps[i];
     if (cp == '\n') {
       while (!cur.Text.empty() && cur.Text.back() == ' ') cur.Text.pop_back(), cur.Attr.pop_back();
       raw.push_back(std::move(cur));
       rawLost.push_back(curLost);
+      rawWidth.push_back(curWidth);
       cur = {};
       curLost = {};
+      curWidth = 0;
       continue;
     }
     bool bold = false, under = false;
@@ -169,24 +357,45 @@ bool ParseRendered(const std::string& utf8, unsigned cols, std::vector<ManLine>&
     if (text == "?" && cp != '?' && curLost.Count++ == 0) curLost.First = cp;
     cur.Text += text;
     cur.Attr.append(text.size(), static_cast<char>(bold ? 1 : under ? 2 : 0));
+    ++curWidth;
   }
   if (!cur.Text.empty()) {
     raw.push_back(std::move(cur));
     rawLost.push_back(curLost);
+    rawWidth.push_back(curWidth);
   }
 
-  // The first and the last line that hold text are the header and the footer.
+  // The first and the last line that hold text are the header and the footer, each with the
+  // line or two that a long page name makes it wrap onto, up to the blank line the formatter
+  // sets between them and the text.
+  constexpr size_t FrameLines = 3;
   size_t first = 0, last = raw.size();
   while (first < last && Blank(raw[first])) ++first;
   while (last > first && Blank(raw[last - 1])) --last;
   if (last - first < 3) return false;
-  ++first;
-  --last;
+  size_t head = first + 1, foot = last - 1;
+  while (head < foot && !Blank(raw[head]) && head - first < FrameLines) ++head;
+  if (head < foot && !Blank(raw[head])) head = first + 1;  // no blank after it: text follows
+  while (foot > head && !Blank(raw[foot - 1]) && last - foot < FrameLines) --foot;
+  if (foot > head && !Blank(raw[foot - 1])) foot = last - 1;
+  first = head;
+  last = foot;
   while (first < last && Blank(raw[first])) ++first;
   while (last > first && Blank(raw[last - 1])) --last;
   if (first == last) return false;
 
+  ShiftWideBlocks(raw, rawWidth, first, last, cols);
   bool blank = false;
+  std::vector<Opener> open;  // parentheses and comments left open by the lines since a blank one
+  auto put = [&](ManLine l) {
+    if (Blank(l)) open.clear();
+    Wrap(std::move(l), cols, lines, open);
+  };
+  // The last words of a line of running text that the formatter filled to the width and
+  // look-alikes of more than one character ("--" for a dash) made too wide: they go on in the
+  // next line of the paragraph, as the formatter would have set them.
+  ManLine carry;
+  size_t carryIndent = 0;
   for (size_t i = first; i < last; ++i) {
     if (raw[i].Text == "NAME" && names.empty()) {
       std::string joined;
@@ -201,10 +410,34 @@ bool ParseRendered(const std::string& utf8, unsigned cols, std::vector<ManLine>&
       if (lost->Count == 0) lost->First = rawLost[i].First;
       lost->Count += rawLost[i].Count;
     }
-    if (blank && Blank(raw[i])) continue;  // one blank line is enough
-    blank = Blank(raw[i]);
-    Wrap(std::move(raw[i]), cols, lines);
+    ManLine line = std::move(raw[i]);
+    bool filled = rawWidth[i] <= cols;
+    if (!carry.Text.empty()) {
+      if (!Blank(line) && IndentOf(line) == carryIndent) {
+        line.Text = carry.Text + " " + line.Text.substr(carryIndent);
+        line.Attr = carry.Attr + '\0' + line.Attr.substr(carryIndent);
+        filled = true;
+      } else {
+        put(std::move(carry));
+        blank = false;
+      }
+      carry = {};
+    }
+    if (blank && Blank(line)) continue;  // one blank line is enough
+    blank = Blank(line);
+    const size_t indent = IndentOf(line);
+    const size_t cut = filled && line.Text.size() > cols ? BreakAt(line.Text, indent, cols) : 0;
+    if (cut != 0) {
+      const size_t rest = line.Text.find_first_not_of(' ', cut);
+      carry.Text = std::string(indent, ' ') + line.Text.substr(rest);
+      carry.Attr = std::string(indent, '\0') + line.Attr.substr(rest);
+      carryIndent = indent;
+      line.Text.resize(cut);
+      line.Attr.resize(cut);
+    }
+    put(std::move(line));
   }
+  if (!carry.Text.empty()) put(std::move(carry));
   return true;
 }
 

@@ -50,6 +50,16 @@ void NoteGivenBack() {
   H.DrawOver = false;
 }
 
+// A resize of a screen drawn over: tmux has rewrapped the pane's rows, vel's window with them.
+// The cells vel covered are drawn back where they were, the pane's cursor put back, and vel goes
+// on on the alternate screen, which tmux gives back as the resize left the pane's.
+void KeepToAltScreen() {
+  H.DrawOver = false;
+  if (!H.AltScreen) return;
+  [[maybe_unused]] bool ok = WriteAll(H.Tty, GiveBackCells() + "\x1b" "8\x1b[?1049h\x1b[4l\x1b[?6l");
+  MakeRestoreString();
+}
+
 // Draws what changed; the first time after a takeover with the takeover's modes, in one write.
 bool Draw() {
   if (H.Taking.empty()) return Flush(H.Tty);
@@ -321,6 +331,7 @@ uint16_t HostKey() {
     }
     if (Resized) {
       Resized = 0;
+      if (H.DrawOver) KeepToAltScreen();
       Restart();
     }
     if (const auto key = H.Decoder.Next(Now())) return *key;

@@ -5,7 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <string>
+#include <vector>
+
+#include "helpfile/helpfile.h"
 #include "platform/platform.h"
+#include "tools/helpwriter/helpwriter.h"
 
 namespace vel::fuzz {
 
@@ -56,5 +61,31 @@ enum LayoutFlag : uint8_t {
   LayoutWidest = 8,  // a screen of 255 x 40
   LayoutShort = 16,  // a screen of 12 rows, too short for the shell's window
 };
+
+// library_fuzz: the whole input is the index of /lib, whose help files are these two: man2.hlp
+// (write, exit) and man3.hlp (printf, whose cross-reference leads to its topic 2, a stub for
+// write(2), and exit). LibraryFuzzIndex is a sound index of them, for the seeds.
+inline std::vector<writer::Bytes> LibraryFuzzFiles() {
+  writer::HelpSource man2, man3;
+  man2.Topics = {{"write", "write(2)\r", true}, {"exit", "exit(2)", true}};
+  man3.WinWidth = 50;
+  man3.Topics = {{"printf", "printf(3) see " + writer::Xref(2, "write(2)"), true},
+                 {"write", "write(2) is in man2.hlp", true},
+                 {"exit", "exit(3)", true}};
+  return {writer::BuildHelpFile(man2), writer::BuildHelpFile(man3)};
+}
+inline const char* const LibraryFuzzNames[] = {"man2.hlp", "man3.hlp"};
+inline std::vector<uint8_t> LibraryFuzzIndex(bool stubs) {
+  const std::vector<writer::Bytes> files = LibraryFuzzFiles();
+  LibraryIndexSource src;
+  for (size_t i = 0; i < files.size(); ++i) src.Files.push_back({LibraryFuzzNames[i], files[i].size(), 0});
+  src.Keys = {{NameKey, 0, 1, 5, "write", "", "2", "write to a file descriptor"},
+              {NameKey, 0, 2, 5, "exit", "", "2", ""},
+              {NameKey, 1, 1, 4, "printf", "", "3", "formatted output"},
+              {NameKey, 1, 3, 4, "exit", "", "3", ""},
+              {SuffixKey, 1, 1, 4, "std::printf", "printf", "", ""}};
+  if (stubs) src.Stubs = {{1, 2, 0, 1}};
+  return BuildLibraryIndex(src);
+}
 
 }  // namespace vel::fuzz

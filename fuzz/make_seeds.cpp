@@ -480,5 +480,7 @@ int main(int argc, char** argv) {
   MakeSources();
   MakeRoundTrips();
   MakeManPages();
+  Save("library", "index", LibraryFuzzIndex(false));
+  Save("library", "stubs", LibraryFuzzIndex(true));
   return Failures == 0 ? 0 : 1;
 }

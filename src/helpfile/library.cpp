@@ -145,7 +145,10 @@ void Consider(Search& s, const IndexEntry& e) {
   c.CaseDiffers = e.Name == *s.Word ? 0 : 1;
   c.Source = dir.SourceOf[e.File];
   c.Topic = e.Topic;
-  if (c.Beats(s.Best)) s.Best = c;
+  if (!c.Beats(s.Best)) return;
+  // An index that names a topic its file lacks is not taken at its word.
+  const HelpFile* help = LibraryFile(*s.Lib, c.Source);
+  if (help && e.Topic <= help->Header.TopicCount) s.Best = c;
 }
 
 bool ConsiderContaining(const IndexEntry& e, void* context) {

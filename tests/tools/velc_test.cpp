@@ -1211,6 +1211,48 @@ TEST(Velc, RunningOutOfMemoryEndsWithAMessage) {
   EXPECT_EQ(msg, "velc: error: out of memory\n");
 }
 
+// A help file is read only where its index points: a text after a gap is found where it lies
+// (and the decompiled source said to compile to other bytes, from that topic's index entry on),
+// and one far into a sparse file costs only its own bytes: velc checks it in 64 MB of address
+// space, where reading up to it would take 4 GB.
+TEST(Velc, AHelpFileIsReadOnlyWhereItsIndexPoints) {
+  test::TempDir tmp;
+  const Bytes file = CompileOk("@topic a\nfar away\n@topic b\nnear\n");
+  const HelpFileHeader h = HeaderFrom(file.data());
+  const TopicIndexEntry e = IndexEntryFrom(file.data() + IndexEntryPos(h, 1));
+  const Bytes text(file.begin() + e.TextPos, file.begin() + e.TextPos + e.TextLen);
+  auto moved = [&](const std::string& name, uint32_t pos) {
+    Bytes head = file;
+    StoreIndexEntry({pos, e.TextLen}, head.data() + IndexEntryPos(h, 1));
+    const std::string path = tmp.Path() + "/" + name;
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
+    out.seekp(pos);  // past the end: a hole
+    out.write(reinterpret_cast<const char*>(text.data()), static_cast<std::streamsize>(text.size()));
+    return path;
+  };
+  const std::string gap = moved("gap.hlp", static_cast<uint32_t>(file.size() + 1000));
+  std::ostringstream out, err;
+  EXPECT_EQ(velc::RunVelc({"--check", gap}, out, err), 0) << err.str();
+  EXPECT_EQ(err.str(), "");
+  EXPECT_EQ(velc::RunVelc({"--decompile", gap}, out, err), 0) << err.str();
+  EXPECT_EQ(err.str(), gap + ": warning: compiling this source gives other bytes than the file's, first in "
+                             "the text index entry of topic 1\n");
+  EXPECT_NE(out.str().find("@topic a\nfar away\n"), std::string::npos) << out.str();
+
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the cap";
+#endif
+  const char* dir = std::getenv("VEL_BUILD_DIR");
+  if (!dir) GTEST_SKIP() << "VEL_BUILD_DIR is not set";
+  const std::string sparse = moved("sparse.hlp", 0xF0000000u);
+  const std::string cmd =
+      "ulimit -v 65536; " + std::string(dir) + "/velc --check " + sparse + " 2>" + tmp.Path() + "/err";
+  const int status = std::system(("sh -c '" + cmd + "'").c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(ReadAll(tmp.Path() + "/err"), "");
+}
+
 // No byte of a source or of a file name reaches the terminal as a control: escape sequences, C1
 // controls and bytes that are not UTF-8 are written out in every message.
 TEST(Velc, MessagesShowControlCharactersEscaped) {

@@ -102,13 +102,13 @@ void CheckTopic(const std::string& file, const FileModel& m, uint32_t n, Diags& 
 
 }  // namespace
 
-bool CheckHelpFile(const std::string& file, const Bytes& bytes, Diags& diags) {
+bool CheckHelpFile(const std::string& file, const HelpImage& bytes, Diags& diags) {
   const size_t before = diags.Errors();
   // One topic's text at a time: a file may point many entries at large texts.
   FileModel m = ReadHelpImage(file, bytes, diags, false);
   if (!m.Readable) return false;
   CheckTables(file, m, diags);
-  if (const std::string cut = ListCutIssue("WinWidth", bytes); !cut.empty())
+  if (const std::string cut = ListCutIssue("WinWidth", bytes.Head()); !cut.empty())
     diags.Add(false, file, 0, 0, cut);
   std::unordered_map<std::string, uint32_t> firstOf;  // upper-cased name: the first topic of it
   for (uint32_t n = 1; n <= m.Topics.size(); ++n) {

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <map>
 #include <new>
 #include <ostream>
 #include <stdexcept>
@@ -64,10 +65,15 @@ struct Input {
   // Appends bytes from offset `out.size()` on until `out` holds `until` bytes or the file ends.
   template <typename Buffer>
   bool ReadTo(Buffer& out, uint64_t until, std::string& why) {
+    return ReadAt(out, 0, until, why);
+  }
+  // The same for a buffer that holds the file's bytes from offset `from` on.
+  template <typename Buffer>
+  bool ReadAt(Buffer& out, uint64_t from, uint64_t until, std::string& why) {
     char chunk[65536];
-    while (out.size() < until) {
-      const size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof chunk, until - out.size()));
-      const ssize_t got = ::pread(Fd, chunk, want, static_cast<off_t>(out.size()));
+    while (from + out.size() < until) {
+      const size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof chunk, until - from - out.size()));
+      const ssize_t got = ::pread(Fd, chunk, want, static_cast<off_t>(from + out.size()));
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) {
         why = std::strerror(errno);
@@ -100,27 +106,43 @@ std::string NotASource(const std::string& text) {
   return "";
 }
 
-// A help file read only as far as its header and text index reach: the tables, then up to the
-// end of the last text. `rest` gets the number of bytes after that, which no reader looks at.
-bool ReadHelp(Input& in, Bytes& out, uint64_t& rest, std::string& why) {
+// A help file read only as far as its header and text index reach: the tables, and the stored
+// texts the index points at inside the file, each once, where it lies; what lies between is not
+// read. Texts that follow the tables without a gap, as in every file velc writes, go on the first
+// bytes. `rest` gets the number of bytes after the last text, which no reader looks at.
+bool ReadHelp(Input& in, Bytes& head, std::map<uint64_t, Bytes>& pieces, uint64_t& rest, std::string& why) {
   if (in.Size > MaxHelpFileSize) {
     why = "it has " + std::to_string(in.Size) + " bytes, more than any help file can have";
     return false;
   }
-  if (!in.ReadTo(out, HeaderSize, why)) return false;
-  if (out.size() == HeaderSize && HasMagic(out.data())) {
-    const HelpFileHeader h = HeaderFrom(out.data());
+  uint64_t end = 0;
+  if (!in.ReadTo(head, HeaderSize, why)) return false;
+  if (head.size() == HeaderSize && HasMagic(head.data())) {
+    const HelpFileHeader h = HeaderFrom(head.data());
     const uint64_t tablesEnd = TablesEnd(h);
-    uint64_t need = tablesEnd;
-    if (!in.ReadTo(out, tablesEnd, why)) return false;
-    for (uint32_t n = 1; n <= h.TopicCount && out.size() == tablesEnd; ++n) {
-      const TopicIndexEntry e = IndexEntryFrom(out.data() + IndexEntryPos(h, static_cast<uint16_t>(n)));
-      if (e.TextPos != NoText) need = std::max(need, uint64_t{e.TextPos} + e.TextLen);
+    if (!in.ReadTo(head, tablesEnd, why)) return false;
+    std::vector<std::pair<uint64_t, uint64_t>> texts;  // from, to
+    for (uint32_t n = 1; n <= h.TopicCount && head.size() == tablesEnd; ++n) {
+      const TopicIndexEntry e = IndexEntryFrom(head.data() + IndexEntryPos(h, static_cast<uint16_t>(n)));
+      if (e.TextPos != NoText && e.TextLen > 0 && uint64_t{e.TextPos} + e.TextLen <= in.Size)
+        texts.emplace_back(e.TextPos, uint64_t{e.TextPos} + e.TextLen);
     }
-    out.reserve(static_cast<size_t>(std::min(need, in.Size)));
-    if (!in.ReadTo(out, std::min(need, in.Size), why)) return false;
+    std::sort(texts.begin(), texts.end());
+    for (size_t i = 0; i < texts.size();) {
+      uint64_t from = texts[i].first, to = texts[i].second;
+      for (++i; i < texts.size() && texts[i].first <= to; ++i) to = std::max(to, texts[i].second);
+      if (from <= head.size()) {
+        if (!in.ReadTo(head, std::max<uint64_t>(to, head.size()), why)) return false;
+      } else {
+        Bytes& piece = pieces[from];
+        piece.reserve(static_cast<size_t>(to - from));
+        if (!in.ReadAt(piece, from, to, why)) return false;
+      }
+      end = std::max(end, to);
+    }
   }
-  rest = in.Size > out.size() ? in.Size - out.size() : 0;
+  end = std::max<uint64_t>(end, head.size());
+  rest = in.Size > end ? in.Size - end : 0;
   return true;
 }
 
@@ -197,9 +219,10 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   struct stat outStat = {};
   const bool outExists = hasOutput && ::stat(output.c_str(), &outStat) == 0;
   std::vector<SourceFile> files;
-  Bytes image;  // the help file, as far as it is read
+  Bytes head;  // the help file's first bytes, as far as they are read, and the texts beyond them
+  std::map<uint64_t, Bytes> pieces;
   bool help = mode == "--decompile";
-  uint64_t rest = 0;
+  uint64_t rest = 0, size = 0;
   for (const std::string& path : inputs) {
     Input in;
     std::string text, why;
@@ -212,8 +235,9 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       help = true;
     }
     if (help) {
-      image.assign(text.begin(), text.end());
-      if (!ReadHelp(in, image, rest, why)) return FileError(err, path, "cannot read it", why);
+      head.assign(text.begin(), text.end());
+      if (!ReadHelp(in, head, pieces, rest, why)) return FileError(err, path, "cannot read it", why);
+      size = in.Size;
       break;
     }
     text.reserve(static_cast<size_t>(in.Size));
@@ -241,6 +265,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       return FileError(err, output, "cannot write it", why);
     return 0;
   }
+  const HelpImage image(std::move(head), std::move(pieces), size);
   if (mode == "--check") {
     const bool ok = CheckHelpFile(inputs[0], image, diags);
     Print(diags, err);

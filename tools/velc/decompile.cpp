@@ -275,7 +275,7 @@ std::string Region(const FileModel& f, size_t at) {
 
 }  // namespace
 
-bool DecompileHelpFile(const std::string& file, const Bytes& bytes, std::string& source, Diags& diags) {
+bool DecompileHelpFile(const std::string& file, const HelpImage& bytes, std::string& source, Diags& diags) {
   source.clear();
   const size_t before = diags.Errors();
   FileModel f = ReadHelpImage(file, bytes, diags, false);
@@ -320,9 +320,7 @@ bool DecompileHelpFile(const std::string& file, const Bytes& bytes, std::string&
       break;
     pins = next;
   }
-  if (again != bytes) {
-    size_t at = 0;
-    while (at < again.size() && at < bytes.size() && again[at] == bytes[at]) ++at;
+  if (const uint64_t at = bytes.FirstDifference(again); at != HelpImage::NoDifference) {
     std::string why = canonical ? "" : "; some texts are packed differently from velc's packing";
     diags.Add(false, file, 0, 0,
               "compiling this source gives other bytes than the file's, first in " + Region(f, at) + why);

@@ -28,8 +28,43 @@ Unpack DecodeInPlace(const uint8_t charTable[16], const uint8_t* stored, size_t 
   return Decode(charTable, stored, len, room, out);
 }
 
-void TakeText(const HelpFileHeader& h, const Bytes& bytes, FileTopic& t) {
-  t.Stored.assign(bytes.begin() + t.TextPos, bytes.begin() + t.TextPos + t.TextLen);
+HelpImage::HelpImage(Bytes head, std::map<uint64_t, Bytes> pieces, uint64_t size)
+    : owned_(std::move(head)), pieces_(std::move(pieces)), size_(size) {}
+
+uint64_t HelpImage::End() const {
+  return pieces_.empty() ? head_->size() : pieces_.rbegin()->first + pieces_.rbegin()->second.size();
+}
+
+const uint8_t* HelpImage::At(uint64_t pos, size_t len) const {
+  if (pos + len <= head_->size()) return head_->data() + pos;
+  auto it = pieces_.upper_bound(pos);
+  if (it == pieces_.begin()) return nullptr;
+  --it;
+  if (pos + len > it->first + it->second.size()) return nullptr;
+  return it->second.data() + (pos - it->first);
+}
+
+uint64_t HelpImage::FirstDifference(const Bytes& other) const {
+  uint64_t at = 0;
+  auto compare = [&](uint64_t from, const Bytes& piece) {
+    if (at < from) return false;  // a byte where the file was not read
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(piece.size(), other.size() - from));
+    at = static_cast<uint64_t>(std::mismatch(piece.begin(), piece.begin() + static_cast<long>(n),
+                                             other.begin() + static_cast<long>(from))
+                                   .first -
+                               piece.begin()) +
+         from;
+    return at == from + piece.size();
+  };
+  bool same = compare(0, *head_);
+  for (auto it = pieces_.begin(); same && it != pieces_.end() && it->first <= other.size(); ++it)
+    same = compare(it->first, it->second);
+  return same && other.size() == End() ? NoDifference : std::min<uint64_t>(at, other.size());
+}
+
+void TakeText(const HelpFileHeader& h, const HelpImage& bytes, FileTopic& t) {
+  const uint8_t* stored = bytes.At(t.TextPos, t.TextLen);
+  t.Stored.assign(stored, stored + t.TextLen);
   Decode(h.CharTable, t.Stored.data(), t.Stored.size(), 0, t.Decoded);
 }
 
@@ -38,11 +73,12 @@ void DropText(FileTopic& t) {
   std::string().swap(t.Decoded);
 }
 
-FileModel ReadHelpImage(const std::string& file, const Bytes& bytes, Diags& diags, bool texts) {
+FileModel ReadHelpImage(const std::string& file, const HelpImage& image, Diags& diags, bool texts) {
   FileModel m;
+  const Bytes& bytes = image.Head();
   if (bytes.size() < HeaderSize) {
     diags.Add(true, file, 0, 0,
-              "the file has " + std::to_string(bytes.size()) + " bytes, fewer than the " +
+              "the file has " + std::to_string(image.Size()) + " bytes, fewer than the " +
                   std::to_string(HeaderSize) + " of the header");
     return m;
   }
@@ -57,7 +93,7 @@ FileModel ReadHelpImage(const std::string& file, const Bytes& bytes, Diags& diag
   if (bytes.size() < tablesEnd) {
     diags.Add(true, file, 0, 0,
               "the tables of " + std::to_string(count) + " topics end at byte " + std::to_string(tablesEnd) +
-                  ", past the end of the file (" + std::to_string(bytes.size()) + " bytes)");
+                  ", past the end of the file (" + std::to_string(image.Size()) + " bytes)");
     return m;
   }
   m.NameFillers.assign(bytes.begin() + NameTablePos(), bytes.begin() + TextIndexPos(h));
@@ -85,20 +121,20 @@ FileModel ReadHelpImage(const std::string& file, const Bytes& bytes, Diags& diag
       if (t.Readable && texts) t.Stored = first.Stored, t.Decoded = first.Decoded;
       continue;
     }
-    if (uint64_t{t.TextPos} + t.TextLen > bytes.size()) {
+    const uint8_t* stored = image.At(t.TextPos, t.TextLen);
+    if (!stored) {
       diags.AddTopic(true, file, n,
                      "its text (" + std::to_string(t.TextLen) + " bytes at " + std::to_string(t.TextPos) +
-                         ") lies outside the file (" + std::to_string(bytes.size()) + " bytes)");
+                         ") lies outside the file (" + std::to_string(image.Size()) + " bytes)");
       continue;
     }
     uint32_t decoded = 0;
-    if (DecodeText(h.CharTable, bytes.data() + t.TextPos, t.TextLen, 0, nullptr, decoded) ==
-        Unpack::EscapeCut) {
+    if (DecodeText(h.CharTable, stored, t.TextLen, 0, nullptr, decoded) == Unpack::EscapeCut) {
       diags.AddTopic(true, file, n, "its text ends in the middle of an escape");
       continue;
     }
     t.Readable = true;
-    if (texts) TakeText(h, bytes, t);
+    if (texts) TakeText(h, image, t);
   }
   m.Order.resize(count);
   for (uint32_t i = 1; i <= count; ++i)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,36 @@ using vel::Unpack;
 Unpack DecodeInPlace(const uint8_t charTable[16], const uint8_t* stored, size_t len, uint32_t room,
                      std::string& out);
 
+// A help file as far as velc reads it: its first bytes (the header and the tables, and in a file
+// velc wrote the texts after them too), and beyond those only the stored texts that the index
+// points at, each where it lies. What no entry points at is not read, so a file whose entries
+// point far into it costs no more than the bytes they point at.
+class HelpImage {
+ public:
+  // Every byte of a file at hand, which must outlive the image.
+  HelpImage(const Bytes& whole) : head_(&whole), size_(whole.size()) {}
+  // The first bytes, and further pieces by their offset, of a file of `size` bytes.
+  HelpImage(Bytes head, std::map<uint64_t, Bytes> pieces, uint64_t size);
+  HelpImage(const HelpImage&) = delete;
+  HelpImage& operator=(const HelpImage&) = delete;
+
+  const Bytes& Head() const { return *head_; }
+  uint64_t Size() const { return size_; }  // of the whole file
+  uint64_t End() const;                    // of the last byte at hand
+  // The `len` bytes at `pos`, or null when they are not all at hand.
+  const uint8_t* At(uint64_t pos, size_t len) const;
+  // The first offset where `other` differs from the bytes at hand, has a byte where none was read,
+  // or ends otherwise than they do; NoDifference when it is those bytes.
+  static constexpr uint64_t NoDifference = UINT64_MAX;
+  uint64_t FirstDifference(const Bytes& other) const;
+
+ private:
+  Bytes owned_;
+  const Bytes* head_ = &owned_;
+  std::map<uint64_t, Bytes> pieces_;
+  uint64_t size_ = 0;
+};
+
 struct FileTopic {
   std::string Name;  // the first NameLen bytes of the entry (cut to the entry)
   uint8_t NameLen = 0;
@@ -106,12 +137,12 @@ struct FileModel {
 // point at is decoded once. With `texts` false the topics' Stored and Decoded stay empty, so that
 // many large texts are not held at once; TakeText fills them for one readable topic from the same
 // bytes, and DropText gives them back.
-FileModel ReadHelpImage(const std::string& file, const Bytes& bytes, Diags& diags, bool texts = true);
-void TakeText(const HelpFileHeader& h, const Bytes& bytes, FileTopic& t);
+FileModel ReadHelpImage(const std::string& file, const HelpImage& bytes, Diags& diags, bool texts = true);
+void TakeText(const HelpFileHeader& h, const HelpImage& bytes, FileTopic& t);
 void DropText(FileTopic& t);
 // Every broken limit of the format as an error, and what the viewer would quietly drop as a
 // warning. True when there is no error.
-bool CheckHelpFile(const std::string& file, const Bytes& bytes, Diags& diags);
+bool CheckHelpFile(const std::string& file, const HelpImage& bytes, Diags& diags);
 
 // The help window a text is checked against: the rows of text on its largest page, and its eight
 // colours as OpenHelp takes them (entry 4 colours cross-references, 5 to 7 the highlights).
@@ -176,7 +207,7 @@ bool NameBefore(const std::string& a, const std::string& b);
 // Turns a help file into a source that compiles back to the same bytes. False when the file
 // cannot be read; a file whose bytes the source cannot reproduce still gives a source (showing the
 // same topics) and a warning that says where the bytes differ.
-bool DecompileHelpFile(const std::string& file, const Bytes& bytes, std::string& source, Diags& diags);
+bool DecompileHelpFile(const std::string& file, const HelpImage& bytes, std::string& source, Diags& diags);
 
 // ---------------------------------------------------------------------------------------------
 // Writing outputs (output.cpp)

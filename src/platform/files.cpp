@@ -3,10 +3,12 @@
 // the small codes.
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <string>
 
 #include "platform/platform.h"
@@ -70,9 +72,9 @@ uint16_t HostOpen(FileVar& file, const char* name) {
     refused = AccessDenied;  // as DOS refuses a directory opened as a file
   } else if (!S_ISREG(st.st_mode)) {
     refused = FileNotFound;  // a FIFO, a device or a socket holds no help file
-  } else if (::fcntl(fd, F_SETFL, 0) != 0) {
-    refused = DosCode(errno);
   }
+  // The descriptor stays without blocking: a regular file on a disk reads as ever, and one that
+  // is a stream in disguise (/proc/kmsg) cannot hold a read (HostRead).
   if (refused != 0) {
     ::close(fd);
     return refused;
@@ -86,13 +88,23 @@ uint16_t HostSeek(FileVar& file, uint32_t pos) {
   return 0;
 }
 
-// A short count means the end of the file came first.
+// How long a read waits for a file that has no bytes ready. A file on a disk always has them;
+// one that makes a reader wait (a kernel's message stream, a trace pipe) is no help file.
+constexpr std::chrono::milliseconds ReadWait{500};
+
+// A short count means the end of the file came first. A read gives way: it fails when the file
+// has given nothing for ReadWait, or at once when a signal interrupts the wait (the handlers
+// that interrupt are those of the signals that end the program; the others restart).
 uint16_t HostRead(FileVar& file, void* buffer, uint16_t count, uint16_t& got) {
   auto* out = static_cast<uint8_t*>(buffer);
   size_t total = 0;
   while (total < count) {
+    pollfd p{file.Handle, POLLIN, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(ReadWait.count()));
+    if (ready < 0) return errno == EINTR ? uint16_t{GeneralFailure} : DosCode(errno);
+    if (ready == 0) return GeneralFailure;
     ssize_t n = ::read(file.Handle, out + total, count - total);
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return GeneralFailure;
     if (n < 0) return DosCode(errno);
     if (n == 0) break;
     total += static_cast<size_t>(n);

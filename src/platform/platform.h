@@ -317,7 +317,8 @@ struct FileVar {
 // 79 characters first).
 [[nodiscard]] uint16_t FileOpen(FileVar& file, std::string_view path);
 [[nodiscard]] uint16_t FileSeek(FileVar& file, uint32_t pos);
-// Reads up to `count` bytes; `got` is how many came.
+// Reads up to `count` bytes; `got` is how many came. Bounded: a file that has given nothing for
+// half a second, or whose wait a signal interrupts, fails the read (GeneralFailure).
 [[nodiscard]] uint16_t FileRead(FileVar& file, void* buffer, uint16_t count, uint16_t& got);
 uint16_t FileClose(FileVar& file);  // the file is closed afterwards whatever the result
 

@@ -1,5 +1,6 @@
 // The file layer: reads with short counts, DOS error codes from real files, the 79-character cut
 // of the Dos convention, and the tests' in-memory file system in its place.
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -9,7 +10,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstring>
+#include <fstream>
+#include <mutex>
+#include <thread>
 
 #include "tests/support/support.h"
 
@@ -166,6 +171,78 @@ TEST_F(Files, TooManyOpenFiles) {
       },
       path, false);
   EXPECT_EQ(r, TooManyOpenFiles);
+}
+
+// Answers a read that is waiting on `fd` once the test is done with it, or after ten seconds:
+// a read that does not give way then gets bytes, and its test fails instead of hanging.
+class LateAnswer {
+ public:
+  LateAnswer(int fd, bool closeAfter)
+      : Writer([this, fd, closeAfter] {
+          std::unique_lock<std::mutex> lock(Mutex);
+          Wake.wait_for(lock, std::chrono::seconds(10), [this] { return Done; });
+          [[maybe_unused]] ssize_t n = write(fd, "late\n", 5);
+          if (closeAfter) close(fd);
+        }) {}
+  ~LateAnswer() {
+    {
+      std::lock_guard<std::mutex> lock(Mutex);
+      Done = true;
+    }
+    Wake.notify_one();
+    Writer.join();
+  }
+
+ private:
+  std::mutex Mutex;
+  std::condition_variable Wake;
+  bool Done = false;
+  std::thread Writer;
+};
+
+// Where the kernel's tracing file system is mounted, empty when nowhere.
+std::string TracingDir() {
+  std::ifstream mounts("/proc/self/mounts");
+  std::string device, dir, type, rest;
+  while (mounts >> device >> dir >> type && std::getline(mounts, rest))
+    if (type == "tracefs") return dir;
+  return "";
+}
+
+// A file that makes its reader wait (a stream in the guise of a file) fails the read instead
+// of holding it: a pipe in the place of an open file's descriptor, and, where the kernel's
+// tracing is mounted and ours, a trace pipe, which is a regular file.
+TEST_F(Files, AFileThatMakesTheReaderWaitFailsTheRead) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  {
+    FileVar f;
+    f.Handle = fds[0];
+    LateAnswer late(fds[1], true);
+    uint8_t buf[28];
+    uint16_t got = 99;
+    EXPECT_EQ(FileRead(f, buf, sizeof buf, got), GeneralFailure);
+    EXPECT_EQ(got, 0);
+  }
+  close(fds[0]);
+
+  const std::string instance = TracingDir() + "/instances/vel-files-test-" + std::to_string(getpid());
+  if (mkdir(instance.c_str(), 0700) != 0) GTEST_SKIP() << "no tracing instance of our own: " << strerror(errno);
+  {
+    FileVar f;
+    ASSERT_EQ(FileOpen(f, instance + "/trace_pipe"), 0);  // a regular file, as far as stat tells
+    const int marker = ::open((instance + "/trace_marker").c_str(), O_WRONLY | O_CLOEXEC);
+    {
+      LateAnswer late(marker, false);
+      uint8_t buf[28];
+      uint16_t got = 99;
+      EXPECT_EQ(FileRead(f, buf, sizeof buf, got), GeneralFailure);
+      EXPECT_EQ(got, 0);
+    }
+    if (marker >= 0) close(marker);
+    (void)FileClose(f);
+  }
+  rmdir(instance.c_str());
 }
 
 TEST_F(Files, MemoryFiles) {

@@ -349,6 +349,8 @@ uint32_t FirstKeyAtLeast(LibraryIndex& index, const PStr& key);
 // could not be read to their end (no heap for the block, a damaged record).
 using IndexVisitor = bool (*)(const IndexEntry& entry, void* context);
 bool ScanIndexEntries(LibraryIndex& index, IndexVisitor each, void* context);
+// Stub i (from 0) in table order; false when it cannot be read.
+[[nodiscard]] bool ReadIndexStub(LibraryIndex& index, uint32_t i, IndexStub& stub);
 // The topic a stub stands for; false when (file, topic) is no stub.
 bool FindStub(LibraryIndex& index, uint16_t file, uint16_t topic, uint16_t& targetFile,
               uint16_t& targetTopic);

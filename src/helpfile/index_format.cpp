@@ -268,6 +268,13 @@ bool ScanIndexEntries(LibraryIndex& index, IndexVisitor each, void* context) {
   return ok;
 }
 
+bool ReadIndexStub(LibraryIndex& index, uint32_t i, IndexStub& stub) {
+  uint8_t e[StubEntrySize];
+  if (i >= index.StubCount || !ReadAt(index.File, index.StubsPos + i * StubEntrySize, e, StubEntrySize)) return false;
+  stub = IndexStub{Load16(e), Load16(e + 2), Load16(e + 4), Load16(e + 6)};
+  return true;
+}
+
 bool FindStub(LibraryIndex& index, uint16_t file, uint16_t topic, uint16_t& targetFile, uint16_t& targetTopic) {
   const uint32_t want = uint32_t{file} << 16 | topic;
   uint32_t lo = 0, hi = index.StubCount;

@@ -56,10 +56,13 @@ struct Library {
   std::vector<IndexEntry> Keys;
   std::vector<IndexedFile> Covered;
 
+  std::string Stem = "man";
+
   explicit Library(const std::string& dir) : Dir(dir) {}
   bool Write(const std::vector<Document>& docs) {
     velc::LibraryOptions o;
     o.Output = Dir;
+    o.Stem = Stem;
     o.Threads = 3;
     velc::LibraryWriter writer(o);
     for (const Document& d : docs) writer.Add(velc::PrepareDocument(d));
@@ -265,6 +268,39 @@ TEST_F(LibraryWriter, RunningAgainBringsTheLibraryUpToDate) {
   for (const auto& [name, text] : bytes()) left.insert(name);
   EXPECT_EQ(left, (std::set<std::string>{"man3.hlp", "manual.txt", "notes.hlp", "vel.idx"}));
   EXPECT_EQ(lib.Covered.size(), 1u);
+}
+
+// Imports of other kinds write files of their own stems into the same folder: each run's index
+// goes on covering the others' files while they are as it saw them, with their keys and stubs.
+TEST_F(LibraryWriter, ImportsOfOtherKindsShareTheIndex) {
+  Library man(Dir);
+  ASSERT_TRUE(man.Write({Doc("printf", "3"), Doc("ls", "1")}));
+  Library info(Dir);
+  info.Stem = "info-";
+  Document node = Doc("(tiny)Top", "");
+  node.Group = "tiny";
+  node.Id = "top";
+  Document other = Doc("(tiny)Next", "");
+  other.Group = "tiny";
+  other.Lines = {{"back to top", std::string(11, '\0')}};
+  other.Refs = {{0, 8, 3, "", "", "top"}};
+  ASSERT_TRUE(info.Write({node, other}));
+  auto names = [](const Library& lib) {
+    std::set<std::string> out;
+    for (const IndexEntry& e : lib.Keys)
+      if (e.Kind == NameKey) out.insert(lib.Covered.at(e.File).Name + ":" + std::string(e.Name.View()));
+    return out;
+  };
+  EXPECT_EQ(names(info), (std::set<std::string>{"info-tiny.hlp:(tiny)Next", "info-tiny.hlp:(tiny)Top",
+                                                "man1.hlp:ls", "man3.hlp:printf"}));
+  // The man pages again: the Info manual's keys stay, its file still covered.
+  ASSERT_TRUE(man.Write({Doc("printf", "3"), Doc("ls", "1")}));
+  EXPECT_EQ(names(man), names(info));
+  // A file changed since the index saw it is no longer covered; the rest is.
+  std::ofstream(Dir + "/man1.hlp", std::ios::app) << "x";
+  ASSERT_TRUE(info.Write({node, other}));
+  EXPECT_EQ(names(info),
+            (std::set<std::string>{"info-tiny.hlp:(tiny)Next", "info-tiny.hlp:(tiny)Top", "man3.hlp:printf"}));
 }
 
 }  // namespace

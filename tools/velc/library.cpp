@@ -508,9 +508,59 @@ bool Holds(const std::string& path, const Bytes& bytes) {
          std::equal(have.begin(), have.end(), bytes.begin(), [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; });
 }
 
+// The files of the folder that other imports wrote (of another stem: man pages beside books and
+// manuals), as the index had them: while a file is as the index saw it, its keys and stubs go on
+// into the new index, numbered after this run's files. A file changed or gone since is left to
+// be searched by its own name table.
+void KeepOthers(const std::string& dir, const std::string& stem, LibraryIndexSource& index) {
+  LibraryIndex old;
+  if (!OpenLibraryIndex(dir + "/" + LibraryIndexName, old)) return;
+  std::set<std::string> ours;
+  for (const IndexedFile& f : index.Files) ours.insert(f.Name);
+  std::vector<int> renumber(old.FileCount, -1);
+  uint32_t pos = old.FilesPos;
+  for (uint16_t f = 0; f < old.FileCount; ++f) {
+    PStr name;
+    FileInfo info;
+    if (!ReadIndexedFile(old, pos, name, info)) break;
+    const std::string n(name.View());
+    IndexedFile now;
+    if (OfTheLibrary(n, stem) || ours.count(n) || index.Files.size() >= 0xFFFF ||
+        StatIndexedFile(dir, n, now) != 0 || now.Size != info.Size || now.MTime != info.MTime)
+      continue;
+    renumber[f] = static_cast<int>(index.Files.size());
+    index.Files.push_back(std::move(now));
+  }
+  auto kept = [&](uint16_t f) { return f < renumber.size() && renumber[f] >= 0; };
+  for (uint32_t i = 0; i < old.KeyCount; ++i) {
+    IndexEntry e;
+    if (!ReadIndexEntry(old, i, e)) break;
+    if (!kept(e.File)) continue;
+    IndexKey key;
+    key.Kind = e.Kind;
+    key.File = static_cast<uint16_t>(renumber[e.File]);
+    key.Topic = e.Topic;
+    key.Rank = e.Rank;
+    key.Name = e.Name.View();
+    key.Key = e.Key.View();
+    key.Section = e.Section.View();
+    key.Description = e.Description.View();
+    index.Keys.push_back(std::move(key));
+  }
+  for (uint32_t i = 0; i < old.StubCount; ++i) {
+    IndexStub s;
+    if (!ReadIndexStub(old, i, s)) break;
+    if (kept(s.File) && kept(s.TargetFile))
+      index.Stubs.push_back(IndexStub{static_cast<uint16_t>(renumber[s.File]), s.Topic,
+                                      static_cast<uint16_t>(renumber[s.TargetFile]), s.TargetTopic});
+  }
+  CloseLibraryIndex(old);
+}
+
 // The index of a library folder, written once its files are: every name a key (a C++ name also
-// by each part after a "::"), every stub, each file with the size and time it has now.
-bool WriteIndex(const std::string& dir, const LibraryResult& r, std::string& why) {
+// by each part after a "::"), every stub, each file with the size and time it has now; then what
+// the index held of other imports' files.
+bool WriteIndex(const std::string& dir, const std::string& stem, const LibraryResult& r, std::string& why) {
   LibraryIndexSource index;
   for (const LibraryFile& f : r.Files) {
     IndexedFile file;
@@ -537,6 +587,7 @@ bool WriteIndex(const std::string& dir, const LibraryResult& r, std::string& why
       }
   }
   for (const LibraryStub& s : r.Stubs) index.Stubs.push_back(IndexStub{s.File, s.Topic, s.TargetFile, s.TargetTopic});
+  KeepOthers(dir, stem, index);
   std::string fault;
   const std::vector<uint8_t> bytes = BuildLibraryIndex(index, &fault);
   const std::string path = dir + "/" + LibraryIndexName;
@@ -627,7 +678,7 @@ bool LibraryWriter::Write(LibraryResult& result, Report& report, std::string& wh
                                          t.Name == NoName ? planner.Plan(t.Doc).PartTopic[0]
                                                           : planner.Plan(t.Doc).NameTopic[t.Name]});
   if (options_.OneFile) return true;
-  if (!WriteIndex(options_.Output, result, why)) return false;
+  if (!WriteIndex(options_.Output, options_.Stem, result, why)) return false;
   std::set<std::string> written;
   for (const FilePlan& f : files) written.insert(f.Name);
   if (DIR* d = opendir(options_.Output.c_str())) {

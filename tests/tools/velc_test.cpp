@@ -1274,6 +1274,16 @@ TEST(Velc, MessagesShowControlCharactersEscaped) {
     EXPECT_EQ(text.substr(0, text.find('\n')), "velc: unknown option --U+001B]52;c;aGk=U+0007U+001B[2J")
         << mode;
   }
+  // A decompiled source names its file as messages do: the name's controls and line ends act
+  // on no terminal and start no line, and the source compiles back without a word.
+  test::TempDir dir;
+  const std::string hostile = dir.Write(osc + "\n@topic x\xFF.hlp", CompileOk("@topic A\nhi\n"));
+  std::ostringstream source, said;
+  ASSERT_EQ(velc::RunVelc({"--decompile", hostile}, source, said), 0) << said.str();
+  EXPECT_EQ(said.str(), "");
+  EXPECT_EQ(source.str().substr(0, source.str().find('\n')),
+            "@# Help source decompiled from " + dir.Path() +
+                "/U+001B]52;c;aGk=U+0007U+001B[2JU+000A@topic x\\xFF.hlp by velc.");
 }
 
 // Like a compiler's error limit: the first errors are shown, the rest counted.

@@ -223,7 +223,9 @@ void PlanOrder(Model& m) {
 
 std::string WriteSource(const std::string& file, const Model& m, const Pins& pins) {
   const HelpFileHeader& h = m.File->Header;
-  std::string s = "@# Help source decompiled from " + file + " by velc.\n";
+  // The name as messages show it: a control character in it would act on a terminal showing the
+  // source, and a line end would start a line of the source.
+  std::string s = "@# Help source decompiled from " + Printable(file) + " by velc.\n";
   s += "@width " + std::to_string(h.WinWidth) + "\n";
   if (pins.NameSize) s += "@namesize " + std::to_string(h.NameSize) + "\n";
   if (pins.MaxTopicSize) s += "@maxtopicsize " + std::to_string(h.MaxTopicSize) + "\n";

@@ -792,6 +792,21 @@ TEST_F(HostEndToEnd, ResizingRepaintsClippedToTheNewSize) {
   EXPECT_EQ(ReadFile(T.Dir + "/rc"), "0\n");
 }
 
+TEST_F(HostEndToEnd, AWindowDrawnOverThePaneIsGivenBackWhenThePaneIsResized) {
+  // In its own pane vel draws over the pane's screen; widened (no row rewraps), the pane gets the
+  // covered cells back, and vel goes on on the alternate screen, which the end gives back.
+  Launch(5, 3, Quote(Vel));
+  ASSERT_TRUE(T.WaitForText("vel", "Writes formatted text."));
+  EXPECT_EQ(T.Format("vel", "#{alternate_on}"), "0");
+  for (const char* pane : {"vel", "ref"}) ASSERT_EQ(T.Run({"resize-window", "-t", pane, "-x", "100"}), 0);
+  ASSERT_TRUE(Tmux::WaitUntil([&] {
+    return T.Format("vel", "#{alternate_on}") == "1" &&
+           T.Capture("vel", false).find("Writes formatted text.") != std::string::npos;
+  })) << T.Capture("vel", false);
+  T.Keys("vel", {"Escape"});
+  ExpectAsBefore();
+}
+
 TEST_F(HostEndToEnd, APatchedKeyTableTakesEffect) {
   // The Esc binding of the help keys becomes q in a copy of the program.
   std::string program = ReadFile(Vel);

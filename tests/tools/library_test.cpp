@@ -135,8 +135,9 @@ TEST_F(LibraryWriter, EveryNameIsATopicOfItsWholeName) {
   for (int i = 0; i < 700; ++i) docs.push_back(Doc(std::string(190, 'x') + "_" + std::to_string(1000 + i), "3pm"));
   // More short names than one file holds (10,923 topics at most).
   for (int i = 0; i < 12000; ++i) docs.push_back(Doc("n" + std::to_string(100000 + i), "3"));
-  // Names two pages share: exit in sections 2 and 3, Error and error.
-  docs.push_back(Doc("exit", "2", {"_exit"}, {"the system call"}));
+  // Names two pages share: exit in sections 2 and 3, Error and error; names of one page that
+  // differ only in case, _exit and _Exit, which find its one topic.
+  docs.push_back(Doc("exit", "2", {"_exit", "_Exit"}, {"the system call"}));
   docs.push_back(Doc("exit", "3", {}, {"the library call"}));
   docs.push_back(Doc("Error", "3pm", {}, {"the Perl module"}));
   docs.push_back(Doc("error", "3", {}, {"the C function"}));
@@ -153,9 +154,10 @@ TEST_F(LibraryWriter, EveryNameIsATopicOfItsWholeName) {
   }
   size_t keys = 0;
   for (const IndexEntry& e : lib.Keys) {
-    EXPECT_EQ(lib.TopicOf(e).Name, e.Name.View());
+    EXPECT_TRUE(CompareNoCase(PStr(lib.TopicOf(e).Name), e.Name)) << e.Name.View();
     keys += 1;
   }
+  EXPECT_EQ(lib.Named("_Exit").at(0).Topic, lib.Named("_exit").at(0).Topic);
   size_t names = 0;
   for (const Document& d : docs) names += d.Names.size();
   EXPECT_EQ(keys, names);
@@ -239,14 +241,24 @@ TEST_F(LibraryWriter, ReferencesAcrossFilesGoThroughStubs) {
 }
 
 // The same documents give the same bytes, index included; a run after pages went away writes
-// fewer files and removes the library's files that no longer belong, and nothing else.
+// fewer files and removes the library's files that no longer belong, and nothing else: another
+// import's files stay, and so do their names and stubs in the index.
 TEST_F(LibraryWriter, RunningAgainBringsTheLibraryUpToDate) {
+  Library lib(Dir);
+  // Two documents of another import, grep referring to sed by its Id, in files of their own, so
+  // that the reference is a stub.
+  std::vector<Document> info = {Doc("grep", "info", {}, {"see sed"}), Doc("sed", "info")};
+  info[0].Refs = {{0, 4, 3, "", "", "(sed)"}};
+  info[1].Id = "(sed)";
+  info[1].Group = "other";
+  lib.Stem = "info-";
+  ASSERT_TRUE(lib.Write(info));
+  lib.Stem = "man";
   std::vector<Document> docs;
   for (int i = 0; i < 12000; ++i) docs.push_back(Doc("n" + std::to_string(100000 + i), "3"));
   docs.push_back(Doc("ls", "1"));
-  Library lib(Dir);
   std::ofstream(Dir + "/notes.hlp") << "a file of the user's";
-  std::ofstream(Dir + "/manual.txt") << "another";
+  std::ofstream(Dir + "/manual.hlp") << "another";
   ASSERT_TRUE(lib.Write(docs));
   auto bytes = [&]() {
     std::map<std::string, std::string> all;
@@ -257,7 +269,7 @@ TEST_F(LibraryWriter, RunningAgainBringsTheLibraryUpToDate) {
     return all;
   };
   const auto first = bytes();
-  EXPECT_EQ(first.size(), 6u);  // man1, man3, man3-2, the index, the user's two
+  EXPECT_EQ(first.size(), 8u);  // man1, man3, man3-2, the index, info's two, the user's two
   ASSERT_TRUE(lib.Write(docs));
   EXPECT_EQ(bytes(), first);
 
@@ -266,8 +278,22 @@ TEST_F(LibraryWriter, RunningAgainBringsTheLibraryUpToDate) {
   EXPECT_EQ(lib.Result.Removed, (std::vector<std::string>{"man1.hlp", "man3-2.hlp"}));
   std::set<std::string> left;
   for (const auto& [name, text] : bytes()) left.insert(name);
-  EXPECT_EQ(left, (std::set<std::string>{"man3.hlp", "manual.txt", "notes.hlp", "vel.idx"}));
-  EXPECT_EQ(lib.Covered.size(), 1u);
+  EXPECT_EQ(left, (std::set<std::string>{"info-i.hlp", "info-other.hlp", "man3.hlp", "manual.hlp", "notes.hlp",
+                                         "vel.idx"}));
+  std::vector<std::string> covered;
+  for (const IndexedFile& f : lib.Covered) covered.push_back(f.Name);
+  EXPECT_EQ(covered, (std::vector<std::string>{"man3.hlp", "info-i.hlp", "info-other.hlp"}));
+  ASSERT_EQ(lib.Named("grep").size(), 1u);
+  EXPECT_EQ(lib.Named("grep")[0].File, 1);
+  LibraryIndex index;
+  ASSERT_TRUE(OpenLibraryIndex(Dir + "/vel.idx", index));
+  ASSERT_EQ(index.StubCount, 1u);
+  IndexStub stub;
+  ASSERT_TRUE(ReadIndexStub(index, 0, stub));
+  CloseLibraryIndex(index);
+  EXPECT_EQ(stub.File, 1);
+  EXPECT_EQ(stub.TargetFile, 2);
+  EXPECT_EQ(stub.TargetTopic, lib.Named("sed")[0].Topic);
 }
 
 // Imports of other kinds write files of their own stems into the same folder: each run's index

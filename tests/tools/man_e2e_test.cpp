@@ -12,6 +12,7 @@
 #include <fstream>
 #include <mutex>
 #include <regex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -272,6 +273,54 @@ TEST_F(ManEndToEnd, AWordFromTheCaller) {
   Open("", 1, 1, Quote(Build + "/vel") + " pthread_create");
   ASSERT_TRUE(Titled("pthread_create")) << T.Capture("vel", false);
   EXPECT_TRUE(Shows("pthread_create - create a new thread"));
+}
+
+// A library that velc --man made of a machine-like manual (.ci/run names the folder and a file
+// listing its pages): every name that man's own reader of NAME lines (lexgrog) finds on the
+// pages is a topic of its whole name, a key of the folder's index.
+TEST(ManLibrary, EveryNameOfEveryNameLineIsATopicOfItsWholeName) {
+  const char* dir = std::getenv("VEL_MAN_LIBRARY");
+  const char* list = std::getenv("VEL_MAN_PAGES");
+  if (!dir || !list) {
+    if (std::getenv("VEL_REQUIRE_MAN")) FAIL() << "VEL_MAN_LIBRARY and VEL_MAN_PAGES name no library";
+    GTEST_SKIP() << "VEL_MAN_LIBRARY and VEL_MAN_PAGES name no library";
+  }
+  std::vector<std::string> pages;
+  std::ifstream in(list);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) pages.push_back(line);
+  ASSERT_FALSE(pages.empty());
+  std::set<std::string> names;  // code page 437, as topics hold them
+  for (size_t from = 0; from < pages.size(); from += 500) {
+    std::vector<std::string> args{"lexgrog"};
+    args.insert(args.end(), pages.begin() + static_cast<long>(from),
+                pages.begin() + static_cast<long>(std::min(pages.size(), from + 500)));
+    std::string out;
+    RunProgram(args, &out);  // nonzero when a page has no NAME line, which names nothing
+    // PATH: "NAME - DESCRIPTION", one name a line.
+    for (size_t at = 0, end; (end = out.find('\n', at)) != std::string::npos; at = end + 1) {
+      const std::string line = out.substr(at, end - at);
+      const size_t open = line.find(": \"");
+      if (open == std::string::npos) continue;
+      const size_t dash = line.find(" - ", open + 3);
+      const std::string name = line.substr(open + 3, (dash == std::string::npos ? line.size() - 1 : dash) - open - 3);
+      if (!name.empty() && name.find(' ') == std::string::npos) names.insert(velc::Cp437Text(name));
+    }
+  }
+  ASSERT_GT(names.size(), pages.size() / 2);
+  std::set<std::string> keys;
+  LibraryIndex index;
+  ASSERT_TRUE(OpenLibraryIndex(std::string(dir) + "/vel.idx", index));
+  for (uint32_t i = 0; i < index.KeyCount; ++i) {
+    IndexEntry e;
+    ASSERT_TRUE(ReadIndexEntry(index, i, e));
+    if (e.Kind == NameKey) keys.insert(std::string(e.Name.View()));
+  }
+  CloseLibraryIndex(index);
+  std::vector<std::string> missing;
+  for (const std::string& n : names)
+    if (!keys.count(n)) missing.push_back(n);
+  EXPECT_EQ(missing, std::vector<std::string>{}) << missing.size() << " of " << names.size() << " names";
 }
 
 }  // namespace

@@ -49,6 +49,9 @@ struct Target {
 struct DocPlan {
   std::vector<size_t> Kept;             // indexes of the names given topics, own names first
   std::vector<std::string> TopicName;   // for each kept name: its topic's name
+  // Names that differ from a kept one only in case ("_Exit" beside "_exit"): the name's index and
+  // the kept one's, whose topic the index gives them.
+  std::vector<std::pair<size_t, size_t>> Aliases;
   std::vector<Target> RefTo;            // for each reference
   uint16_t File = NoFile;
   std::vector<uint16_t> NameTopic;      // for each name of the document, 0 when not kept
@@ -141,12 +144,16 @@ void Planner::ClaimLibrary() {
   for (size_t d = 0; d < docs_.size(); ++d)
     for (size_t i = 0; i < docs_[d].OwnNames; ++i) owned.insert(docs_[d].Section + '\0' + Key(docs_[d].Names[i]));
   for (size_t d : ByRank()) {
-    std::set<std::string> mine;  // no two names of one document alike
+    std::map<std::string, size_t> mine;  // no two topics of one document alike
     for (size_t i = 0; i < docs_[d].Names.size(); ++i) {
       const std::string key = Key(docs_[d].Names[i]);
       const std::string where = docs_[d].Section + '\0' + key;
-      if (!mine.insert(key).second) continue;
+      if (auto it = mine.find(key); it != mine.end()) {
+        plans_[d].Aliases.emplace_back(i, it->second);
+        continue;
+      }
       if (i >= docs_[d].OwnNames && (owned.count(where) || !listed.insert(where).second)) continue;
+      mine.emplace(key, plans_[d].Kept.size());
       plans_[d].Kept.push_back(i);
       plans_[d].TopicName.push_back(docs_[d].Names[i]);
     }
@@ -508,59 +515,52 @@ bool Holds(const std::string& path, const Bytes& bytes) {
          std::equal(have.begin(), have.end(), bytes.begin(), [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; });
 }
 
-// The files of the folder that other imports wrote (of another stem: man pages beside books and
-// manuals), as the index had them: while a file is as the index saw it, its keys and stubs go on
-// into the new index, numbered after this run's files. A file changed or gone since is left to
-// be searched by its own name table.
-void KeepOthers(const std::string& dir, const std::string& stem, LibraryIndexSource& index) {
+// What the folder's index holds of the files that other imports wrote (not of this writer's
+// form, not written now) and that are as it recorded them, renumbered after this run's files;
+// and the files of this writer's form it covers that this run did not write.
+void ReadEarlierIndex(const std::string& dir, const std::string& stem, const std::set<std::string>& written,
+                      LibraryIndexSource& kept, std::vector<std::string>& stale) {
   LibraryIndex old;
   if (!OpenLibraryIndex(dir + "/" + LibraryIndexName, old)) return;
-  std::set<std::string> ours;
-  for (const IndexedFile& f : index.Files) ours.insert(f.Name);
-  std::vector<int> renumber(old.FileCount, -1);
+  std::vector<int> number(old.FileCount, -1);
   uint32_t pos = old.FilesPos;
   for (uint16_t f = 0; f < old.FileCount; ++f) {
-    PStr name;
+    PStr stored;
     FileInfo info;
-    if (!ReadIndexedFile(old, pos, name, info)) break;
-    const std::string n(name.View());
+    if (!ReadIndexedFile(old, pos, stored, info)) break;
+    const std::string name(stored.View());
     IndexedFile now;
-    if (OfTheLibrary(n, stem) || ours.count(n) || index.Files.size() >= 0xFFFF ||
-        StatIndexedFile(dir, n, now) != 0 || now.Size != info.Size || now.MTime != info.MTime)
-      continue;
-    renumber[f] = static_cast<int>(index.Files.size());
-    index.Files.push_back(std::move(now));
+    if (written.count(name)) continue;
+    if (OfTheLibrary(name, stem)) {
+      stale.push_back(name);
+    } else if (StatIndexedFile(dir, name, now) == 0 && now.Size == info.Size && now.MTime == info.MTime) {
+      number[f] = static_cast<int>(kept.Files.size());
+      kept.Files.push_back(now);
+    }
   }
-  auto kept = [&](uint16_t f) { return f < renumber.size() && renumber[f] >= 0; };
   for (uint32_t i = 0; i < old.KeyCount; ++i) {
     IndexEntry e;
     if (!ReadIndexEntry(old, i, e)) break;
-    if (!kept(e.File)) continue;
-    IndexKey key;
-    key.Kind = e.Kind;
-    key.File = static_cast<uint16_t>(renumber[e.File]);
-    key.Topic = e.Topic;
-    key.Rank = e.Rank;
-    key.Name = e.Name.View();
-    key.Key = e.Key.View();
-    key.Section = e.Section.View();
-    key.Description = e.Description.View();
-    index.Keys.push_back(std::move(key));
+    if (e.File >= number.size() || number[e.File] < 0) continue;
+    kept.Keys.push_back(IndexKey{e.Kind, static_cast<uint16_t>(number[e.File]), e.Topic, e.Rank, std::string(e.Name.View()),
+                                 std::string(e.Key.View()), std::string(e.Section.View()),
+                                 std::string(e.Description.View())});
   }
   for (uint32_t i = 0; i < old.StubCount; ++i) {
-    IndexStub s;
-    if (!ReadIndexStub(old, i, s)) break;
-    if (kept(s.File) && kept(s.TargetFile))
-      index.Stubs.push_back(IndexStub{static_cast<uint16_t>(renumber[s.File]), s.Topic,
-                                      static_cast<uint16_t>(renumber[s.TargetFile]), s.TargetTopic});
+    IndexStub st;
+    if (!ReadIndexStub(old, i, st)) break;
+    if (st.File < number.size() && st.TargetFile < number.size() && number[st.File] >= 0 && number[st.TargetFile] >= 0)
+      kept.Stubs.push_back(IndexStub{static_cast<uint16_t>(number[st.File]), st.Topic,
+                                     static_cast<uint16_t>(number[st.TargetFile]), st.TargetTopic});
   }
   CloseLibraryIndex(old);
+  std::sort(stale.begin(), stale.end());
 }
 
 // The index of a library folder, written once its files are: every name a key (a C++ name also
-// by each part after a "::"), every stub, each file with the size and time it has now; then what
-// the index held of other imports' files.
-bool WriteIndex(const std::string& dir, const std::string& stem, const LibraryResult& r, std::string& why) {
+// by each part after a "::"), every stub, each file with the size and time it has now; after
+// them what `kept` holds of other imports' files.
+bool WriteIndex(const std::string& dir, const LibraryResult& r, const LibraryIndexSource& kept, std::string& why) {
   LibraryIndexSource index;
   for (const LibraryFile& f : r.Files) {
     IndexedFile file;
@@ -570,6 +570,7 @@ bool WriteIndex(const std::string& dir, const std::string& stem, const LibraryRe
     }
     index.Files.push_back(std::move(file));
   }
+  const auto ours = static_cast<uint16_t>(index.Files.size());
   for (const LibraryName& n : r.Names) {
     IndexKey key;
     key.File = n.File;
@@ -587,7 +588,16 @@ bool WriteIndex(const std::string& dir, const std::string& stem, const LibraryRe
       }
   }
   for (const LibraryStub& s : r.Stubs) index.Stubs.push_back(IndexStub{s.File, s.Topic, s.TargetFile, s.TargetTopic});
-  KeepOthers(dir, stem, index);
+  index.Files.insert(index.Files.end(), kept.Files.begin(), kept.Files.end());
+  for (IndexKey k : kept.Keys) {
+    k.File = static_cast<uint16_t>(k.File + ours);
+    index.Keys.push_back(std::move(k));
+  }
+  for (IndexStub s : kept.Stubs) {
+    s.File = static_cast<uint16_t>(s.File + ours);
+    s.TargetFile = static_cast<uint16_t>(s.TargetFile + ours);
+    index.Stubs.push_back(s);
+  }
   std::string fault;
   const std::vector<uint8_t> bytes = BuildLibraryIndex(index, &fault);
   const std::string path = dir + "/" + LibraryIndexName;
@@ -671,6 +681,9 @@ bool LibraryWriter::Write(LibraryResult& result, Report& report, std::string& wh
     for (size_t i : plan.Kept)
       result.Names.push_back(LibraryName{docs_[d].Names[i], plan.File, plan.NameTopic[i], docs_[d].Section,
                                          docs_[d].Description, docs_[d].Rank});
+    for (const auto& [name, kept] : plan.Aliases)
+      result.Names.push_back(LibraryName{docs_[d].Names[name], plan.File, plan.NameTopic[plan.Kept[kept]],
+                                         docs_[d].Section, docs_[d].Description, docs_[d].Rank});
   }
   for (size_t f = 0; f < files.size(); ++f)
     for (const Target& t : files[f].StubOrder)
@@ -678,18 +691,17 @@ bool LibraryWriter::Write(LibraryResult& result, Report& report, std::string& wh
                                          t.Name == NoName ? planner.Plan(t.Doc).PartTopic[0]
                                                           : planner.Plan(t.Doc).NameTopic[t.Name]});
   if (options_.OneFile) return true;
-  if (!WriteIndex(options_.Output, options_.Stem, result, why)) return false;
+  // The index that was there says which files earlier runs wrote: those of this writer's form
+  // that this run did not write are removed; those of other imports are kept in the new index
+  // while they are as it saw them.
   std::set<std::string> written;
   for (const FilePlan& f : files) written.insert(f.Name);
-  if (DIR* d = opendir(options_.Output.c_str())) {
-    std::vector<std::string> stale;
-    while (dirent* e = readdir(d))
-      if (OfTheLibrary(e->d_name, options_.Stem) && !written.count(e->d_name)) stale.push_back(e->d_name);
-    closedir(d);
-    std::sort(stale.begin(), stale.end());
-    for (const std::string& s : stale)
-      if (unlink((dir + s).c_str()) == 0) result.Removed.push_back(s);
-  }
+  LibraryIndexSource index;
+  std::vector<std::string> stale;
+  ReadEarlierIndex(options_.Output, options_.Stem, written, index, stale);
+  if (!WriteIndex(options_.Output, result, index, why)) return false;
+  for (const std::string& s : stale)
+    if (unlink((dir + s).c_str()) == 0) result.Removed.push_back(s);
   return true;
 }
 

@@ -274,11 +274,8 @@ std::string Trim(const std::string& s) {
 
 // "printf, fprintf - formatted output" gives printf and fprintf; items holding blanks are prose.
 std::vector<std::string> NameLineNames(const std::string& joined) {
-  std::string head = joined;
-  for (const char* dash : {" - ", " -- "}) {
-    const size_t at = head.find(dash);
-    if (at != std::string::npos) head = head.substr(0, at);
-  }
+  // The names end at the first dash ("Encode::MIME::NAME -- - internally used").
+  std::string head = joined.substr(0, std::min(joined.find(" - "), joined.find(" -- ")));
   if (head.size() >= 2 && head.compare(head.size() - 2, 2, " -") == 0) head.resize(head.size() - 2);
   std::vector<std::string> names;
   size_t from = 0;

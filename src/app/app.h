@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "helpfile/helpfile.h"
 #include "viewer/viewer.h"
@@ -26,6 +27,7 @@ struct CommandLine {
   uint16_t CursorCol = 0, CursorRow = 0;
   std::string Buffer;  // --tmux-buffer: the tmux paste buffer that holds the screen
   std::string Sections;  // -s: the sections of the library to look in, in order ("3,2")
+  char Find = 0;         // -k or -w: 'k', 'w' (the word, when given, is Word)
   std::string Error;   // not empty: a usage error, said in one line
 };
 CommandLine ParseCommandLine(int argc, const char* const* argv);
@@ -68,7 +70,47 @@ bool ShowAtCursor(HelpFile* help, uint16_t topic);
 void TopicIndexLoop(HelpFile* help);
 
 // ---------------------------------------------------------------------------------------------
+// find.cpp
+
+// A topic found by a search: its source (of the library, or 0 for the one VEL.HLP), its number
+// there, and the index record it was found through (in directory Dir), or NoRecord.
+inline constexpr uint32_t NoRecord = 0xFFFFFFFF;
+struct FoundTopic {
+  uint16_t Source = 0;
+  uint16_t Topic = 0;
+  uint16_t Dir = 0;
+  uint32_t Record = NoRecord;
+};
+// The most topics a search keeps: what a pick list numbers.
+inline constexpr size_t MaxFound = 0xFFFF;
+// A search over the library, or over the one VEL.HLP when there is no library (its Help and
+// Path). Ended by EndTopicSearch.
+struct TopicSearch {
+  Library Lib;
+  bool InLibrary = false;
+  HelpFile* Help = nullptr;
+  std::string Path;
+  std::vector<FoundTopic> Found;
+};
+// As man -k: every listed topic whose name, or whose one-line description in a library index,
+// holds `word` (ignoring case), in `sections` when they are given; in index order, then the files
+// no index covers in search order. False when no help file could be opened at all.
+bool FindTopics(TopicSearch& s, const PStr& word, std::string_view sections);
+// Shows the topics found: one at once in the help window, more in a pick list (titled `header`)
+// from which Enter shows each, until Esc. The exit code: 1 when there was none, or a topic could
+// not be shown.
+int ShowFoundTopics(TopicSearch& s, const PStr& header);
+void EndTopicSearch(TopicSearch& s);
+// As man -w: the help file and topic that `word` leads to ("FILE: TOPIC"), or, with no word, the
+// places VEL.HLP was looked for, the library's directories and the help files in search order.
+// `code` gets 1 when nothing was found.
+std::string WhichHelp(const PStr* word, std::string_view sections, int& code);
+
+// ---------------------------------------------------------------------------------------------
 // library.cpp
+
+// Puts the library's links between files in force for the viewer (null takes them away again).
+void LinkLibrary(Library* lib);
 
 // The main sequence over a library (FindLibrary found one), which it closes: help for the word
 // under the cursor or `word`, looked up in every file of it, in `sections` when they are given

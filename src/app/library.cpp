@@ -50,6 +50,11 @@ void ShowLibraryHelp(Library& lib, HelpFile* first, uint16_t firstSource, const 
 
 }  // namespace
 
+void LinkLibrary(Library* lib) {
+  Active = lib;
+  HelpLinks = lib ? &LibraryLinks : nullptr;
+}
+
 int RunLibraryShell(Library& lib, const PStr* word, std::string_view sections) {
   uint16_t firstSource = NoSource, code = 0;
   HelpFile* first = FirstFile(lib, firstSource, code);
@@ -58,14 +63,12 @@ int RunLibraryShell(Library& lib, const PStr* word, std::string_view sections) {
     CloseLibrary(lib);
     return 1;
   }
-  Active = &lib;
-  HelpLinks = &LibraryLinks;
+  LinkLibrary(&lib);
   if (HelpWindowFits(first)) {
     FitOpenPlacement(first);
     ShowLibraryHelp(lib, first, firstSource, word, sections);
   }
-  HelpLinks = nullptr;
-  Active = nullptr;
+  LinkLibrary(nullptr);
   CloseLibrary(lib);
   return TopicUnshown ? 1 : 0;
 }

@@ -15,6 +15,7 @@ namespace {
 constexpr const char* Usage =
     "Usage: vel [--cursor COL,ROW] [WORD]\n"
     "       vel [--cursor COL,ROW] -- WORD\n"
+    "       vel [-s LIST] -k WORD | -w [WORD]\n"
     "\n"
     "Shows help on the word under the text cursor, from the help file VEL.HLP (looked for\n"
     "in the current directory, beside the program, along PATH, then in ../share/vel from\n"
@@ -42,6 +43,10 @@ constexpr const char* Usage =
     "Options:\n"
     "  -s LIST           look in these sections of the library only, in this order\n"
     "                    (3,2 as man -s takes it)\n"
+    "  -k WORD           list the topics whose names or one-line descriptions hold WORD,\n"
+    "                    as man -k; Enter shows one, Esc leaves\n"
+    "  -w [WORD]         print the help file and topic vel WORD would show; alone, where\n"
+    "                    vel looks for VEL.HLP and the help files in the order searched\n"
     "  --cursor COL,ROW  the cursor of the screen on standard input, from 1,1\n"
     "  --tmux-buffer NAME\n"
     "                    with --cursor: the screen is in tmux's paste buffer NAME (as\n"
@@ -79,6 +84,25 @@ int main(int argc, char** argv) {
   }
   if (line.Help) return Print(Usage);
   if (line.Version) return Print("vel 1.0.0\n");
+  const vel::PStr word = vel::CallersWord(line.Word);
+  if (line.Find == 'w') {
+    int code = 0;
+    const std::string text = vel::WhichHelp(line.HaveWord ? &word : nullptr, line.Sections, code);
+    if (code != 0 && line.HaveWord) std::fprintf(stderr, "vel: no topic for %s\n", vel::Printable(line.Word).c_str());
+    return Print(text.c_str()) != 0 ? 1 : code;
+  }
+  vel::TopicSearch search;
+  if (line.Find == 'k') {
+    if (!vel::FindTopics(search, word, line.Sections)) {
+      std::fprintf(stderr, "vel: no help file found\n");
+      return 1;
+    }
+    if (search.Found.empty()) {
+      std::fprintf(stderr, "vel: nothing appropriate for %s\n", vel::Printable(line.Word).c_str());
+      vel::EndTopicSearch(search);
+      return 1;
+    }
+  }
   std::string error;
   vel::HostStart start;
   start.HaveCursor = line.HaveCursor;
@@ -87,10 +111,16 @@ int main(int argc, char** argv) {
   start.Buffer = line.Buffer;
   if (vel::StartHost(start, error) != 0) {
     std::fprintf(stderr, "vel: %s\n", vel::Printable(error).c_str());
+    vel::EndTopicSearch(search);
     return 1;
   }
-  const vel::PStr word = vel::CallersWord(line.Word);
-  int code = vel::RunShell(line.HaveWord ? &word : nullptr, line.Sections);
+  int code = 0;
+  if (line.Find == 'k') {
+    code = vel::ShowFoundTopics(search, vel::PStr(" ").Append(word).Append(" "));
+    vel::EndTopicSearch(search);
+  } else {
+    code = vel::RunShell(line.HaveWord ? &word : nullptr, line.Sections);
+  }
   vel::StopHost();
   vel::EndOfSignal();
   return code;

@@ -481,7 +481,9 @@ enum class HelpPlaces : uint8_t { All, Own, Installed };
 // The name as given, then in the running program's directory, then along PATH, and last (host
 // only) in the data directory of an installation, InstalledDataDir from the program's directory.
 // `path` is the file found, or the name unchanged. On the host convention a path may be longer than a PStr.
-bool LocateFile(const PStr& name, std::string& path, HelpPlaces places = HelpPlaces::All);
+// `tried`, when given, gets every place tried, in order, the one found last.
+bool LocateFile(const PStr& name, std::string& path, HelpPlaces places = HelpPlaces::All,
+                std::vector<std::string>* tried = nullptr);
 bool FileExists(std::string_view path);
 
 // ---------------------------------------------------------------------------------------------
@@ -524,6 +526,9 @@ struct LibraryHit {
   uint16_t Topic = 0;
 };
 
+// The directories a library is looked for in: VELPATH's when it is set, else the XDG data
+// directories with "vel" appended.
+std::vector<std::string> LibraryDirs();
 // True when there is at least one library file; `lib` then holds the sources, and the caller
 // closes it with CloseLibrary. False holds nothing: the design's single VEL.HLP is all there is.
 [[nodiscard]] bool FindLibrary(Library& lib, const LibraryOpen& open);

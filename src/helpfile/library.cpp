@@ -27,7 +27,8 @@ void AddDir(std::string_view dir, void* context) {
   if (std::find(list->Dirs->begin(), list->Dirs->end(), d) == list->Dirs->end()) list->Dirs->push_back(d);
 }
 
-// VELPATH's directories when it is set, else the XDG data directories with "vel" appended.
+}  // namespace
+
 std::vector<std::string> LibraryDirs() {
   std::vector<std::string> dirs;
   std::string_view value;
@@ -48,6 +49,8 @@ std::vector<std::string> LibraryDirs() {
   SplitPathList(value, PathConvention(), AddDir, &list);
   return dirs;
 }
+
+namespace {
 
 void AddHelpName(std::string_view name, void* context) {
   const std::string_view suffix = LibraryFileSuffix;

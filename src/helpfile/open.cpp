@@ -37,7 +37,11 @@ bool JoinPath(std::string_view dir, const PStr& name, std::string& path) {
 }
 
 // Found and opened are one step, so the file read is the file that was found.
+// The places a LocateFile tries, when its caller asked for them.
+std::vector<std::string>* Tried = nullptr;
+
 bool OpenCandidate(std::string_view path, FileVar& file) {
+  if (Tried && !path.empty()) Tried->emplace_back(path);
   return !path.empty() && FileOpen(file, path) == 0;
 }
 
@@ -250,9 +254,12 @@ bool FileExists(std::string_view path) {
   return true;
 }
 
-bool LocateFile(const PStr& name, std::string& path, HelpPlaces places) {
+bool LocateFile(const PStr& name, std::string& path, HelpPlaces places, std::vector<std::string>* tried) {
   FileVar file;
-  if (!LocateAndOpen(name, path, file, places)) return false;
+  Tried = tried;
+  const bool found = LocateAndOpen(name, path, file, places);
+  Tried = nullptr;
+  if (!found) return false;
   (void)FileClose(file);
   return true;
 }

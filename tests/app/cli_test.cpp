@@ -69,7 +69,8 @@ class Cli : public testing::Test {
 TEST_F(Cli, UsageErrorsExit2WithTheReasonAndTheUsageLinesOnly) {
   const std::string usage =
       "Usage: vel [--cursor COL,ROW] [WORD]\n"
-      "       vel [--cursor COL,ROW] -- WORD\n";
+      "       vel [--cursor COL,ROW] -- WORD\n"
+      "       vel [-s LIST] -k WORD | -w [WORD]\n";
   const Outcome help = RunVel({"--help"});
   EXPECT_EQ(help.out.rfind(usage + "\n", 0), 0u) << help.out;  // the same lines --help begins with
   const struct {
@@ -82,6 +83,8 @@ TEST_F(Cli, UsageErrorsExit2WithTheReasonAndTheUsageLinesOnly) {
       {{"--", "a", "b"}, "one word at most, not 'a' and 'b'"},
       {{"--cursor", "0,0"}, "--cursor needs COL,ROW from 1 to 65535, not '0,0'"},
       {{"--cursor"}, "--cursor needs COL,ROW"},
+      {{"-k"}, "-k needs a word to look for"},
+      {{"-w", "-k", "x"}, "-k and -w exclude each other"},
       // Arguments are quoted as typed, but nothing in them reaches the terminal raw.
       {{"--\x1b[31m"}, "unknown option '--U+001B[31m'"},
       {{"a\nb", "\x1b]0;t\x07"}, "one word at most, not 'aU+000Ab' and 'U+001B]0;tU+0007'"},

@@ -1,0 +1,218 @@
+// Finding topics from the command line, as man -k and man -w find pages: the topics whose names
+// or one-line descriptions hold a word, listed in a pick list from which each is read in the help
+// window; and which help file and topic a word leads to, or where vel looks for help at all,
+// written out as text. The lookup itself is the help file store's.
+#include <algorithm>
+
+#include "app/app.h"
+#include "pick/pick.h"
+#include "viewer/viewer.h"
+#include "window/window.h"
+
+namespace vel {
+
+namespace {
+
+// The list window: as wide as the screen allows up to the PC screen's width, from the second row
+// to the row above the last, where its shadow goes.
+constexpr uint8_t ListLeft = 3;
+constexpr uint8_t ListTop = 2;
+
+// The search of this run, for the pick list's item routine.
+const TopicSearch* Listed = nullptr;
+
+void AddFound(TopicSearch& s, const FoundTopic& f) {
+  if (s.Found.size() < MaxFound) s.Found.push_back(f);
+}
+
+struct IndexScan {
+  TopicSearch* Search;
+  uint16_t Dir;
+  uint32_t Record;
+  PStr Word;
+  std::string_view Sections;
+};
+
+// A whole name whose name or description holds the word, in a file the index covers as it is.
+bool TakeRecord(const IndexEntry& e, void* context) {
+  auto* scan = static_cast<IndexScan*>(context);
+  const uint32_t record = scan->Record++;
+  if (e.Kind != NameKey) return true;
+  const LibraryDir& dir = scan->Search->Lib.Dirs[scan->Dir];
+  if (e.File >= dir.SourceOf.size() || dir.SourceOf[e.File] == NoSource) return true;
+  if (!NameContains(e.Name, scan->Word) && !NameContains(e.Description, scan->Word)) return true;
+  if (!scan->Sections.empty() && !e.Section.Empty() && SectionPlace(scan->Sections, e.Section) == NoSection)
+    return true;
+  AddFound(*scan->Search, {dir.SourceOf[e.File], e.Topic, scan->Dir, record});
+  return true;
+}
+
+// The listed names of a file that holds the word, read from the file's own tables.
+void ScanNames(TopicSearch& s, HelpFile* help, uint16_t source, const PStr& word) {
+  TopicTables tables;
+  if (!ReadTopicTables(help, tables)) return;
+  const HelpFileHeader& h = help->Header;
+  const auto* order = reinterpret_cast<const uint16_t*>(tables.Order);
+  for (uint16_t item = 0; item < h.IndexCount && item < h.TopicCount; ++item) {
+    const uint16_t topic = order[item];
+    if (topic < 1 || topic > h.TopicCount) continue;
+    const PStr name = PStr::FromStored(tables.Names + uint32_t{topic - 1u} * h.NameSize, h.NameSize);
+    if (NameContains(name, word)) AddFound(s, {source, topic, 0, NoRecord});
+  }
+  ReleaseTopicTables(tables);
+}
+
+// The file's name without its directory.
+std::string_view BaseName(std::string_view path) {
+  const size_t slash = path.find_last_of("/\\");
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// "printf(3) - formatted output conversion", or a topic's name and its file's name.
+PStr FoundText(uint16_t item) {
+  PStr text(" ");
+  if (Listed == nullptr || item < 1 || item > Listed->Found.size()) return text;
+  const FoundTopic& f = Listed->Found[item - 1];
+  TopicSearch& s = *const_cast<TopicSearch*>(Listed);
+  if (f.Record != NoRecord) {
+    IndexEntry e;
+    if (!ReadIndexEntry(s.Lib.Dirs[f.Dir].Index, f.Record, e)) return text;
+    text.Append(e.Name);
+    if (!e.Section.Empty()) text.Append("(").Append(e.Section).Append(")");
+    if (!e.Description.Empty()) text.Append(" - ").Append(e.Description);
+    return text;
+  }
+  HelpFile* help = s.InLibrary ? LibraryFile(s.Lib, f.Source) : s.Help;
+  if (help == nullptr) return text;
+  text.Append(TopicName(help, f.Topic));
+  const std::string_view path = s.InLibrary ? std::string_view(s.Lib.Sources[f.Source].Path) : s.Path;
+  return text.Append(" (").Append(BaseName(path)).Append(")");
+}
+
+HelpFile* FileOf(TopicSearch& s, const FoundTopic& f) {
+  return s.InLibrary ? LibraryFile(s.Lib, f.Source) : s.Help;
+}
+
+// Shows one found topic in the help window at its usual place; false when it could not be shown.
+bool ShowFoundTopic(TopicSearch& s, const FoundTopic& f) {
+  HelpFile* help = FileOf(s, f);
+  if (help == nullptr) return false;
+  FitOpenPlacement(help);
+  return ViewTopic(help, f.Topic);
+}
+
+}  // namespace
+
+bool FindTopics(TopicSearch& s, const PStr& word, std::string_view sections) {
+  s.Found.clear();
+  LibraryOpen open{OpenLeft, OpenTop, OpenBottom, OpenColumns, {}};
+  std::copy(std::begin(HelpColors), std::end(HelpColors), open.Colors);
+  s.InLibrary = FindLibrary(s.Lib, open);
+  if (!s.InLibrary) {
+    if (!LocateFile(PStr("VEL.HLP"), s.Path) ||
+        OpenHelpAt(s.Path, OpenLeft, OpenTop, OpenBottom, OpenColumns, HelpColors, s.Help) != 0)
+      return false;
+    ScanNames(s, s.Help, 0, word);
+    return true;
+  }
+  for (uint16_t d = 0; d < s.Lib.Dirs.size(); ++d) {
+    if (!s.Lib.Dirs[d].Indexed) continue;
+    IndexScan scan{&s, d, 0, word, sections};
+    (void)ScanIndexEntries(s.Lib.Dirs[d].Index, TakeRecord, &scan);
+  }
+  // What no index covers: the VEL.HLP files and library files without an index or changed since.
+  for (uint16_t source = 0; source < s.Lib.Sources.size(); ++source) {
+    if (s.Lib.Sources[source].Covered >= 0) continue;
+    if (HelpFile* help = LibraryFile(s.Lib, source)) ScanNames(s, help, source, word);
+    KeepLibraryFiles(s.Lib, NoSource, NoSource);
+  }
+  return true;
+}
+
+int ShowFoundTopics(TopicSearch& s, const PStr& header) {
+  if (s.Found.empty()) return 1;
+  TopicUnshown = false;
+  ShadowsOn = true;
+  if (s.InLibrary) LinkLibrary(&s.Lib);
+  if (s.Found.size() == 1) {
+    if (!ShowFoundTopic(s, s.Found[0])) TopicUnshown = true;
+  } else {
+    HelpFile* first = FileOf(s, s.Found[0]);
+    if (first != nullptr) {
+      const PickColors colors = TopicListColors(first);
+      const uint8_t right = static_cast<uint8_t>(std::min<unsigned>(ScreenCols(), 78));
+      const uint8_t bottom = static_cast<uint8_t>(ScreenRows() > ListTop + 3 ? ScreenRows() - 1 : ScreenRows());
+      const uint8_t savedColumns = Pick.Columns;
+      Pick.Columns = 1;
+      Listed = &s;
+      uint16_t choice = 1;
+      const auto count = static_cast<uint16_t>(s.Found.size());
+      while (PickItem(FoundText, count, ListLeft, ListTop, right, bottom, true, colors, header, choice) &&
+             LastPickCommand == Command::ChooseItem) {
+        if (!ShowFoundTopic(s, s.Found[choice - 1])) TopicUnshown = true;
+      }
+      Listed = nullptr;
+      Pick.Columns = savedColumns;
+    }
+  }
+  if (s.InLibrary) LinkLibrary(nullptr);
+  return TopicUnshown ? 1 : 0;
+}
+
+void EndTopicSearch(TopicSearch& s) {
+  if (s.InLibrary) CloseLibrary(s.Lib);
+  CloseHelp(s.Help);
+  s = TopicSearch();
+}
+
+std::string WhichHelp(const PStr* word, std::string_view sections, int& code) {
+  code = 0;
+  LibraryOpen open{OpenLeft, OpenTop, OpenBottom, OpenColumns, {}};
+  std::copy(std::begin(HelpColors), std::end(HelpColors), open.Colors);
+  Library lib;
+  const bool inLibrary = FindLibrary(lib, open);
+  std::string out;
+  if (word == nullptr) {
+    std::vector<std::string> tried;
+    std::string found;
+    const bool located = LocateFile(PStr("VEL.HLP"), found, HelpPlaces::All, &tried);
+    out += "VEL.HLP looked for at:\n";
+    for (const std::string& place : tried)
+      out += "  " + place + (located && place == found ? "  (found)\n" : "\n");
+    std::string_view velpath;
+    out += EnvValue("VELPATH", velpath) ? "library directories (VELPATH):\n" : "library directories:\n";
+    for (const std::string& dir : LibraryDirs()) out += "  " + dir + "\n";
+    out += "help files in the order they are searched:\n";
+    if (inLibrary) {
+      for (const LibrarySource& source : lib.Sources) out += "  " + source.Path + "\n";
+    } else if (located) {
+      out += "  " + found + "\n";
+    }
+    if (inLibrary) CloseLibrary(lib);
+    if (!inLibrary && !located) code = 1;
+    return out;
+  }
+  PStr name;
+  std::string path;
+  if (inLibrary) {
+    const LibraryHit hit = LookUpWords(lib, word, 1, sections);
+    if (HelpFile* help = hit.Source != NoSource ? LibraryFile(lib, hit.Source) : nullptr) {
+      path = lib.Sources[hit.Source].Path;
+      name = TopicName(help, hit.Topic);
+    }
+    CloseLibrary(lib);
+  } else if (HelpFile* help = nullptr; LocateFile(PStr("VEL.HLP"), path) &&
+                                       OpenHelpAt(path, OpenLeft, OpenTop, OpenBottom, OpenColumns, HelpColors, help) == 0) {
+    uint16_t topic = FindTopic(help, *word, NameEquals);
+    if (topic == 0) topic = FindTopic(help, *word, NameContains);
+    if (topic != 0) name = TopicName(help, topic);
+    CloseHelp(help);
+  }
+  if (name.Empty()) {
+    code = 1;
+    return "";
+  }
+  return path + ": " + std::string(name.View()) + "\n";
+}
+
+}  // namespace vel

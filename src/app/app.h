@@ -68,6 +68,12 @@ bool HelpAtCursor(HelpFile* help, const PStr* word = nullptr);
 bool ShowAtCursor(HelpFile* help, uint16_t topic);
 // The topic index loop, until the user leaves the list.
 void TopicIndexLoop(HelpFile* help);
+// The rows the topic index stands on, moved as a small screen needs.
+void IndexRows(uint8_t& top, uint8_t& bottom);
+// A list of names `width` columns wide at the topic index's place, moved left as far as it needs
+// to stand whole on the screen with its shadow (a list the design does not have, so it is not
+// cut as the topic index is).
+void PlaceNameList(uint32_t width, uint8_t& left, uint8_t& right, uint8_t& top, uint8_t& bottom);
 
 // ---------------------------------------------------------------------------------------------
 // find.cpp

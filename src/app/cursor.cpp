@@ -156,12 +156,26 @@ bool ShowAtCursor(HelpFile* help, uint16_t topic) {
   return false;
 }
 
+void IndexRows(uint8_t& top, uint8_t& bottom) {
+  top = ScreenRows() >= IndexTop + MinRows - 1 ? IndexTop : 1;
+  bottom = FitBottom(top, IndexBottom);
+}
+
+void PlaceNameList(uint32_t width, uint8_t& left, uint8_t& right, uint8_t& top, uint8_t& bottom) {
+  width = std::min<uint32_t>(width, ScreenCols());
+  // Its shadow needs two columns right of it where the screen has them.
+  const uint32_t room = ScreenCols() >= width + 2 ? ScreenCols() - width - 1 : ScreenCols() - width + 1;
+  left = static_cast<uint8_t>(std::max<uint32_t>(1, std::min<uint32_t>(IndexLeft, room)));
+  right = static_cast<uint8_t>(left + width - 1);
+  IndexRows(top, bottom);
+}
+
 void TopicIndexLoop(HelpFile* help) {
   const uint32_t width = IndexWindowWidth(help->Header.NameSize, IndexColumns);
   // On the PC screen the index is cut at its right edge; it moves as that cut window would.
   const uint8_t left = FitLeft(IndexLeft, std::min(IndexLeft + width - 1, PcCols));
-  const uint8_t top = ScreenRows() >= IndexTop + MinRows - 1 ? IndexTop : 1;
-  const uint8_t bottom = FitBottom(top, IndexBottom);
+  uint8_t top = 0, bottom = 0;
+  IndexRows(top, bottom);
   for (;;) {
     uint16_t topic = TopicIndex(help, left, top, bottom, IndexColumns);
     if (topic == 0) return;

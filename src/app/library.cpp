@@ -1,6 +1,8 @@
 // The shell over a library: the word under the cursor looked up in every file, the topic shown
 // from the file that holds it, the viewer's links between files (stubs and the way back), and the
 // topic index of the first file searched when nothing matched.
+#include <algorithm>
+
 #include "app/app.h"
 #include "viewer/viewer.h"
 #include "window/window.h"
@@ -28,6 +30,70 @@ HelpFile* FirstFile(Library& lib, uint16_t& source, uint16_t& code) {
   return nullptr;
 }
 
+// The names a list of choices shows, for its item routine; null outside ChooseAmong.
+const NameChoice* Choices = nullptr;
+uint8_t ChoiceCount = 0;
+
+PStr ChoiceText(uint16_t item) {
+  PStr text(" ");
+  if (Choices && item >= 1 && item <= ChoiceCount) text.Append(Choices[item - 1].Name);
+  return text;
+}
+
+// True when `name` ends with "::" and the word, ignoring case.
+bool EndsWithPart(const PStr& name, const PStr& word) {
+  const size_t n = name.Len(), w = word.Len();
+  if (w == 0 || n < w + 2 || name[n - w] != ':' || name[n - w - 1] != ':') return false;
+  return UpperCaseString(PStr(name.View().substr(n - w))) == UpperCaseString(word);
+}
+
+// Several names of the library end with the word after a "::" and none is the word itself
+// (push_back in std::vector, std::deque, std::string): instead of the first, vel lists them in a
+// window at the topic index's place, in the first file's colours and frame, headed by the word;
+// each name chosen is shown by the cursor, and the list comes back until the user leaves it.
+// False when the hit is not such a name, or it is the only one.
+bool ChooseAmong(Library& lib, HelpFile* first, uint16_t firstSource, const PStr* words, uint8_t count,
+                 const LibraryHit& hit, std::string_view sections) {
+  if (hit.Source == NoSource || lib.Sources[hit.Source].Place != SourcePlace::Library) return false;
+  HelpFile* help = LibraryFile(lib, hit.Source);
+  if (!help) return false;
+  const PStr name = TopicName(help, hit.Topic);
+  uint8_t w = 0;
+  while (w < count && !EndsWithPart(name, words[w])) ++w;
+  if (w == count) return false;
+  static NameChoice choices[MaxNameChoices];
+  const uint8_t n = SuffixChoices(lib, words[w], sections, choices);
+  if (n < 2) return false;
+  uint8_t longest = 0;
+  for (uint8_t k = 0; k < n; ++k) longest = std::max(longest, choices[k].Name.Len());
+  uint8_t left = 0, right = 0, top = 0, bottom = 0;
+  PlaceNameList(IndexWindowWidth(static_cast<uint8_t>(std::min(longest + 1, 255)), 1), left, right, top, bottom);
+  const PStr header = PStr(" ").Append(words[w]).Append(" ");
+  uint16_t chosen = 1;
+  for (;;) {
+    const BoxSet savedBox = BoxChars;
+    const uint8_t savedColumns = Pick.Columns;
+    BoxChars = first->BoxChars;
+    Pick.Columns = 1;
+    Choices = choices;
+    ChoiceCount = n;
+    const bool picked = PickItem(ChoiceText, n, left, top, right, bottom,
+                                 FrameHelpWindows, TopicListColors(first), header, chosen) &&
+                        LastPickCommand == Command::ChooseItem;
+    Choices = nullptr;
+    ChoiceCount = 0;
+    BoxChars = savedBox;
+    Pick.Columns = savedColumns;
+    if (!picked || chosen < 1 || chosen > n) return true;
+    const LibraryHit c = choices[chosen - 1].Hit;
+    KeepLibraryFiles(lib, firstSource, c.Source);
+    if (HelpFile* shown = LibraryFile(lib, c.Source)) {
+      FitOpenPlacement(shown);
+      ShowAtCursor(shown, c.Topic);
+    }
+  }
+}
+
 void ShowLibraryHelp(Library& lib, HelpFile* first, uint16_t firstSource, const PStr* word,
                      std::string_view sections) {
   ShadowsOn = true;
@@ -39,6 +105,7 @@ void ShowLibraryHelp(Library& lib, HelpFile* first, uint16_t firstSource, const 
     count = CandidatesAt(CursorCol(), CursorRow(), words);
   }
   const LibraryHit hit = LookUpWords(lib, words, count, sections);
+  if (ChooseAmong(lib, first, firstSource, words, count, hit, sections)) return;
   KeepLibraryFiles(lib, firstSource, hit.Source);
   HelpFile* help = hit.Source != NoSource ? LibraryFile(lib, hit.Source) : nullptr;
   if (help) {

@@ -546,6 +546,17 @@ void KeepLibraryFiles(Library& lib, uint16_t a, uint16_t b);
 // in `sections` when it is not empty, as man -s takes a list such as "3,2"; then rank; then the
 // exact case; then the earlier file), then the installed VEL.HLP.
 LibraryHit LookUpWords(Library& lib, const PStr* words, uint8_t count, std::string_view sections);
+// The names of the library's indexes that end with the word after a "::" (push_back:
+// std::vector::push_back, std::deque::push_back), each once with the topic the lookup would
+// show for it, in the lookup's order (section place, rank), then by name; at most
+// MaxNameChoices. None when the word is itself a whole name in an index.
+inline constexpr uint8_t MaxNameChoices = 64;
+struct NameChoice {
+  PStr Name;
+  LibraryHit Hit;
+};
+uint8_t SuffixChoices(Library& lib, const PStr& word, std::string_view sections,
+                      NameChoice (&choices)[MaxNameChoices]);
 // Where a stub topic of `help` leads: the file of its target, placed as `help`, with `topic` set
 // to the target's number; `help` itself, `topic` unchanged, for a topic that is no stub or whose
 // target cannot be reached.

@@ -198,6 +198,12 @@ LibraryHit SearchLibrary(Library& lib, const PStr& word, bool contains, std::str
   return s.Best.Source == NoSource ? LibraryHit() : LibraryHit{s.Best.Source, s.Best.Topic};
 }
 
+// A name that ends with the word after a "::", and how the lookup would rank it.
+struct Suffixed {
+  Score Rank;
+  PStr Name;
+};
+
 LibraryHit SearchPlace(Library& lib, SourcePlace place, const PStr& word, bool contains) {
   for (uint16_t k = 0; k < lib.Sources.size(); ++k) {
     if (lib.Sources[k].Place != place) continue;
@@ -305,6 +311,42 @@ LibraryHit LookUpWords(Library& lib, const PStr* words, uint8_t count, std::stri
     }
   }
   return {};
+}
+
+uint8_t SuffixChoices(Library& lib, const PStr& word, std::string_view sections,
+                      NameChoice (&choices)[MaxNameChoices]) {
+  Search s{&lib, &word, UpperCaseString(word), false, sections, 0, Score()};
+  Suffixed found[MaxNameChoices];
+  uint8_t count = 0;
+  for (uint16_t d = 0; d < lib.Dirs.size(); ++d) {
+    LibraryDir& dir = lib.Dirs[d];
+    if (!dir.Indexed) continue;
+    s.Dir = d;
+    IndexEntry e;
+    for (uint32_t i = FirstKeyAtLeast(dir.Index, s.Key), n = 0;
+         n < MaxEqualKeys && ReadIndexEntry(dir.Index, i, e) && CompareKeys(e.Key, s.Key) == 0; ++i, ++n) {
+      if (e.Kind == NameKey) return 0;  // the word is a whole name: it is shown
+      if (e.Kind != SuffixKey) continue;
+      s.Best = Score();
+      Consider(s, e);
+      if (s.Best.Source == NoSource) continue;
+      // A name found in two places keeps its better one.
+      uint8_t k = 0;
+      while (k < count && !(found[k].Name == e.Name)) ++k;
+      if (k < count) {
+        if (s.Best.Beats(found[k].Rank)) found[k].Rank = s.Best;
+      } else if (count < MaxNameChoices) {
+        found[count++] = Suffixed{s.Best, e.Name};
+      }
+    }
+  }
+  std::sort(found, found + count, [](const Suffixed& a, const Suffixed& b) {
+    return std::tie(a.Rank.Section, a.Rank.Rank) < std::tie(b.Rank.Section, b.Rank.Rank) ||
+           (std::tie(a.Rank.Section, a.Rank.Rank) == std::tie(b.Rank.Section, b.Rank.Rank) &&
+            CompareKeys(UpperCaseString(a.Name), UpperCaseString(b.Name)) < 0);
+  });
+  for (uint8_t k = 0; k < count; ++k) choices[k] = NameChoice{found[k].Name, {found[k].Rank.Source, found[k].Rank.Topic}};
+  return count;
 }
 
 HelpFile* FollowStub(Library& lib, HelpFile* help, uint16_t& topic) {

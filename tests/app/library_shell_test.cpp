@@ -121,5 +121,49 @@ TEST_F(LibraryShell, TheIdentifierUnderTheCursorAndTheFirstFilesIndex) {
   }
 }
 
+// C++ names end with the word under the cursor: one such name is shown at once; several are
+// listed to choose from at the topic index's place, each chosen shown by the cursor and the list
+// back after it, until Esc leaves the list. A whole name equal to the word is shown at once.
+TEST_F(LibraryShell, NamesEndingWithTheWordAreListedToChooseFrom) {
+  PutDir("/lib", {{"book-cpp.hlp",
+                   {{"std::vector", ""}, {"std::vector::push_back", ""}, {"std::deque::push_back", ""},
+                    {"std::map::at", ""}, {"at", ""}}}});
+  PutText("  v.push_back(x); m.at(1); std::deque<int> d;", 5, 1, 0x07);
+  MoveCursor(6, 5);
+  Keys({KeyDown, KeyEnter, KeyEsc, KeyEsc});
+  const auto before = SnapshotScreen();
+  EXPECT_EQ(RunShell(), 0);
+  EXPECT_EQ(SnapshotScreen(), before);
+  ASSERT_EQ(Shots.size(), 4u);
+  // The list, headed by the word, sorted by name, as wide as its longest name needs and moved
+  // left from the topic index's column 57 to stand whole, its shadow inside the screen.
+  const std::string title = ShotText(Shots[0], 2, 1, 80);
+  const size_t left = title.find('\xD5');
+  EXPECT_NE(title.find(" push_back "), std::string::npos) << title;
+  EXPECT_EQ(left, 80u - 26 - 2);
+  EXPECT_EQ(ShotText(Shots[0], 3, 1, 80).substr(left, 25), "\xB3 std::deque::push_back  ");
+  EXPECT_EQ(ShotText(Shots[0], 4, 1, 80).substr(left, 25), "\xB3 std::vector::push_back ");
+  // The second name chosen, shown below the cursor row; then the list again.
+  EXPECT_NE(ShotText(Shots[2], 6, 10, 60).find(" std::vector::push_back "), std::string::npos);
+  EXPECT_EQ(ShotText(Shots[2], 7, 12, 32), "std::vector::push_back() in book");
+  EXPECT_EQ(ShotText(Shots[3], 4, 1, 80).substr(left, 25), "\xB3 std::vector::push_back ");
+
+  struct {
+    uint8_t col;
+    const char* title;
+  } once[] = {
+      {21, " at "},                     // a whole name: shown, not listed with std::map::at
+      {34, " std::deque::push_back "},  // no name is std::deque; std::deque::push_back holds it
+  };
+  for (const auto& c : once) {
+    Shots.clear();
+    MoveCursor(c.col, 5);
+    Keys({});
+    EXPECT_EQ(RunShell(), 0);
+    ASSERT_FALSE(Shots.empty());
+    EXPECT_NE(ShotText(Shots[0], 6, 10, 60).find(c.title), std::string::npos) << ShotText(Shots[0], 6, 10, 60);
+  }
+}
+
 }  // namespace
 }  // namespace vel

@@ -67,9 +67,13 @@ void LibraryDir(const std::vector<HlpFile>& files, Put put, Index index = Index:
       const bool stub = std::any_of(stubs.begin(), stubs.end(), [&](const IndexStub& st) {
         return st.File == n && st.Topic == topic;
       });
-      if (!stub)
-        src.Keys.push_back({NameKey, n, static_cast<uint16_t>(t + 1), RankOf(f.Pages[t].Section), f.Pages[t].Name, "",
-                          f.Pages[t].Section, ""});
+      if (stub) continue;
+      const std::string& name = f.Pages[t].Name;
+      src.Keys.push_back({NameKey, n, topic, RankOf(f.Pages[t].Section), name, "", f.Pages[t].Section, ""});
+      // A C++ name also by each part after a "::", as velc writes it.
+      for (size_t at = name.find("::"); at != std::string::npos && at + 2 < name.size(); at = name.find("::", at + 2))
+        src.Keys.push_back({SuffixKey, n, topic, RankOf(f.Pages[t].Section), name, name.substr(at + 2),
+                            f.Pages[t].Section, ""});
     }
   }
   if (index == Index::None) return;

@@ -25,7 +25,7 @@ constexpr const char* Usage =
     "usage: velc SOURCE... -o FILE           compile help sources into a help file\n"
     "       velc --decompile FILE [-o SOURCE]  turn a help file back into source\n"
     "       velc --check FILE | SOURCE...      check a help file, or compile sources to nowhere\n"
-    "       velc --man SECTIONS|PAGE|DIR... -o FILE  a help file from man pages (velc --man --help)\n"
+    "       velc --man [SECTIONS|PAGE|DIR...]  the library from man pages (velc --man --help)\n"
     "       velc --devhelp [BOOK|DIR...]       the library from Devhelp books (velc --devhelp --help)\n"
     "       velc --info [MANUAL|DIR...]        the library from Info manuals (velc --info --help)\n"
     "       velc --keys SET [PROGRAM] -o FILE  a copy of vel with more keys (velc --keys --help)\n"

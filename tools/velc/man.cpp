@@ -387,6 +387,7 @@ void AddDir(const std::string& dir, std::vector<Found>& out, std::set<std::pair<
 
 struct Rendered {
   bool Ok = false;
+  bool Empty = false;  // rendered, to no text: nothing of it is lost
   std::string Why;
   ManPage Page;
 };
@@ -441,7 +442,7 @@ void Render(const std::string& mandoc, const Found& f, unsigned cols, Rendered& 
     return;
   }
   if (!ParseRendered(run.Out, cols, r.Page.Lines, r.Page.Names, &r.Page.Lost, &r.Page.Description)) {
-    r.Why = "it renders to no text";
+    r.Empty = true;
     return;
   }
   r.Ok = true;
@@ -604,7 +605,7 @@ unsigned Cores() {
 
 // One page's result, ready to be taken in order.
 struct Slot {
-  bool Ready = false, Ok = false;
+  bool Ready = false, Ok = false, Empty = false;
   std::string Why;
   Unshown Lost;
   PreparedDoc Doc;
@@ -635,6 +636,7 @@ void RenderInto(const std::string& mandoc, const Pages& pages, unsigned cols, un
       Render(mandoc, f, cols, r);
       Slot s;
       s.Ok = r.Ok;
+      s.Empty = r.Empty;
       s.Why = std::move(r.Why);
       if (r.Ok) {
         ManPage& page = r.Page;
@@ -664,7 +666,9 @@ void RenderInto(const std::string& mandoc, const Pages& pages, unsigned cols, un
       room.notify_all();
     }
     const std::string& path = pages.Files[pages.Unique[taken - 1]].Path;
-    if (!s.Ok) {
+    if (s.Empty) {
+      report.Warn("pages that render to no text, left out", path);
+    } else if (!s.Ok) {
       report.Fault("pages that cannot be rendered, skipped", path + " (" + s.Why + ")");
     } else {
       if (s.Lost.Count > 0)

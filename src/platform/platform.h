@@ -43,6 +43,8 @@ struct PStr {
 // 0x81 to 0xA7 through the fixed table; every other character maps to itself.
 uint8_t UpperCaseChar(uint8_t ch);
 PStr UpperCaseString(const PStr& s);
+// The same upper-casing over code page 437 text of any length (a tool's names and keys).
+std::string UpperCaseText(std::string_view s);
 
 PStr RepeatChar(uint8_t ch, uint8_t count);
 // Blanks appended up to `width`; a longer string is left as it is.

@@ -72,6 +72,12 @@ PStr UpperCaseString(const PStr& s) {
   return out;
 }
 
+std::string UpperCaseText(std::string_view s) {
+  std::string upper(s);
+  for (char& c : upper) c = static_cast<char>(UpperCaseChar(static_cast<uint8_t>(c)));
+  return upper;
+}
+
 PStr RepeatChar(uint8_t ch, uint8_t count) {
   PStr out;
   std::memset(out.Data + 1, ch, count);

@@ -113,9 +113,7 @@ bool CheckHelpFile(const std::string& file, const HelpImage& bytes, Diags& diags
   std::unordered_map<std::string, uint32_t> firstOf;  // upper-cased name: the first topic of it
   for (uint32_t n = 1; n <= m.Topics.size(); ++n) {
     FileTopic& t = m.Topics[n - 1];
-    std::string key = t.Name;
-    for (char& c : key) c = static_cast<char>(UpperCaseChar(static_cast<uint8_t>(c)));
-    if (auto [it, fresh] = firstOf.emplace(std::move(key), n); !fresh)
+    if (auto [it, fresh] = firstOf.emplace(UpperCaseText(t.Name), n); !fresh)
       diags.AddTopic(false, file, n,
                      "it has the same name as topic " + Num(it->second) +
                          " (ignoring case); a search finds topic " + Num(it->second) + " first");

@@ -70,16 +70,10 @@ int HexVal(uint32_t c) {
   return c <= '9' ? static_cast<int>(c - '0') : static_cast<int>((c | 0x20) - 'a' + 10);
 }
 
-std::string UpperKey(const std::string& s) {
-  std::string k = s;
-  for (char& c : k) c = static_cast<char>(UpperCaseChar(static_cast<uint8_t>(c)));
-  return k;
-}
-
 // A name of code page 437 bytes as the UTF-8 text of a message.
 std::string Utf8(const std::string& cp437) {
   std::string out;
-  for (const char c : cp437) AppendUtf8(UnicodeFromCp437(static_cast<uint8_t>(c)), out);
+  for (const char c : cp437) AppendUtf8(out, UnicodeFromCp437(static_cast<uint8_t>(c)));
   return out;
 }
 
@@ -531,7 +525,7 @@ bool Compiler::TopicNumber(const Chars& c, size_t from, size_t end, uint32_t& n)
 // The topic a name means: the first with exactly that name, else the first equal ignoring case.
 uint16_t Compiler::Resolve(const std::string& name) const {
   if (auto it = exact_.find(name); it != exact_.end()) return it->second;
-  if (auto it = upper_.find(UpperKey(name)); it != upper_.end()) return it->second;
+  if (auto it = upper_.find(UpperCaseText(name)); it != upper_.end()) return it->second;
   return 0;
 }
 
@@ -564,13 +558,13 @@ size_t Distance(const std::string& a, const std::string& b, size_t k) {
 // as the target is long has nothing in common with it (any one-letter name is an edit from any
 // other), so the edits stay fewer than the target's characters.
 std::string Compiler::Nearest(const std::string& name) const {
-  const std::string key = UpperKey(name);
+  const std::string key = UpperCaseText(name);
   if (key.size() < 2) return "";
   const size_t k = key.size() <= 3 ? 1 : 2;
   size_t best = k + 1;
   const TopicSrc* found = nullptr;
   for (const TopicSrc& t : topics_) {
-    const size_t d = Distance(key, UpperKey(t.Name), best - 1);
+    const size_t d = Distance(key, UpperCaseText(t.Name), best - 1);
     if (d < best) best = d, found = &t;
     if (best == 1) break;  // nothing nearer is left: equal names resolve
   }
@@ -804,7 +798,7 @@ bool Compiler::Run(Bytes& out, writer::HelpSource* meant) {
     longest = std::max(longest, t.Name.size());
     if (t.Name.size() > 255) Error(t.At, "the name is longer than 255 characters");
     const auto n = static_cast<uint16_t>(i + 1);  // at most MaxTopics
-    auto [it, fresh] = upper_.emplace(UpperKey(t.Name), n);
+    auto [it, fresh] = upper_.emplace(UpperCaseText(t.Name), n);
     if (!fresh)
       Warn(t.At, "topic " + std::to_string(i + 1) + " has the same name as topic " +
                      std::to_string(it->second) + " (ignoring case); a search finds topic " +
@@ -909,7 +903,7 @@ bool Compiler::Run(Bytes& out, writer::HelpSource* meant) {
 
 }  // namespace
 
-// As UpperKey(a) < UpperKey(b), without making the two keys for every comparison of a sort.
+// As UpperCaseText(a) < UpperCaseText(b), without making the two keys for every comparison of a sort.
 bool NameBefore(const std::string& a, const std::string& b) {
   return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
     return UpperCaseChar(static_cast<uint8_t>(x)) < UpperCaseChar(static_cast<uint8_t>(y));

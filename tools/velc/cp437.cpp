@@ -29,6 +29,4 @@ int Cp437FromUnicode(uint32_t cp) {
 
 uint32_t UnicodeFromCp437(uint8_t byte) { return byte == 0 ? 0 : Cp437ToUnicode(byte); }
 
-void AppendUtf8(uint32_t cp, std::string& out) { vel::AppendUtf8(out, static_cast<char32_t>(cp)); }
-
 }  // namespace vel::velc

@@ -16,18 +16,12 @@ void Glyph(uint8_t b, std::string& out) {
   if (b == 0 || b == 0xFF)
     out += HexByte(b);
   else
-    AppendUtf8(UnicodeFromCp437(b), out);
+    AppendUtf8(out, UnicodeFromCp437(b));
 }
 
 bool LooksLikeNumber(const std::string& s) {
   return s.size() >= 2 && s[0] == '#' &&
          std::all_of(s.begin() + 1, s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-std::string UpperKey(const std::string& s) {
-  std::string k = s;
-  for (char& c : k) c = static_cast<char>(UpperCaseChar(static_cast<uint8_t>(c)));
-  return k;
 }
 
 struct NameList {
@@ -38,12 +32,12 @@ struct NameList {
     List.push_back(name);
     const auto n = static_cast<uint32_t>(List.size());
     Exact.emplace(name, n);
-    Upper.emplace(UpperKey(name), n);
+    Upper.emplace(UpperCaseText(name), n);
   }
   // Like the compiler: the first exact match, else the first match ignoring case.
   uint32_t Resolve(const std::string& name) const {
     if (auto it = Exact.find(name); it != Exact.end()) return it->second;
-    if (auto it = Upper.find(UpperKey(name)); it != Upper.end()) return it->second;
+    if (auto it = Upper.find(UpperCaseText(name)); it != Upper.end()) return it->second;
     return 0;
   }
   // How to write topic n where a name or "#N" may stand.

@@ -23,12 +23,6 @@ namespace {
 constexpr uint16_t NoFile = 0xFFFF;
 constexpr size_t NoName = static_cast<size_t>(-1);
 
-std::string Key(const std::string& name) {
-  std::string k = name;
-  for (char& c : k) c = static_cast<char>(UpperCaseChar(static_cast<uint8_t>(c)));
-  return k;
-}
-
 // "foo(3)" names a page of section 3, also one of section "3type"; "foo(3type)" only that one.
 bool SectionMatches(const std::string& page, const std::string& wanted) {
   return page.compare(0, wanted.size(), wanted) == 0;
@@ -125,7 +119,7 @@ void Planner::ClaimOne() {
   std::set<std::string> taken;
   const std::vector<size_t> order = ByRank();
   auto take = [&](size_t d, size_t i, const std::string& name) {
-    if (name.size() > MaxNameLength || !taken.insert(Key(name)).second) return false;
+    if (name.size() > MaxNameLength || !taken.insert(UpperCaseText(name)).second) return false;
     plans_[d].Kept.push_back(i);
     plans_[d].TopicName.push_back(name);
     return true;
@@ -142,11 +136,11 @@ void Planner::ClaimOne() {
 void Planner::ClaimLibrary() {
   std::set<std::string> owned, listed;  // section and key
   for (size_t d = 0; d < docs_.size(); ++d)
-    for (size_t i = 0; i < docs_[d].OwnNames; ++i) owned.insert(docs_[d].Section + '\0' + Key(docs_[d].Names[i]));
+    for (size_t i = 0; i < docs_[d].OwnNames; ++i) owned.insert(docs_[d].Section + '\0' + UpperCaseText(docs_[d].Names[i]));
   for (size_t d : ByRank()) {
     std::map<std::string, size_t> mine;  // no two topics of one document alike
     for (size_t i = 0; i < docs_[d].Names.size(); ++i) {
-      const std::string key = Key(docs_[d].Names[i]);
+      const std::string key = UpperCaseText(docs_[d].Names[i]);
       const std::string where = docs_[d].Section + '\0' + key;
       if (auto it = mine.find(key); it != mine.end()) {
         plans_[d].Aliases.emplace_back(i, it->second);
@@ -166,7 +160,7 @@ void Planner::Resolve() {
   std::map<std::string, std::vector<Target>> byKey;
   std::map<std::string, size_t> byId;
   for (size_t d : ByRank()) {
-    for (size_t i : plans_[d].Kept) byKey[Key(docs_[d].Names[i])].push_back({d, i});
+    for (size_t i : plans_[d].Kept) byKey[UpperCaseText(docs_[d].Names[i])].push_back({d, i});
     if (!docs_[d].Id.empty()) byId.emplace(docs_[d].Id, d);
   }
   for (size_t d = 0; d < docs_.size(); ++d) {
@@ -177,7 +171,7 @@ void Planner::Resolve() {
       Target to;
       if (!ref.Target.empty()) {
         if (auto it = byId.find(ref.Target); it != byId.end()) to.Doc = it->second;
-      } else if (auto it = byKey.find(Key(ref.Name)); it != byKey.end()) {
+      } else if (auto it = byKey.find(UpperCaseText(ref.Name)); it != byKey.end()) {
         for (const Target& t : it->second)
           if (SectionMatches(docs_[t.Doc].Section, ref.Section)) {
             to = t;
@@ -218,7 +212,7 @@ bool Planner::Join(size_t d, Filling& f) {
   f.Stubs.insert(fresh.begin(), fresh.end());
   f.Topics = topics;
   f.NameSize = size;
-  for (const std::string& n : plan.TopicName) f.Names.insert(Key(n));
+  for (const std::string& n : plan.TopicName) f.Names.insert(UpperCaseText(n));
   plans_[d].File = f.File;
   files_[f.File].Docs.push_back(d);
   return true;
@@ -234,7 +228,7 @@ void Planner::FillGroup(const std::vector<size_t>& group) {
   std::vector<std::string> keys(docs_.size());
   for (size_t d : group) {
     steps[d] = static_cast<size_t>(std::lower_bound(std::begin(Steps), std::end(Steps), Need(d)) - std::begin(Steps));
-    keys[d] = Key(FirstName(d));
+    keys[d] = UpperCaseText(FirstName(d));
   }
   std::vector<size_t> pending(group);
   std::stable_sort(pending.begin(), pending.end(),
@@ -250,7 +244,7 @@ void Planner::FillGroup(const std::vector<size_t>& group) {
   };
   auto clashes = [&](size_t d, const Filling& f) {
     for (const std::string& n : plans_[d].TopicName)
-      if (f.Names.count(Key(n))) return true;
+      if (f.Names.count(UpperCaseText(n))) return true;
     return false;
   };
   while (!pending.empty()) {
@@ -286,13 +280,13 @@ bool Planner::Number(size_t f, std::string& why) {
   std::vector<Named> named;
   for (size_t d : file.Docs)
     for (size_t i = 0; i < plans_[d].Kept.size(); ++i) named.push_back({plans_[d].TopicName[i], d, i});
-  std::stable_sort(named.begin(), named.end(), [](const Named& a, const Named& b) { return Key(a.Name) < Key(b.Name); });
+  std::stable_sort(named.begin(), named.end(), [](const Named& a, const Named& b) { return UpperCaseText(a.Name) < UpperCaseText(b.Name); });
   std::set<std::string> used;
   for (const Named& n : named) {
     DocPlan& plan = plans_[n.Doc];
     const auto topic = static_cast<uint16_t>(file.Topics.size() + 1);
     file.Topics.push_back(n.Name);
-    used.insert(Key(n.Name));
+    used.insert(UpperCaseText(n.Name));
     plan.NameTopic.resize(docs_[n.Doc].Names.size(), 0);
     plan.NameTopic[plan.Kept[n.Index]] = topic;
     if (n.Index == 0) plan.PartTopic.assign(docs_[n.Doc].Parts.size(), 0), plan.PartTopic[0] = topic;
@@ -301,11 +295,11 @@ bool Planner::Number(size_t f, std::string& why) {
   // A name no other topic of the file has: as it is, else numbered.
   auto unique = [&](std::string name) {
     if (name.size() > MaxNameLength) name.resize(MaxNameLength);
-    for (unsigned k = 2; used.count(Key(name)); ++k) {
+    for (unsigned k = 2; used.count(UpperCaseText(name)); ++k) {
       const std::string tag = "~" + std::to_string(k);
       name = name.substr(0, std::min(name.size(), MaxNameLength - tag.size())) + tag;
     }
-    used.insert(Key(name));
+    used.insert(UpperCaseText(name));
     file.Topics.push_back(name);
     return static_cast<uint16_t>(file.Topics.size());
   };
@@ -324,7 +318,7 @@ bool Planner::Number(size_t f, std::string& why) {
     for (const Target& t : plans_[d].RefTo) {
       if (t.Doc == NoName || plans_[t.Doc].File == f || file.Stubs.count(t)) continue;
       const std::string& n = t.Name == NoName ? FirstName(t.Doc) : docs_[t.Doc].Names[t.Name];
-      const std::string name = used.count(Key(n)) ? n + "(" + docs_[t.Doc].Section + ")" : n;
+      const std::string name = used.count(UpperCaseText(n)) ? n + "(" + docs_[t.Doc].Section + ")" : n;
       file.Stubs[t] = unique(name);
       file.StubOrder.push_back(t);
     }

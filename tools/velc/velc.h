@@ -65,7 +65,6 @@ std::string HiddenCount(const Diags& diags);
 int Cp437FromUnicode(uint32_t cp);
 // The Unicode character shown for a byte (0x00 has none and yields 0).
 uint32_t UnicodeFromCp437(uint8_t byte);
-void AppendUtf8(uint32_t cp, std::string& out);
 
 // ---------------------------------------------------------------------------------------------
 // Reading and checking help files (reader.cpp, check.cpp)

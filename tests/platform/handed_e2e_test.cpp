@@ -5,9 +5,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -83,6 +85,26 @@ class HandedScreenEndToEnd : public testing::Test {
     };
     Tmux::WaitUntil([&] { return first().rfind("the pane itself", 0) == 0; });
     return first();
+  }
+
+  // Starts `vel --cursor 5,3` outside tmux, with the terminal `slave` as its own and `input` as
+  // its standard input; its process id.
+  pid_t StartOnTerminal(const std::string& slave, int input) const {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      setsid();
+      const int fd = open(slave.c_str(), O_RDWR);  // becomes the controlling terminal
+      dup2(fd, 1);
+      dup2(fd, 2);
+      dup2(input, 0);
+      if (chdir(T.Dir.c_str()) != 0) _exit(126);
+      unsetenv("TMUX");
+      unsetenv("TMUX_PANE");
+      setenv("TERM", "xterm", 1);
+      execl(Vel.c_str(), Vel.c_str(), "--cursor", "5,3", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    return pid;
   }
 
   Tmux T;
@@ -187,21 +209,10 @@ TEST_F(HandedScreenEndToEnd, AKnownCursorIsNotAskedFor) {
   std::string slave;
   const int master = e2e::OpenPty(slave);
   ASSERT_GE(master, 0);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setsid();
-    const int fd = open(slave.c_str(), O_RDWR);
-    dup2(fd, 1);
-    dup2(fd, 2);
-    const int screen = open((T.Dir + "/screen").c_str(), O_RDONLY);
-    dup2(screen, 0);
-    if (chdir(T.Dir.c_str()) != 0) _exit(126);
-    unsetenv("TMUX");
-    unsetenv("TMUX_PANE");
-    setenv("TERM", "xterm", 1);
-    execl(Vel.c_str(), Vel.c_str(), "--cursor", "5,3", static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  const int screen = open((T.Dir + "/screen").c_str(), O_RDONLY | O_CLOEXEC);
+  const pid_t pid = StartOnTerminal(slave, screen);
+  close(screen);
+  ASSERT_GT(pid, 0);
   std::string seen;
   while (seen.find("Writes formatted text.") == std::string::npos) {
     pollfd p{master, POLLIN, 0};
@@ -218,6 +229,45 @@ TEST_F(HandedScreenEndToEnd, AKnownCursorIsNotAskedFor) {
   EXPECT_TRUE(Tmux::WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }));
   close(master);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// A terminating signal while vel reads the screen on standard input ends the read at once:
+// what comes on standard input after the signal is left unread, and vel ends of the signal.
+TEST_F(HandedScreenEndToEnd, ASignalEndsTheReadOfTheScreenAtOnce) {
+  std::string slave;
+  const int master = e2e::OpenPty(slave);
+  ASSERT_GE(master, 0);
+  int in[2];
+  ASSERT_EQ(pipe(in), 0);
+  ASSERT_EQ(fcntl(in[1], F_SETFD, FD_CLOEXEC), 0);
+  const pid_t pid = StartOnTerminal(slave, in[0]);
+  ASSERT_GT(pid, 0);
+  fcntl(master, F_SETFL, O_NONBLOCK);
+  // The first rows, taken in: vel is reading, its signals in place.
+  const std::string first = "#include <stdio.h>\n", rest = "  printf(\"hello\");\n";
+  ASSERT_EQ(write(in[1], first.data(), first.size()), static_cast<ssize_t>(first.size()));
+  int unread = -1;
+  ASSERT_TRUE(Tmux::WaitUntil([&] { return ioctl(in[0], FIONREAD, &unread) == 0 && unread == 0; }));
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  ASSERT_EQ(write(in[1], rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+  int status = 0;
+  const bool ended = Tmux::WaitUntil([&] {
+    char buf[4096];
+    while (read(master, buf, sizeof buf) > 0) {  // whatever vel writes on its way out
+    }
+    return waitpid(pid, &status, WNOHANG) == pid;
+  });
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  ASSERT_EQ(ioctl(in[0], FIONREAD, &unread), 0);
+  close(in[0]);
+  close(in[1]);
+  close(master);
+  EXPECT_TRUE(ended);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_EQ(unread, static_cast<int>(rest.size()));
 }
 
 }  // namespace

@@ -1239,11 +1239,11 @@ bool ReadUntil(int master, std::string& seen, const std::string& text) {
   return true;
 }
 
-// Waits up to five seconds for the process to end; its status, or -1 when it did not end (it
-// is then killed).
-int EndOf(pid_t pid) {
+// Waits up to `seconds` for the process to end; its status, or -1 when it did not end (it is
+// then killed).
+int EndOf(pid_t pid, int seconds = 5) {
   int status = 0;
-  for (int i = 0; i < 500; ++i) {
+  for (int i = 0; i < seconds * 100; ++i) {
     if (waitpid(pid, &status, WNOHANG) == pid) return status;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -1252,10 +1252,22 @@ int EndOf(pid_t pid) {
   return -1;
 }
 
-// A terminal that stops reading holds vel in a write; a terminating signal still ends it, and
+// The process waits for a full terminal to take more: in a write that blocks, or in a poll of
+// one descriptor (the terminal's, for room to write; the key loop polls two).
+bool WaitsToWrite(pid_t pid) {
+  // The number of the system call the process waits in, then its arguments.
+  std::istringstream call(ReadFile("/proc/" + std::to_string(pid) + "/syscall"));
+  long number = -1;
+  std::string fds, count;
+  call >> number >> fds >> count;
+  return number == SYS_write || ((number == SYS_poll || number == SYS_ppoll) && count == "0x1");
+}
+
+// A terminal that stops reading holds vel in a write for a while, never without end: a
+// terminating signal ends it at once, and with no signal vel gives up on its own; either way
 // the terminal's modes come back.
 TEST_F(HostEndToEnd, ATerminatingSignalEndsAWriteToAFullTerminal) {
-  for (const int sig : {SIGTERM, SIGHUP, SIGUSR1}) {
+  for (const int sig : {SIGTERM, SIGHUP, SIGUSR1, 0}) {
     SCOPED_TRACE(sig);
     int master = -1;
     termios before{};
@@ -1272,17 +1284,22 @@ TEST_F(HostEndToEnd, ATerminatingSignalEndsAWriteToAFullTerminal) {
       winsize ws{static_cast<unsigned short>(25 + i % 2), 80, 0, 0};
       ioctl(master, TIOCSWINSZ, &ws);
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      // The first field is the number of the system call the process waits in.
-      blocked = std::atol(ReadFile("/proc/" + std::to_string(pid) + "/syscall").c_str()) == SYS_write;
+      blocked = WaitsToWrite(pid);
     }
     ASSERT_TRUE(blocked) << "the terminal never filled";
-    ASSERT_EQ(kill(pid, sig), 0);
-    const int status = EndOf(pid);
+    if (sig != 0) {
+      ASSERT_EQ(kill(pid, sig), 0);
+    }
+    const int status = EndOf(pid, sig != 0 ? 5 : 30);
     termios after{};
     ASSERT_EQ(tcgetattr(master, &after), 0);
     close(master);
     ASSERT_NE(status, -1) << "vel did not end";
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+    if (sig != 0) {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+    } else {
+      EXPECT_TRUE(WIFEXITED(status)) << status;
+    }
     EXPECT_EQ(after.c_lflag, before.c_lflag);
     EXPECT_EQ(after.c_iflag, before.c_iflag);
   }

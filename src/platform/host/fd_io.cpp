@@ -1,9 +1,10 @@
-// Writing to the terminal's descriptor: all of the bytes, through interrupted and partial
-// writes, and never waiting long on a terminal that stopped reading.
-#include <fcntl.h>
+// Writing to the terminal's descriptor, which does not block: all of the bytes, through
+// interrupted and partial writes, waiting for a terminal that takes them slowly but never
+// without bound on one that stopped reading.
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string_view>
 
@@ -11,26 +12,42 @@
 
 namespace vel {
 
+namespace {
+
+// The terminal once took nothing for StallLimit: it counts as gone from then on.
+bool Stalled = false;
+
+}  // namespace
+
 bool WriteAll(int fd, std::string_view bytes) {
   size_t done = 0;
+  Ms took = Now();  // when the terminal last took bytes
   while (done < bytes.size()) {
-    if (Terminate) GiveWay(fd);  // a signal ends vel: no more waiting on the terminal
     const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) {
-      // A descriptor that does not wait (see GiveWay) gets a moment to take more, no more.
-      pollfd p{fd, POLLOUT, 0};
-      if (poll(&p, 1, static_cast<int>(GiveWayWait.count())) > 0) continue;
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+      took = Now();
+      continue;
     }
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // Full: the terminal gets StallLimit to take more, or only GiveWayWait once a terminating
+      // signal came or it stalled before. The wait goes in slices, so that a signal that comes
+      // meanwhile cuts it short.
+      const Ms limit = Terminate || Stalled ? GiveWayWait : StallLimit;
+      const Ms left = took + limit - Now();
+      if (left.count() > 0) {
+        pollfd p{fd, POLLOUT, 0};
+        poll(&p, 1, static_cast<int>(std::min(left, GiveWayWait).count()));
+        continue;
+      }
+      Stalled = Stalled || !Terminate;
+    }
+    return false;
   }
   return true;
 }
 
-void GiveWay(int fd) {
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags >= 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-}
+bool TerminalStalled() { return Stalled; }
 
 }  // namespace vel

@@ -68,13 +68,17 @@ bool ReadHandedScreen(int wrapCols) {
   std::string text;
   char buf[65536];
   const Ms until = Now() + HandedLimit;
-  while (text.size() < MaxHandedBytes) {
+  // A terminating signal ends the wait at once: it stops the poll (or the wake pipe does, when
+  // it came before), and nothing is read after it.
+  while (text.size() < MaxHandedBytes && !Terminate) {
     const Ms left = until - Now();
     if (left.count() <= 0) break;
-    pollfd p{0, POLLIN, 0};
-    const int r = poll(&p, 1, static_cast<int>(left.count()));
+    pollfd p[2] = {{0, POLLIN, 0}, {WakePipe[0], POLLIN, 0}};
+    const int r = poll(p, WakePipe[0] >= 0 ? 2 : 1, static_cast<int>(left.count()));
     if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) break;
+    if (r <= 0 || Terminate) break;
+    if (p[1].revents & POLLIN) DrainWake();  // the flags keep what the signal said
+    if ((p[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
     const ssize_t n = read(0, buf, std::min(sizeof buf, MaxHandedBytes - text.size()));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;

@@ -98,6 +98,8 @@ extern termios SavedForSignals;
 extern volatile sig_atomic_t TermiosTaken;  // raw mode is on
 extern volatile sig_atomic_t QuietTaken;    // echo is off while the cursor report is awaited
 
+// Empties the wake pipe; what the signals said stays in their flags.
+void DrainWake();
 void InstallSignals();
 void RemoveSignals();
 // The bytes a handler writes to undo the takeover (and, on a screen vel drew over, to draw back
@@ -231,13 +233,15 @@ void CursorAt(int col, int row);
 // ---------------------------------------------------------------------------------------------
 // fd_io.cpp
 
-// Writes all of `bytes`, again after an interrupted or partial write. False when writing failed.
-// A terminating signal ends the wait of a write that blocks, and the write fails.
+// Writes all of `bytes` to `fd`, again after an interrupted or partial write. False when writing
+// failed. On a descriptor that does not block (the terminal's), a terminal that takes nothing
+// for StallLimit fails the write and counts as stalled from then on; after that, or once a
+// terminating signal came, it gets GiveWayWait, so that it cannot hold vel at its end.
 bool WriteAll(int fd, std::string_view bytes);
-// From now on writes to `fd` do not block: each waits at most GiveWayWait for the terminal to
-// take more, so that a terminal that stopped reading cannot hold vel at its end.
-void GiveWay(int fd);
+inline constexpr Ms StallLimit{5000};
 inline constexpr Ms GiveWayWait{100};
+// A write to the terminal gave up: it took nothing for StallLimit.
+bool TerminalStalled();
 
 // ---------------------------------------------------------------------------------------------
 // sgr.cpp
@@ -345,8 +349,8 @@ int TmuxFd(const TmuxQuestion& q);
 Ms TmuxDue(const TmuxQuestion& q);
 bool TakeTmux(TmuxQuestion& q, Ms now);
 bool EndTmux(TmuxQuestion& q);
-// Waits for the answer of a question asked (`running`: AskTmux's result) until it is over, then
-// ends it (EndTmux).
+// Waits for the answer of a question asked (`running`: AskTmux's result) until it is over or a
+// terminating signal came, then ends it (EndTmux).
 bool AwaitTmux(bool running, TmuxQuestion& q);
 // Shows the shell's messages on the tmux client's status line until a key is pressed, so that
 // they outlast a popup.

@@ -250,9 +250,10 @@ void StopTerminal() {
   H.KittyKeys = H.Paste = H.Keypad = H.Hidden = H.NoWrap = H.AltScreen = false;
   H.Taking.clear();
   if (H.Raw) {
-    // After the undo has been sent, unless a signal ends vel: then the terminal may not be
-    // taking output at all.
-    tcsetattr(H.Tty, Terminate ? TCSANOW : TCSADRAIN, &H.Saved);
+    // After the undo has been sent, unless a signal ends vel or the terminal stalled: then it
+    // may not be taking output at all. A signal that cuts the wait short leaves it to TCSANOW.
+    if (Terminate || TerminalStalled() || tcsetattr(H.Tty, TCSADRAIN, &H.Saved) != 0)
+      tcsetattr(H.Tty, TCSANOW, &H.Saved);
     H.Raw = false;
     TermiosTaken = 0;
   }

@@ -145,6 +145,12 @@ void GiveBack(int sig) {
 
 }  // namespace
 
+void DrainWake() {
+  char drain[64];
+  while (WakePipe[0] >= 0 && read(WakePipe[0], drain, sizeof drain) > 0) {
+  }
+}
+
 void SetRestoreString(std::string_view undo) {
   static size_t next = 0;
   std::string& buffer = RestoreBuffers[next];

@@ -74,11 +74,7 @@ bool Draw() {
 bool AwaitForeground() {
   while (!Terminate && !InForeground()) {
     pollfd p{WakePipe[0], POLLIN, 0};
-    if (poll(&p, WakePipe[0] >= 0 ? 1 : 0, static_cast<int>(ForegroundCheck.count())) > 0) {
-      char drain[64];
-      while (read(WakePipe[0], drain, sizeof drain) > 0) {
-      }
-    }
+    if (poll(&p, WakePipe[0] >= 0 ? 1 : 0, static_cast<int>(ForegroundCheck.count())) > 0) DrainWake();
     NoteGivenBack();
   }
   return !Terminate;
@@ -194,7 +190,8 @@ int StartHost(const HostStart& start, std::string& error) {
   if (H.Started) return 0;
   H = Host{};
   ForgetRestoreString();
-  H.Tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  // Without blocking, so that no write can hold vel on a terminal that stopped reading (WriteAll).
+  H.Tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (H.Tty < 0) {
     error = "no terminal: cannot open /dev/tty";
     return 1;
@@ -268,9 +265,6 @@ void StopHost() {
   if (H.Stopped || H.Tty < 0) return;
   H.Stopped = true;
   NoteGivenBack();
-  // Ended by a signal, vel gives back what it can without waiting on a terminal that may have
-  // stopped reading.
-  if (Terminate) GiveWay(H.Tty);
   const bool leftAltScreen = H.AltScreen && !H.PaneAltScreen && !H.DrawOver;
   // On the pane's own alternate screen the screen as vel leaves it, the shell's messages
   // included, is drawn before the modes come back, its rows as long as they were. Drawn over,
@@ -355,11 +349,7 @@ uint16_t HostKey() {
       if (errno == EINTR) continue;
       return EndKey();
     }
-    if (p[1].revents & POLLIN) {
-      char drain[64];
-      while (read(WakePipe[0], drain, sizeof drain) > 0) {
-      }
-    }
+    if (p[1].revents & POLLIN) DrainWake();
     if (p[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
       char buf[256];
       ssize_t n = read(H.Tty, buf, sizeof buf);

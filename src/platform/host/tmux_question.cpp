@@ -35,7 +35,7 @@ bool RunTmux(const std::vector<std::string>& args, std::string& out, bool target
 }  // namespace
 
 bool AwaitTmux(bool running, TmuxQuestion& q) {
-  while (running) {
+  while (running && !Terminate) {
     const Ms now = Now();
     if (now >= TmuxDue(q)) {
       running = TakeTmux(q, now);

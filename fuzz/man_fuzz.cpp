@@ -45,8 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     from = end + 1;
   }
   writer::HelpSource source;
-  std::vector<velc::Diag> report;
-  if (!velc::BuildManHelp(pages, width, source, report)) {
+  velc::Report report;
+  std::string notFit;
+  if (!velc::BuildManHelp(pages, width, source, report, notFit)) {
     if (!pages.empty()) Fail("pages with names gave no help file");
     return 0;
   }

@@ -113,7 +113,8 @@ writer::Bytes CountFile() {
   std::string text;
   for (int line = 0; line < 80; ++line) {
     text += "line " + std::to_string(line);
-    if (line % 3 == 0) text += " " + writer::Xref(2, "first") + " and " + writer::Xref(3, "second");
+    if (line % 3 == 0)
+      text.append(" ").append(writer::Xref(2, "first")).append(" and ").append(writer::Xref(3, "second"));
     text += '\r';
   }
   src.Topics.push_back({"Printf", text, true});

@@ -304,7 +304,8 @@ TEST_F(PickItems, WindowIsOnlyAsHighAsTheList) {
 
   ASSERT_EQ(Reads.size(), 2u);
   const Seen& shown = Reads[0];
-  EXPECT_EQ(ShotText(shown, 3, 10, 21), "\xD5" + std::string(6, H) + " List " + std::string(7, H) + "\xB8");
+  EXPECT_EQ(ShotText(shown, 3, 10, 21),
+            std::string("\xD5").append(6, H).append(" List ").append(7, H).append("\xB8"));
   EXPECT_EQ(ShotText(shown, 4, 11, 19), "i1" + std::string(17, ' '));
   EXPECT_EQ(ShotText(shown, 9, 10, 1), "\xD4");                    // rows 3 to 9: five items and the frame
   EXPECT_EQ(ShotText(shown, 10, 10, 21), ScreenText(10, 10, 21));  // as it was

@@ -19,7 +19,7 @@ namespace vel::test {
 inline std::vector<std::string> Items;
 inline PStr ItemOf(uint16_t item) {
   if (item >= 1 && item <= Items.size()) return PStr(Items[item - 1u]);
-  return PStr("i" + std::to_string(item));
+  return PStr(std::string("i").append(std::to_string(item)));
 }
 
 // What the loop left on the screen and in the switches when it asked for a key.

@@ -47,7 +47,7 @@ TEST_F(Screen, AreaRelativeWritesAndClear) {
   ClearTextArea();
   EXPECT_EQ(CursorCol(), 11);
   EXPECT_EQ(CursorRow(), 3);
-  EXPECT_EQ(ScreenText(3, 10, 12), "." + std::string(10, ' ') + ".");
+  EXPECT_EQ(ScreenText(3, 10, 12), std::string(".").append(10, ' ').append("."));
   EXPECT_EQ(ScreenText(2, 11, 10), std::string(10, '.'));
   EXPECT_EQ(ScreenText(6, 11, 10), std::string(10, '.'));
   EXPECT_EQ(ScreenAttrs(5, 20, 2), (std::vector<uint8_t>{0x1E, 0x07}));

@@ -134,7 +134,8 @@ TEST_F(LibraryWriter, EveryNameIsATopicOfItsWholeName) {
   // topics, so these need several files of their own.
   for (int i = 0; i < 700; ++i) docs.push_back(Doc(std::string(190, 'x') + "_" + std::to_string(1000 + i), "3pm"));
   // More short names than one file holds (10,923 topics at most).
-  for (int i = 0; i < 12000; ++i) docs.push_back(Doc("n" + std::to_string(100000 + i), "3"));
+  for (int i = 0; i < 12000; ++i)
+    docs.push_back(Doc(std::string("n").append(std::to_string(100000 + i)), "3"));
   // Names two pages share: exit in sections 2 and 3, Error and error; names of one page that
   // differ only in case, _exit and _Exit, which find its one topic.
   docs.push_back(Doc("exit", "2", {"_exit", "_Exit"}, {"the system call"}));
@@ -255,7 +256,8 @@ TEST_F(LibraryWriter, RunningAgainBringsTheLibraryUpToDate) {
   ASSERT_TRUE(lib.Write(info));
   lib.Stem = "man";
   std::vector<Document> docs;
-  for (int i = 0; i < 12000; ++i) docs.push_back(Doc("n" + std::to_string(100000 + i), "3"));
+  for (int i = 0; i < 12000; ++i)
+    docs.push_back(Doc(std::string("n").append(std::to_string(100000 + i)), "3"));
   docs.push_back(Doc("ls", "1"));
   std::ofstream(Dir + "/notes.hlp") << "a file of the user's";
   std::ofstream(Dir + "/manual.hlp") << "another";

@@ -214,7 +214,7 @@ TEST_F(Draw, TitlesAndRetitling) {
   Open(src);
   EXPECT_EQ(TopicTitle(help, 1), PStr(" Beta "));
   EXPECT_TRUE(TopicTitle(help, 2).Empty());
-  EXPECT_EQ(TopicTitle(help, 3), PStr(" " + std::string(79, 'N')));
+  EXPECT_EQ(TopicTitle(help, 3), PStr(std::string(" ").append(79, 'N')));
   EXPECT_TRUE(TopicTitle(help, 4).Empty());  // no such topic
 
   ASSERT_TRUE(BuildWindow(win, 5, 3, 24, 12, true, 0x1E, 0x7E, 0x0E, TopicTitle(help, 1)));
@@ -228,7 +228,7 @@ TEST_F(Draw, TitlesAndRetitling) {
   EXPECT_EQ(CellAttr(3, 5), 0x7E);
   for (auto [row, col] : Differences(before, SnapshotScreen())) EXPECT_EQ(row, 3);  // the inside stays
   RetitleWindow(help, layout, PStr());
-  EXPECT_EQ(ScreenText(3, 5, 20), "\xD5" + std::string(18, '\xCD') + "\xB8");
+  EXPECT_EQ(ScreenText(3, 5, 20), std::string("\xD5").append(18, '\xCD').append("\xB8"));
 
   // Without a frame there is no title to change.
   help->Framed = false;

@@ -32,7 +32,8 @@ std::string Framed(const std::string& item, size_t width) {
 
 std::vector<std::string> Numbered(int count) {
   std::vector<std::string> names;
-  for (int i = 1; i <= count; ++i) names.push_back("T" + std::string(i < 10 ? "0" : "") + std::to_string(i));
+  for (int i = 1; i <= count; ++i)
+    names.push_back(std::string(i < 10 ? "T0" : "T").append(std::to_string(i)));
   return names;
 }
 

@@ -64,13 +64,13 @@ std::string NameList::Ref(uint32_t n) const {
   if (n >= 1 && n <= List.size() && !List[n - 1].empty() && Resolve(List[n - 1]) == n &&
       !LooksLikeNumber(List[n - 1]))
     return EscapeName(List[n - 1]);
-  return "#" + std::to_string(n);
+  return std::string("#").append(std::to_string(n));
 }
 
 // One character of body text; `next` and `after` are the bytes that follow it (or -1).
 void BodyChar(uint8_t b, int next, int after, bool inXref, std::string& out) {
   if (b >= 1 && b <= 3) {
-    out += "{" + std::to_string(b) + "}";
+    out.append("{").append(1, static_cast<char>('0' + b)).append("}");
   } else if (b == '\\' || (inXref && (b == '|' || b == ']' || b == '['))) {
     out += std::string("\\") + static_cast<char>(b);
   } else if (b == '[' && (next == '[' || next == XrefStart)) {
@@ -225,26 +225,29 @@ std::string WriteSource(const std::string& file, const Model& m, const Pins& pin
   if (pins.MaxTopicSize) s += "@maxtopicsize " + std::to_string(h.MaxTopicSize) + "\n";
   if (pins.CharTable) {
     s += "@chartable";
-    for (uint8_t b : h.CharTable) s += " " + HexByte(b).substr(2);
+    for (uint8_t b : h.CharTable) s.append(" ").append(HexByte(b), 2);
     s += "\n";
   }
   if (m.File->Topics.empty()) s += "@notopics\n";
   for (const std::string& o : m.Order) s += "@order " + o + "\n";
   for (size_t i = 0; i < m.Tail.size(); i += 16) {
     s += "@ordertail";
-    for (size_t k = i; k < std::min(m.Tail.size(), i + 16); ++k) s += " " + std::to_string(m.Tail[k]);
+    for (size_t k = i; k < std::min(m.Tail.size(), i + 16); ++k)
+      s.append(" ").append(std::to_string(m.Tail[k]));
     s += "\n";
   }
   for (size_t i = 0; i < m.File->Topics.size(); ++i) {
     const std::string& name = m.Names.List[i];
-    s += "\n@topic" + (name.empty() ? "" : " " + EscapeName(name)) + "\n";
+    s += "\n@topic";
+    if (!name.empty()) s.append(" ").append(EscapeName(name));
+    s += "\n";
     if (m.Unlisted[i]) s += "@unlisted\n";
     if (!m.File->Topics[i].HasText) {
       s += "@notext\n";
       continue;
     }
     if (const uint32_t same = m.File->Topics[i].Shares; same != 0) {
-      s += "@sametext " + m.Names.Ref(same) + "\n";
+      s.append("@sametext ").append(m.Names.Ref(same)).append("\n");
       continue;
     }
     for (const std::string& line : BodyLines(m.Texts[i], m.Names)) s += line + "\n";

@@ -20,7 +20,7 @@ void Diags::AddTopic(bool error, const std::string& file, uint32_t topic, const 
 
 std::string FormatDiag(const Diag& d) {
   std::string s = d.File;
-  if (d.Line != 0) s += ":" + std::to_string(d.Line) + ":" + std::to_string(d.Col);
+  if (d.Line != 0) s.append(":").append(std::to_string(d.Line)).append(":").append(std::to_string(d.Col));
   s += d.Error ? ": error: " : ": warning: ";
   if (d.Topic != 0) s += "topic " + std::to_string(d.Topic) + ": ";
   return Printable(s + d.Text);

@@ -61,10 +61,46 @@ std::vector<std::string> Words(const std::string& text) {
   return words;
 }
 
+// Where a long page's parts end: before a blank line or a heading, or after a sentence; empty
+// when every part ends so, else the line a part ends with.
+std::string PartCutMidParagraph(const std::vector<velc::ManLine>& lines) {
+  velc::ManPage page;
+  page.Path = "page";
+  page.Section = "3";
+  page.Files = {"page"};
+  page.Lines = lines;
+  const velc::PreparedDoc doc = velc::PrepareDocument(velc::ManDocument(page));
+  size_t at = 0;  // the page's line each part starts at
+  for (size_t k = 0; k + 1 < doc.Parts.size(); ++k) {
+    // The part's lines, each ended by a line end (the one that leads on comes later); a
+    // reference's number and highlight, after its start byte, are no text.
+    size_t count = 0;
+    for (size_t i = 0; i < doc.Parts[k].size(); ++i) {
+      if (doc.Parts[k][i] == '\x04') i += 3;
+      else if (doc.Parts[k][i] == '\r') ++count;
+    }
+    const size_t end = at + count;
+    if (end >= lines.size()) return "a part past the page's end";
+    const std::string& last = lines[end - 1].Text;
+    const size_t tail = last.find_last_not_of(' ');
+    const bool blank = lines[end].Text.find_first_not_of(' ') == std::string::npos;
+    const bool heading = !lines[end].Text.empty() && lines[end].Text[0] != ' ';
+    // A sentence, a clause or a line of code ends there, or a table's row (text in columns).
+    const bool ends = tail != std::string::npos && (std::string(".:;,{}").find(last[tail]) != std::string::npos ||
+                                                    last.compare(tail - 1, 2, "*/") == 0);
+    const size_t indent = last.find_first_not_of(' ');
+    const bool row = last.find("  ", indent) < tail && lines[end].Text.find_first_not_of(' ') == indent;
+    if (!blank && !heading && !ends && !row) return "a part ends mid-paragraph: \"" + last + "\"";
+    at = end;
+    while (at < lines.size() && lines[at].Text.find_first_not_of(' ') == std::string::npos) ++at;
+  }
+  return "";
+}
+
 // Every page of manpages-dev as the import reads it: no line wider than the text, no word or
 // token of the page cut (a line that goes on ends in a mark, which the page's text lacks), the
-// footer gone even where a long name makes it wrap.
-TEST(ManPagesOfTheCLibrary, ReadWithNoTokenCutAndNoFooterLeft) {
+// footer gone even where a long name makes it wrap, and no part of a long page cut mid-paragraph.
+TEST(ManPagesOfTheCLibrary, ReadWithNoTokenCutNoFooterLeftAndPartsWhole) {
   const std::vector<std::string> pages = ManpagesDevPages(std::regex("/man[23]/"));
   if (pages.size() < 1000 || RunProgram({"sh", "-c", "command -v mandoc >/dev/null"}) != 0) {
     if (std::getenv("VEL_REQUIRE_MAN")) FAIL() << "mandoc and the pages of manpages-dev are required";
@@ -126,6 +162,7 @@ TEST(ManPagesOfTheCLibrary, ReadWithNoTokenCutAndNoFooterLeft) {
       if (fault.empty() && (source.end() - from) - shown.size() > 8) fault = "text after the footer's line is gone";
       if (fault.empty() && !lines.empty() && lines.back().Text.rfind("Linux man-pages", 0) == 0)
         fault = "the footer stays: " + lines.back().Text;
+      if (fault.empty()) fault = PartCutMidParagraph(lines);
       if (!fault.empty()) {
         std::lock_guard<std::mutex> g(lock);
         faults.push_back(pages[i] + ": " + fault);

@@ -458,6 +458,27 @@ TEST(ManPlan, OneFileKeepsEveryNameWholeOrIsRefused) {
 // A long page's continued parts are named after the page, "strtol, 2", with its whole name: the
 // NameSize chosen makes room for them as long as that costs no name (the cut that a full name
 // table forces is in the test after this one).
+TEST(ManPlan, ALongPageBreaksBetweenParagraphsOrAfterATableRow) {
+  // Paragraphs of seven lines whose sentences end only at their last line; then a table of
+  // rows with no blank line between them.
+  velc::Document doc;
+  doc.Names = {"long"};
+  for (int p = 0; p < 30; ++p) {
+    for (int l = 0; l < 7; ++l)
+      doc.Lines.push_back({"   paragraph " + std::to_string(p) + " line " + std::to_string(l) + (l == 6 ? " ends." : ""), ""});
+    doc.Lines.push_back({"", ""});
+  }
+  for (int r = 0; r < 300; ++r) doc.Lines.push_back({"   row" + std::to_string(r) + "    value", ""});
+  const velc::PreparedDoc out = velc::PrepareDocument(doc);
+  ASSERT_GT(out.Parts.size(), 3u);
+  for (size_t k = 1; k < out.Parts.size(); ++k) {
+    const std::string first = out.Parts[k].substr(0, out.Parts[k].find('\r'));
+    const std::string last = out.Parts[k - 1].substr(out.Parts[k - 1].rfind('\r', out.Parts[k - 1].size() - 2) + 1);
+    EXPECT_TRUE(first.find(" line 0") != std::string::npos || first.rfind("   row", 0) == 0) << k << ": " << first;
+    EXPECT_TRUE(last.find(" ends.") != std::string::npos || last.rfind("   row", 0) == 0) << k << ": " << last;
+  }
+}
+
 TEST(ManPlan, ContinuedPartsKeepThePagesWholeName) {
   const struct {
     std::vector<std::string> Names;  // the page's own name first

@@ -2,6 +2,7 @@
 // end in the smallest help window, and each part encoded as topic text with its highlights and
 // with its references held by number, for the writer to resolve once every document is known.
 #include <algorithm>
+#include <string_view>
 
 #include "tools/velc/library.h"
 #include "helpfile/helpfile.h"
@@ -47,10 +48,39 @@ std::vector<std::vector<const DocRef*>> RefsByLine(const Document& doc) {
   return out;
 }
 
+// A heading: a line of text that starts in the first column, as a man page's section names do.
+bool Heading(const DocLine& l) { return !l.Text.empty() && l.Text[0] != ' '; }
+
+// A line after which the next may stand in another part: it ends a sentence, a clause or a line
+// of code, or it is a row of a table (text in columns) with the next row at its indent.
+bool EndsItem(const DocLine& line, const DocLine& next) {
+  const std::string& t = line.Text;
+  const size_t last = t.find_last_not_of(' ');
+  if (last == std::string::npos) return true;
+  if (std::string_view(".:;,{}").find(t[last]) != std::string_view::npos) return t.compare(last > 1 ? last - 2 : 0, 3, "...") != 0;
+  if (last > 0 && t[last - 1] == '*' && t[last] == '/') return true;
+  const size_t indent = t.find_first_not_of(' ');
+  const bool columns = t.find("  ", indent) < last;
+  return columns && next.Text.find_first_not_of(' ') == indent;
+}
+
+// Where a part that may take the lines from `at` up to `end` ends: before the last blank line or
+// heading in its second half, so that it ends with a paragraph; failing that, after the last line
+// that ends an item (EndsItem); only failing both, where the room ends.
+size_t PartEnd(const std::vector<DocLine>& lines, size_t at, size_t end) {
+  if (end >= lines.size()) return end;
+  const size_t least = at + (end - at) / 2;
+  for (size_t b = end; b > least; --b)
+    if (Blank(lines[b]) || Heading(lines[b])) return b;
+  for (size_t b = end; b > least; --b)
+    if (EndsItem(lines[b - 1], lines[b])) return b;
+  return end;
+}
+
 // Parts of at most LinesPerTopic lines, RefsPerTopic cross-references and TextPerTopic bytes of
 // text, a continued part's last line being its cross-reference to the next part; a continued
-// part starts at a line with text. A line with more references than a topic records keeps the
-// first ones.
+// part starts at a line with text and ends where a paragraph ends (PartEnd). A line with more
+// references than a topic records keeps the first ones.
 std::vector<Part> Split(const std::vector<DocLine>& lines, std::vector<std::vector<const DocRef*>>& refs) {
   const size_t n = lines.size();
   // What a line takes in the text, at most: its characters and line end, a switch at each change
@@ -87,6 +117,7 @@ std::vector<Part> Split(const std::vector<DocLine>& lines, std::vector<std::vect
       refs[at].resize(RefsPerTopic - 1);
       continue;
     }
+    end = PartEnd(lines, at, end);
     parts.push_back({at, end});
     at = end;
     while (at < n && Blank(lines[at])) ++at;

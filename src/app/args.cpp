@@ -13,12 +13,8 @@ namespace {
 
 // A positive decimal number of at most five digits, 1 to MaxCoordinate; 0 when it is not one.
 uint16_t Coordinate(std::string_view s) {
-  if (s.empty() || s.size() > 5) return 0;
-  unsigned v = 0;
-  for (const char c : s) {
-    if (c < '0' || c > '9') return 0;
-    v = v * 10 + static_cast<unsigned>(c - '0');
-  }
+  uint64_t v = 0;
+  if (s.empty() || s.size() > 5 || ReadDecimal(s, MaxCoordinate + 1, v) != s.size()) return 0;
   return v >= 1 && v <= MaxCoordinate ? static_cast<uint16_t>(v) : 0;
 }
 

@@ -47,6 +47,9 @@ PStr UpperCaseString(const PStr& s);
 std::string UpperCaseText(std::string_view s);
 
 PStr RepeatChar(uint8_t ch, uint8_t count);
+// The decimal digits at the front of `s` as a number, kept at `most` when it is larger. Yields
+// how many digits there were: 0 when `s` does not start with one, s.size() when it is all digits.
+size_t ReadDecimal(std::string_view s, uint64_t most, uint64_t& value);
 // Blanks appended up to `width`; a longer string is left as it is.
 PStr PadRight(const PStr& s, uint8_t width);
 // True when both have the same length and agree character by character after UpperCaseChar.

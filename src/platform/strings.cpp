@@ -72,6 +72,16 @@ PStr UpperCaseString(const PStr& s) {
   return out;
 }
 
+size_t ReadDecimal(std::string_view s, uint64_t most, uint64_t& value) {
+  size_t n = 0;
+  value = 0;
+  while (n < s.size() && s[n] >= '0' && s[n] <= '9') {
+    value = std::min<uint64_t>(value * 10 + static_cast<uint64_t>(s[n] - '0'), most);
+    ++n;
+  }
+  return n;
+}
+
 std::string UpperCaseText(std::string_view s) {
   std::string upper(s);
   for (char& c : upper) c = static_cast<char>(UpperCaseChar(static_cast<uint8_t>(c)));

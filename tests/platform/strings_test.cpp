@@ -157,4 +157,25 @@ TEST(Paths, SplitPathList) {
 }
 
 }  // namespace
+TEST(Strings, ReadDecimalTakesTheLeadingDigitsAndSaturates) {
+  struct {
+    const char* text;
+    uint64_t most;
+    size_t digits;
+    uint64_t value;
+  } cases[] = {
+      {"", 99, 0, 0},
+      {"x1", 99, 0, 0},
+      {"007", 99, 3, 7},
+      {"42;7R", 99, 2, 42},
+      {"123", 99, 3, 99},  // more than `most` reads as `most`
+      {"99999999999999999999999", 1ull << 40, 23, 1ull << 40},
+  };
+  for (const auto& c : cases) {
+    uint64_t v = 12345;
+    EXPECT_EQ(ReadDecimal(c.text, c.most, v), c.digits) << c.text;
+    EXPECT_EQ(v, c.value) << c.text;
+  }
+}
+
 }  // namespace vel

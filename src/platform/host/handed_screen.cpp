@@ -18,12 +18,9 @@ namespace {
 
 // A decimal number of at most six digits; false for anything else.
 bool PipeNumber(std::string_view s, int& v) {
-  if (s.empty() || s.size() > 6) return false;
-  v = 0;
-  for (const char c : s) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + (c - '0');
-  }
+  uint64_t n = 0;
+  if (s.empty() || s.size() > 6 || ReadDecimal(s, 999999, n) != s.size()) return false;
+  v = static_cast<int>(n);
   return true;
 }
 

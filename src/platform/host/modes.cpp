@@ -77,11 +77,11 @@ bool TerminalErases() {
 bool FindCursorReport(std::string_view bytes, int& row, int& col, size_t& at, size_t& end) {
   // A number of up to MaxReportNumber; more digits keep it there (no screen is that large).
   const auto number = [&](size_t& i, int& v) {
-    const size_t from = i;
-    v = 0;
-    while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9')
-      v = std::min(v * 10 + (bytes[i++] - '0'), MaxReportNumber);
-    return i > from;
+    uint64_t n = 0;
+    const size_t digits = ReadDecimal(bytes.substr(i), MaxReportNumber, n);
+    i += digits;
+    v = static_cast<int>(n);
+    return digits > 0;
   };
   for (size_t from = bytes.find("\x1b["); from != std::string_view::npos;
        from = bytes.find("\x1b[", from + 1)) {

@@ -26,14 +26,10 @@ size_t Fields(std::string_view line, std::string_view* fields, size_t room) {
 bool FieldNumber(std::string_view field, long& value) {
   const bool minus = !field.empty() && field[0] == '-';
   if (minus) field.remove_prefix(1);
-  if (field.empty()) return false;
-  constexpr long Most = 1L << 40;
-  value = 0;
-  for (const char c : field) {
-    if (c < '0' || c > '9') return false;
-    value = std::min(value * 10 + (c - '0'), Most);
-  }
-  if (minus) value = -value;
+  constexpr uint64_t Most = uint64_t{1} << 40;
+  uint64_t n = 0;
+  if (field.empty() || ReadDecimal(field, Most, n) != field.size()) return false;
+  value = minus ? -static_cast<long>(n) : static_cast<long>(n);
   return true;
 }
 

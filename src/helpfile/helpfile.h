@@ -450,9 +450,11 @@ struct HelpFile {
   FileVar File;
 };
 
-// Help system settings, read at open.
-extern bool FrameHelpWindows;  // true
-extern bool ShowPageMarks;     // true
+// Help system settings, read at open: whether help windows (and the topic index) have a frame,
+// and whether a framed help window shows the PgUp/PgDn field. Both are on unless a test turns
+// them off; nothing in vel changes them.
+extern bool FrameHelpWindows;
+extern bool ShowPageMarks;
 
 // Result codes of OpenHelp besides 0 and the operating system's own.
 enum : uint16_t {

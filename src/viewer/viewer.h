@@ -48,8 +48,9 @@ void LayOutTopic(const HelpFile* help, PageLayout& layout);
 // ---------------------------------------------------------------------------------------------
 // draw.cpp
 
-extern PStr PageUpMark;    // "PgUp"
-extern PStr PageDownMark;  // "PgDn"
+// The words of the PgUp/PgDn field, of which the field always takes four characters each.
+extern PStr PageUpMark;
+extern PStr PageDownMark;
 
 void DrawPage(const HelpFile* help, const PageLayout& layout);
 void DrawSpot(const HelpFile* help, const PageLayout& layout, uint8_t spot);
@@ -73,8 +74,10 @@ struct FileLinks {
 };
 extern const FileLinks* HelpLinks;
 
-extern bool HideHelpCursor;      // true
-extern KeyReader HelpKeyReader;  // WaitKeyCode
+// Whether the text cursor is hidden while the help window is open (it is), and the key reader
+// the loop reads HelpKeys with (the keyboard's WaitKeyCode unless a test puts in a script).
+extern bool HideHelpCursor;
+extern KeyReader HelpKeyReader;
 
 // True when the topic was shown and the user left it; false when it (or a topic reached from it)
 // cannot be shown.
@@ -91,7 +94,8 @@ HistoryEntry PopHistory(HelpFile* help);  // only when the history is not empty
 // ---------------------------------------------------------------------------------------------
 // index.cpp
 
-extern PStr TopicListTitle;  // " Topics "
+// The header of both topic lists.
+extern PStr TopicListTitle;
 // Topic list state shared by the topic index and the topic list inside help.
 extern uint8_t* TopicListNames;
 extern uint16_t* TopicListOrder;

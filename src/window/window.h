@@ -53,8 +53,10 @@ struct WindowStackEntry {
 extern WindowStackEntry* WindowStack;
 extern FramedWindow* TopWindow;  // the window of the top entry; none when no window is open
 
-extern bool ShadowsOn;              // off at start
-extern uint8_t DefaultShadowColor;  // 07h
+// Whether windows cast shadows (off at start; the shell turns them on), and the colour a
+// shadow's cells take, adapted to the display, in every window built while they are on.
+extern bool ShadowsOn;
+extern uint8_t DefaultShadowColor;
 
 // Takes all the memory a window needs and fixes its geometry and colours. False when there is
 // no memory, the corners are in the wrong order, or the window does not lie on the screen; the

@@ -45,10 +45,13 @@ std::string Xref(uint16_t target, const std::string& text) {
   return out;
 }
 
-std::vector<uint8_t> BestCharTable(const std::vector<std::string>& texts) {
+namespace {
+
+// BestCharTable over texts held elsewhere, which are not copied.
+std::vector<uint8_t> BestCharTableOf(const std::vector<std::string_view>& texts) {
   std::array<uint32_t, 256> count{};
   std::set<std::string_view> seen;
-  for (const std::string& text : texts) {
+  for (std::string_view text : texts) {
     if (!seen.insert(text).second) continue;  // stored once, so counted once
     for (char ch : text) ++count[static_cast<uint8_t>(ch)];
     ++count[EndByte];
@@ -61,6 +64,12 @@ std::vector<uint8_t> BestCharTable(const std::vector<std::string>& texts) {
   if (bytes.size() > EscapeCode) bytes.resize(EscapeCode);
   bytes.resize(CharTableSize, 0);
   return bytes;
+}
+
+}  // namespace
+
+std::vector<uint8_t> BestCharTable(const std::vector<std::string>& texts) {
+  return BestCharTableOf(std::vector<std::string_view>(texts.begin(), texts.end()));
 }
 
 Bytes PackText(const uint8_t charTable[16], const std::string& textWithEnd) {
@@ -102,11 +111,11 @@ Bytes BuildHelpFile(const HelpSource& source, std::string* error) {
     }
     std::copy(source.CharTable->begin(), source.CharTable->end(), h.CharTable);
   } else {
-    std::vector<std::string> texts;
+    std::vector<std::string_view> texts;
     for (const Topic& t : topics) {
       if (t.HasText && t.SameAs == 0) texts.push_back(t.Text);
     }
-    const std::vector<uint8_t> best = BestCharTable(texts);
+    const std::vector<uint8_t> best = BestCharTableOf(texts);
     std::copy(best.begin(), best.end(), h.CharTable);
   }
 

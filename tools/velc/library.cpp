@@ -79,7 +79,8 @@ class Planner {
 
   bool PlanOne(std::string& why);
   bool PlanLibrary(std::string& why);
-  writer::HelpSource Source(size_t f) const;
+  // The file's help source. It takes the texts of the file's documents, which are gone after it.
+  writer::HelpSource Source(size_t f);
   std::string StubText(const Target& t) const;
   const std::vector<FilePlan>& Files() const { return files_; }
   const DocPlan& Plan(size_t d) const { return plans_[d]; }
@@ -459,19 +460,24 @@ std::string Planner::StubText(const Target& t) const {
   return text + where.substr(0, cols) + end;
 }
 
-writer::HelpSource Planner::Source(size_t f) const {
+writer::HelpSource Planner::Source(size_t f) {
   const FilePlan& file = files_[f];
   writer::HelpSource out;
   out.WinWidth = options_.WinWidth;
   out.NameSize = static_cast<uint8_t>(file.NameSize);
   out.Topics.resize(file.Topics.size());
   for (size_t n = 0; n < file.Topics.size(); ++n) out.Topics[n].Name = file.Topics[n];
+  // Every name of a document shows its first part, stored once; each part's text moves from the
+  // document into the file's source, so that a text is held once however far the writing is.
   for (size_t d : file.Docs) {
     const DocPlan& plan = plans_[d];
-    const std::string first = Text(d, 0);
+    const uint16_t first = plan.PartTopic[0];
+    for (size_t k = 0; k < plan.PartTopic.size(); ++k) {
+      out.Topics[plan.PartTopic[k] - 1].Text = Text(d, k);
+      std::string().swap(docs_[d].Parts[k]);
+    }
     for (uint16_t topic : plan.NameTopic)
-      if (topic) out.Topics[topic - 1].Text = first;
-    for (size_t k = 1; k < plan.PartTopic.size(); ++k) out.Topics[plan.PartTopic[k] - 1].Text = Text(d, k);
+      if (topic && topic != first) out.Topics[topic - 1].SameAs = first;
   }
   for (const auto& [t, topic] : file.Stubs) out.Topics[topic - 1].Text = StubText(t);
   for (size_t i = 1; i <= file.Named; ++i) out.IndexOrder.push_back(static_cast<uint16_t>(i));
@@ -657,7 +663,9 @@ bool LibraryWriter::Write(LibraryResult& result, Report& report, std::string& wh
     }
   };
   std::vector<std::thread> pool;
-  for (unsigned t = 1; t < std::min<size_t>(options_.Threads, files.size()); ++t) pool.emplace_back(work);
+  // A few at a time: each file's texts are held two or three times over while it is packed.
+  constexpr unsigned AtOnce = 2;
+  for (unsigned t = 1; t < std::min<size_t>({options_.Threads, AtOnce, files.size()}); ++t) pool.emplace_back(work);
   work();
   for (std::thread& t : pool) t.join();
   for (const std::string& e : errors)

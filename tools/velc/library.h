@@ -12,7 +12,8 @@
 // files and the index in a deterministic order: the same documents give the same bytes.
 //
 // Use: PrepareDocument on any thread (it does the per-document work), LibraryWriter::Add in the
-// order the documents should win ties in, then Write once. Memory: a prepared document holds its
+// order the documents should win ties in, then Write (or BuildOne) once: the documents' texts
+// move into the files as they are written. Memory: a prepared document holds its
 // topic texts in their final form, about one byte per character, not its lines.
 #pragma once
 

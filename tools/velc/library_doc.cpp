@@ -189,7 +189,10 @@ PreparedDoc PrepareDocument(Document doc) {
     if (i < own) ++out.OwnNames;
   }
   std::vector<std::vector<const DocRef*>> refs = RefsByLine(doc);
-  for (const Part& p : Split(doc.Lines, refs)) out.Parts.push_back(Encode(doc.Lines, refs, p, out));
+  for (const Part& p : Split(doc.Lines, refs)) {
+    out.Parts.push_back(Encode(doc.Lines, refs, p, out));
+    out.Parts.back().shrink_to_fit();  // held until the file is written: no room to grow
+  }
   return out;
 }
 

@@ -27,7 +27,7 @@ struct CommandLine {
   uint16_t CursorCol = 0, CursorRow = 0;
   std::string Buffer;  // --tmux-buffer: the tmux paste buffer that holds the screen
   std::string Sections;  // -s: the sections of the library to look in, in order ("3,2")
-  char Find = 0;         // -k or -w: 'k', 'w' (the word, when given, is Word)
+  char Find = 0;         // -k, -K or -w: 'k', 'K', 'w' (the word, when given, is Word)
   std::string Error;   // not empty: a usage error, said in one line
 };
 CommandLine ParseCommandLine(int argc, const char* const* argv);
@@ -81,11 +81,13 @@ void PlaceNameList(uint32_t width, uint8_t& left, uint8_t& right, uint8_t& top, 
 // A topic found by a search: its source (of the library, or 0 for the one VEL.HLP), its number
 // there, and the index record it was found through (in directory Dir), or NoRecord.
 inline constexpr uint32_t NoRecord = 0xFFFFFFFF;
+inline constexpr uint16_t NoOffset = 0xFFFF;
 struct FoundTopic {
   uint16_t Source = 0;
   uint16_t Topic = 0;
   uint16_t Dir = 0;
   uint32_t Record = NoRecord;
+  uint16_t At = NoOffset;  // where a search of the text found it in the unpacked text
 };
 // The most topics a search keeps: what a pick list numbers.
 inline constexpr size_t MaxFound = 0xFFFF;
@@ -97,11 +99,15 @@ struct TopicSearch {
   HelpFile* Help = nullptr;
   std::string Path;
   std::vector<FoundTopic> Found;
+  std::vector<std::string> Lines;  // a search of the text: each found topic's name and line
 };
 // As man -k: every listed topic whose name, or whose one-line description in a library index,
 // holds `word` (ignoring case), in `sections` when they are given; in index order, then the files
 // no index covers in search order. False when no help file could be opened at all.
 bool FindTopics(TopicSearch& s, const PStr& word, std::string_view sections);
+// As man -K: every topic whose text holds `text` (ignoring case and highlights), each text once,
+// under its first name; with the line that holds it. False when no help file could be opened.
+bool FindText(TopicSearch& s, const PStr& text);
 // Shows the topics found: one at once in the help window, more in a pick list (titled `header`)
 // from which Enter shows each, until Esc. The exit code: 1 when there was none, or a topic could
 // not be shown.

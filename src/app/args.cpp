@@ -106,8 +106,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       if (!SectionList(value))
         return fail("-s needs a list of sections such as 3,2 (letters and digits), not '" + std::string(value) + "'");
       line.Sections = value;
-    } else if (!words && (arg == "-k" || arg == "-w")) {
-      if (line.Find != 0) return fail("-k and -w exclude each other");
+    } else if (!words && (arg == "-k" || arg == "-K" || arg == "-w")) {
+      if (line.Find != 0) return fail("-k, -K and -w exclude each other");
       line.Find = arg[1];
       if (arg != "-w") {
         if (i + 1 == argc || argv[i + 1][0] == 0) return fail(std::string(arg) + " needs a word to look for");

@@ -68,11 +68,13 @@ std::string_view BaseName(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-// "printf(3) - formatted output conversion", or a topic's name and its file's name.
+// "printf(3) - formatted output conversion", or a topic's name and its file's name; for a
+// search of the text, the topic's name and the line that holds the text.
 PStr FoundText(uint16_t item) {
   PStr text(" ");
   if (Listed == nullptr || item < 1 || item > Listed->Found.size()) return text;
   const FoundTopic& f = Listed->Found[item - 1];
+  if (item <= Listed->Lines.size()) return text.Append(Listed->Lines[item - 1]);
   TopicSearch& s = *const_cast<TopicSearch*>(Listed);
   if (f.Record != NoRecord) {
     IndexEntry e;
@@ -93,25 +95,114 @@ HelpFile* FileOf(TopicSearch& s, const FoundTopic& f) {
   return s.InLibrary ? LibraryFile(s.Lib, f.Source) : s.Help;
 }
 
-// Shows one found topic in the help window at its usual place; false when it could not be shown.
+// Shows one found topic in the help window at its usual place, at the page that holds what was
+// found in its text; false when it could not be shown. Only the files a search is shown from stay
+// open.
 bool ShowFoundTopic(TopicSearch& s, const FoundTopic& f) {
   HelpFile* help = FileOf(s, f);
   if (help == nullptr) return false;
   FitOpenPlacement(help);
-  return ViewTopic(help, f.Topic);
+  uint8_t page = 1;
+  if (f.At != NoOffset && LoadTopic(help, f.Topic)) {
+    PageLayout layout;
+    LayOutTopic(help, layout);
+    for (uint8_t p = 2; p <= layout.PageCount; ++p)
+      if (layout.PageStart[p] <= f.At) page = p;
+  }
+  const bool shown = HelpLoop(help, f.Topic, page, 0);
+  if (s.InLibrary) KeepLibraryFiles(s.Lib, NoSource, NoSource);
+  return shown;
+}
+
+// The first place in a topic's unpacked text (in help->TextBuf) where `query` stands, ignoring
+// case, the text's control bytes and how blanks and line ends run (a phrase may go on in the next
+// line); its offset and its first line, cut to the list's width. `query` is upper-cased with its
+// blanks run together.
+bool FindInText(const HelpFile* help, std::string_view query, uint16_t& at, std::string& line) {
+  TextWalk walk;
+  StartWalk(walk, help->TextBuf, help->Header.MaxTopicSize, 0);
+  walk.Paging = false;
+  std::string folded;           // the text upper-cased, each run of blanks and line ends one blank
+  std::vector<uint32_t> where;  // each folded character's place in the text
+  std::vector<uint32_t> lines;  // where each line starts in the text
+  lines.push_back(0);
+  while (!walk.Done) {
+    const WalkStep step = TakeStep(walk);
+    if (walk.Done && step.Byte != LineEnd && (step.Byte <= XrefDelim || step.Byte == PageBreak)) break;
+    const bool blank = step.Byte == LineEnd || step.Byte == ' ';
+    if (step.Byte == LineEnd) lines.push_back(walk.Pos);
+    if (!blank && (step.Byte <= XrefDelim || step.Byte == PageBreak)) continue;
+    if (blank && (folded.empty() || folded.back() == ' ')) continue;
+    folded += blank ? ' ' : static_cast<char>(UpperCaseChar(step.Byte));
+    where.push_back(step.At);
+  }
+  const size_t hit = folded.find(query);
+  if (hit == std::string::npos) return false;
+  at = static_cast<uint16_t>(where[hit]);
+  // The line that holds it, as it stands, without its control bytes.
+  const uint32_t start = *(std::upper_bound(lines.begin(), lines.end(), where[hit]) - 1);
+  line.clear();
+  for (uint32_t i = start; i < help->Header.MaxTopicSize && line.size() < 60; ++i) {
+    const uint8_t b = help->TextBuf[i];
+    if (b == LineEnd || b == 0 || b == PageBreak) break;
+    if (b == XrefStart) i += 2;
+    if (b > XrefDelim && (b != ' ' || !line.empty())) line += static_cast<char>(b);
+  }
+  return true;
+}
+
+// Every text of a file, each once (the names of a page share one), searched for `upper`; the
+// topics whose text holds it are found under their first name. Stubs stand for pages found where
+// they are.
+void ScanTexts(TopicSearch& s, HelpFile* help, uint16_t source, std::string_view query) {
+  const HelpFileHeader& h = help->Header;
+  uint8_t* index = nullptr;
+  uint16_t taken = 0;
+  const uint32_t size = uint32_t{h.TopicCount} * IndexEntrySize;
+  if (size > MaxTableBytes || !ReadHelpBlock(help, IndexEntryPos(h, 1), static_cast<uint16_t>(size), index, taken)) {
+    FreeBlock(index, taken);
+    return;
+  }
+  const LibrarySource* from = s.InLibrary ? &s.Lib.Sources[source] : nullptr;
+  LibraryIndex* dirIndex = from && from->Covered >= 0 ? &s.Lib.Dirs[from->Dir].Index : nullptr;
+  std::vector<std::pair<uint32_t, uint16_t>> texts;  // (position, first topic) in file order
+  for (uint16_t n = 1; n <= h.TopicCount; ++n) {
+    const TopicIndexEntry e = IndexEntryFrom(index + uint32_t{n - 1u} * IndexEntrySize);
+    if (e.TextPos != NoText) texts.push_back({e.TextPos, n});
+  }
+  FreeBlock(index, taken);
+  std::stable_sort(texts.begin(), texts.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (size_t i = 0; i < texts.size() && s.Found.size() < MaxFound; ++i) {
+    if (i > 0 && texts[i].first == texts[i - 1].first) continue;
+    const uint16_t topic = texts[i].second;
+    uint16_t target = 0, targetTopic = 0;
+    if (dirIndex && FindStub(*dirIndex, static_cast<uint16_t>(from->Covered), topic, target, targetTopic)) continue;
+    uint16_t at = 0;
+    std::string line;
+    if (!LoadTopic(help, topic) || !FindInText(help, query, at, line)) continue;
+    s.Found.push_back({source, topic, 0, NoRecord, at});
+    s.Lines.push_back(std::string(TopicName(help, topic).View()) + ": " + line);
+  }
+}
+
+// The library, or the one VEL.HLP when there is none, as vel WORD would search them; false when
+// there is no help file at all.
+bool OpenSearch(TopicSearch& s) {
+  s.Found.clear();
+  s.Lines.clear();
+  LibraryOpen open{OpenLeft, OpenTop, OpenBottom, OpenColumns, {}};
+  std::copy(std::begin(HelpColors), std::end(HelpColors), open.Colors);
+  s.InLibrary = FindLibrary(s.Lib, open);
+  return s.InLibrary || (LocateFile(PStr("VEL.HLP"), s.Path) &&
+                         OpenHelpAt(s.Path, OpenLeft, OpenTop, OpenBottom, OpenColumns, HelpColors, s.Help) == 0);
 }
 
 }  // namespace
 
 bool FindTopics(TopicSearch& s, const PStr& word, std::string_view sections) {
-  s.Found.clear();
-  LibraryOpen open{OpenLeft, OpenTop, OpenBottom, OpenColumns, {}};
-  std::copy(std::begin(HelpColors), std::end(HelpColors), open.Colors);
-  s.InLibrary = FindLibrary(s.Lib, open);
+  if (!OpenSearch(s)) return false;
   if (!s.InLibrary) {
-    if (!LocateFile(PStr("VEL.HLP"), s.Path) ||
-        OpenHelpAt(s.Path, OpenLeft, OpenTop, OpenBottom, OpenColumns, HelpColors, s.Help) != 0)
-      return false;
     ScanNames(s, s.Help, 0, word);
     return true;
   }
@@ -124,6 +215,27 @@ bool FindTopics(TopicSearch& s, const PStr& word, std::string_view sections) {
   for (uint16_t source = 0; source < s.Lib.Sources.size(); ++source) {
     if (s.Lib.Sources[source].Covered >= 0) continue;
     if (HelpFile* help = LibraryFile(s.Lib, source)) ScanNames(s, help, source, word);
+    KeepLibraryFiles(s.Lib, NoSource, NoSource);
+  }
+  return true;
+}
+
+bool FindText(TopicSearch& s, const PStr& text) {
+  // Upper-cased, its runs of blanks one blank, without blanks at its ends.
+  std::string query;
+  for (uint8_t i = 1; i <= text.Len(); ++i) {
+    if (text[i] != ' ') query += static_cast<char>(UpperCaseChar(text[i]));
+    else if (!query.empty() && query.back() != ' ') query += ' ';
+  }
+  if (!query.empty() && query.back() == ' ') query.pop_back();
+  if (!OpenSearch(s)) return false;
+  if (query.empty()) return true;
+  if (!s.InLibrary) {
+    ScanTexts(s, s.Help, 0, query);
+    return true;
+  }
+  for (uint16_t source = 0; source < s.Lib.Sources.size(); ++source) {
+    if (HelpFile* help = LibraryFile(s.Lib, source)) ScanTexts(s, help, source, query);
     KeepLibraryFiles(s.Lib, NoSource, NoSource);
   }
   return true;

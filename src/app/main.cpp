@@ -15,7 +15,7 @@ namespace {
 constexpr const char* Usage =
     "Usage: vel [--cursor COL,ROW] [WORD]\n"
     "       vel [--cursor COL,ROW] -- WORD\n"
-    "       vel [-s LIST] -k WORD | -w [WORD]\n"
+    "       vel [-s LIST] -k WORD | -K TEXT | -w [WORD]\n"
     "\n"
     "Shows help on the word under the text cursor, from the help file VEL.HLP (looked for\n"
     "in the current directory, beside the program, along PATH, then in ../share/vel from\n"
@@ -45,6 +45,8 @@ constexpr const char* Usage =
     "                    (3,2 as man -s takes it)\n"
     "  -k WORD           list the topics whose names or one-line descriptions hold WORD,\n"
     "                    as man -k; Enter shows one, Esc leaves\n"
+    "  -K TEXT           list the topics whose text holds TEXT, as man -K, with the line\n"
+    "                    that holds it; Enter shows the topic at that line\n"
     "  -w [WORD]         print the help file and topic vel WORD would show; alone, where\n"
     "                    vel looks for VEL.HLP and the help files in the order searched\n"
     "  --cursor COL,ROW  the cursor of the screen on standard input, from 1,1\n"
@@ -92,8 +94,8 @@ int main(int argc, char** argv) {
     return Print(text.c_str()) != 0 ? 1 : code;
   }
   vel::TopicSearch search;
-  if (line.Find == 'k') {
-    if (!vel::FindTopics(search, word, line.Sections)) {
+  if (line.Find == 'k' || line.Find == 'K') {
+    if (line.Find == 'k' ? !vel::FindTopics(search, word, line.Sections) : !vel::FindText(search, word)) {
       std::fprintf(stderr, "vel: no help file found\n");
       return 1;
     }
@@ -115,7 +117,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   int code = 0;
-  if (line.Find == 'k') {
+  if (line.Find == 'k' || line.Find == 'K') {
     code = vel::ShowFoundTopics(search, vel::PStr(" ").Append(word).Append(" "));
     vel::EndTopicSearch(search);
   } else {

@@ -70,7 +70,7 @@ TEST_F(Cli, UsageErrorsExit2WithTheReasonAndTheUsageLinesOnly) {
   const std::string usage =
       "Usage: vel [--cursor COL,ROW] [WORD]\n"
       "       vel [--cursor COL,ROW] -- WORD\n"
-      "       vel [-s LIST] -k WORD | -w [WORD]\n";
+      "       vel [-s LIST] -k WORD | -K TEXT | -w [WORD]\n";
   const Outcome help = RunVel({"--help"});
   EXPECT_EQ(help.out.rfind(usage + "\n", 0), 0u) << help.out;  // the same lines --help begins with
   const struct {
@@ -84,7 +84,8 @@ TEST_F(Cli, UsageErrorsExit2WithTheReasonAndTheUsageLinesOnly) {
       {{"--cursor", "0,0"}, "--cursor needs COL,ROW from 1 to 65535, not '0,0'"},
       {{"--cursor"}, "--cursor needs COL,ROW"},
       {{"-k"}, "-k needs a word to look for"},
-      {{"-w", "-k", "x"}, "-k and -w exclude each other"},
+      {{"-w", "-k", "x"}, "-k, -K and -w exclude each other"},
+      {{"-K", ""}, "-K needs a word to look for"},
       // Arguments are quoted as typed, but nothing in them reaches the terminal raw.
       {{"--\x1b[31m"}, "unknown option '--U+001B[31m'"},
       {{"a\nb", "\x1b]0;t\x07"}, "one word at most, not 'aU+000Ab' and 'U+001B]0;tU+0007'"},

@@ -1,6 +1,7 @@
-// vel -k and vel -w over a library that velc --man writes from pages made here: which file and
-// topic a word leads to, where vel looks, and the topics whose names or descriptions hold a word
-// listed in a real tmux pane, read one by one and left with Esc.
+// vel -k, -K and -w over a library that velc --man writes from pages made here: which file and
+// topic a word leads to, where vel looks, and the topics whose names, descriptions or texts hold
+// a word listed in a real tmux pane, read one by one (at the page of the text found) and left
+// with Esc.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -45,6 +46,11 @@ class Finding : public testing::Test {
     std::ofstream(T.Dir + "/man/man3/join_worker.3")
         << Page("join_worker", "3", "wait for a worker thread to end", "Waits.");
     std::ofstream(T.Dir + "/man/man2/close_box.2") << Page("close_box", "2", "close a box", "Closes it.");
+    // A page whose phrase, far down, is set over two lines.
+    std::string filler;
+    for (int i = 0; i < 40; ++i) filler += ".PP\nFiller paragraph " + std::to_string(i) + ".\n";
+    std::ofstream(T.Dir + "/man/man2/long_read.2")
+        << Page("long_read", "2", "read at length", filler + ".PP\nAt last the hidden\n.br\nphrase is here.");
     std::ostringstream out, err;
     ASSERT_EQ(velc::RunVelc({"--man", T.Dir + "/man", "-o", T.Dir + "/lib"}, out, err), 0) << err.str();
   }
@@ -103,6 +109,29 @@ TEST_F(Finding, TopicsByWhatTheyAreAbout) {
   T.Run({"kill-session", "-t", "f"});
   ASSERT_TRUE(T.Start("f", env + Quote(Vel) + " -k box; echo status=$?; exec sleep 1000"));
   ASSERT_TRUE(Shows("Closes it.")) << T.Capture("f", false);
+  T.Keys("f", {"Escape"});
+  EXPECT_TRUE(Shows("status=0")) << T.Capture("f", false);
+}
+
+TEST_F(Finding, TopicsByTheirText) {
+  std::string out;
+  EXPECT_EQ(Run("-K 'not in any page'", out), 1);
+  EXPECT_NE(out.find("nothing appropriate for not in any page"), std::string::npos) << out;
+
+  const std::string env = "VELPATH=" + Quote(T.Dir + "/lib") + " HOME=/nonexistent XDG_DATA_DIRS=/nonexistent ";
+  // Two texts hold it, each listed with its line.
+  ASSERT_TRUE(T.Start("f", env + Quote(Vel) + " -K 'WORKER thread'; echo status=$?; exec sleep 1000"));
+  ASSERT_TRUE(Shows("join_worker: join_worker - wait for a worker thread to end")) << T.Capture("f", false);
+  ASSERT_TRUE(Shows("spawn_worker: spawn_worker - start a worker thread")) << T.Capture("f", false);
+  T.Keys("f", {"Escape"});
+  ASSERT_TRUE(Shows("status=0")) << T.Capture("f", false);
+
+  // One, set over two lines and asked for with other blanks: shown at once, at its page.
+  T.Run({"kill-session", "-t", "f"});
+  ASSERT_TRUE(T.Start("f", env + Quote(Vel) + " -K 'hidden   phrase'; echo status=$?; exec sleep 1000"));
+  ASSERT_TRUE(Shows("At last the hidden")) << T.Capture("f", false);
+  EXPECT_TRUE(Shows("phrase is here.")) << T.Capture("f", false);
+  EXPECT_TRUE(Shows("PgUp")) << T.Capture("f", false);  // not the first page
   T.Keys("f", {"Escape"});
   EXPECT_TRUE(Shows("status=0")) << T.Capture("f", false);
 }

@@ -121,6 +121,11 @@ std::string WhichHelp(const PStr* word, std::string_view sections, int& code);
 // ---------------------------------------------------------------------------------------------
 // library.cpp
 
+// How the shell opens the files of a library: the help window's place and colours, and for the
+// library's own files highlights apart from the cross-references' colour (bright white and bright
+// cyan on the text's blue for bold and underlined text).
+LibraryOpen ShellLibraryOpen();
+
 // Puts the library's links between files in force for the viewer (null takes them away again).
 void LinkLibrary(Library* lib);
 

@@ -191,8 +191,7 @@ void ScanTexts(TopicSearch& s, HelpFile* help, uint16_t source, std::string_view
 bool OpenSearch(TopicSearch& s) {
   s.Found.clear();
   s.Lines.clear();
-  LibraryOpen open{OpenLeft, OpenTop, OpenBottom, OpenColumns, {}};
-  std::copy(std::begin(HelpColors), std::end(HelpColors), open.Colors);
+  const LibraryOpen open = ShellLibraryOpen();
   s.InLibrary = FindLibrary(s.Lib, open);
   return s.InLibrary || (LocateFile(PStr("VEL.HLP"), s.Path) &&
                          OpenHelpAt(s.Path, OpenLeft, OpenTop, OpenBottom, OpenColumns, HelpColors, s.Help) == 0);
@@ -279,8 +278,7 @@ void EndTopicSearch(TopicSearch& s) {
 
 std::string WhichHelp(const PStr* word, std::string_view sections, int& code) {
   code = 0;
-  LibraryOpen open{OpenLeft, OpenTop, OpenBottom, OpenColumns, {}};
-  std::copy(std::begin(HelpColors), std::end(HelpColors), open.Colors);
+  const LibraryOpen open = ShellLibraryOpen();
   Library lib;
   const bool inLibrary = FindLibrary(lib, open);
   std::string out;

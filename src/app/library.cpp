@@ -117,6 +117,12 @@ void ShowLibraryHelp(Library& lib, HelpFile* first, uint16_t firstSource, const 
 
 }  // namespace
 
+LibraryOpen ShellLibraryOpen() {
+  LibraryOpen open{OpenLeft, OpenTop, OpenBottom, OpenColumns, {}, {0x1F, 0x1B, 0x1E}};
+  std::copy(std::begin(HelpColors), std::end(HelpColors), open.Colors);
+  return open;
+}
+
 void LinkLibrary(Library* lib) {
   Active = lib;
   HelpLinks = lib ? &LibraryLinks : nullptr;

@@ -46,8 +46,7 @@ int RunShell(const PStr* word, std::string_view sections) {
   TopicUnshown = false;
   // With library files anywhere, every file is searched; with none, the one VEL.HLP as always.
   Library lib;
-  LibraryOpen open{OpenLeft, OpenTop, OpenBottom, OpenColumns, {}};
-  std::copy(std::begin(HelpColors), std::end(HelpColors), open.Colors);
+  const LibraryOpen open = ShellLibraryOpen();
   if (FindLibrary(lib, open)) {
     const int code = RunLibraryShell(lib, word, sections);
     ResetMouse();

@@ -516,6 +516,9 @@ struct LibraryDir {
 struct LibraryOpen {
   uint8_t Left = 0, Top = 0, Bottom = 0, ColLimit = 0;
   uint8_t Colors[8] = {};
+  // Entries 5 to 7 for the files of the library itself, whose highlights (a man page's bold and
+  // underlined text) are then told apart from its cross-references; the VEL.HLP files keep Colors.
+  uint8_t Highlights[3] = {};
 };
 struct Library {
   std::vector<LibraryDir> Dirs;

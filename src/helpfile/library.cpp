@@ -281,7 +281,11 @@ HelpFile* LibraryFile(Library& lib, uint16_t source, uint16_t* code) {
   LibrarySource& s = lib.Sources[source];
   if (!s.Help && s.OpenCode == 0) {
     const LibraryOpen& o = lib.Open;
-    s.OpenCode = OpenHelpAt(s.Path, o.Left, o.Top, o.Bottom, o.ColLimit, o.Colors, s.Help);
+    uint8_t colors[8];
+    std::copy(std::begin(o.Colors), std::end(o.Colors), colors);
+    if (s.Place == SourcePlace::Library && o.Highlights[0] != 0)
+      std::copy(std::begin(o.Highlights), std::end(o.Highlights), colors + 5);
+    s.OpenCode = OpenHelpAt(s.Path, o.Left, o.Top, o.Bottom, o.ColLimit, colors, s.Help);
   }
   if (code) *code = s.OpenCode;
   return s.Help;

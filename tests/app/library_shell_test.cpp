@@ -121,6 +121,34 @@ TEST_F(LibraryShell, TheIdentifierUnderTheCursorAndTheFirstFilesIndex) {
   }
 }
 
+// In the library's own files a man page's bold and underlined text stand apart from its
+// cross-references; a VEL.HLP searched with them keeps the colours it has alone.
+TEST_F(LibraryShell, HighlightsStandApartFromCrossReferencesInLibraryFiles) {
+  const std::string text = writer::Xref(2, "puts") + " \x01" "bold\x01 \x02" "under\x02";
+  PutDir("/lib", {{"man3.hlp", {{"printf", "3", text}, {"puts", "3"}}}});
+  AddHelpFile("/usr/bin/VEL.HLP", HelpOf({"VEL.HLP", {{"own", "", text}, {"puts", ""}}}));
+  struct {
+    const char* word;
+    uint8_t bold, under;
+  } cases[] = {{"printf", 0x1F, 0x1B}, {"own", HelpColors[5], HelpColors[6]}};
+  for (const auto& c : cases) {
+    Shots.clear();
+    Keys({});
+    const PStr word(c.word);
+    EXPECT_EQ(RunShell(&word), 0) << c.word;
+    ASSERT_FALSE(Shots.empty()) << c.word;
+    const std::vector<uint8_t>& shot = Shots[0];
+    int row = 1;
+    while (row <= 25 && ShotText(shot, row, 1, 80).find("puts bold under") == std::string::npos) ++row;
+    ASSERT_LE(row, 25) << c.word;
+    const int col = static_cast<int>(ShotText(shot, row, 1, 80).find("puts bold under")) + 1;
+    auto color = [&](int at) { return shot[((row - 1) * 80 + (at - 1)) * 2 + 1]; };
+    EXPECT_EQ(color(col), HelpColors[3]) << c.word;  // the cross-reference, selected
+    EXPECT_EQ(color(col + 5), c.bold) << c.word;
+    EXPECT_EQ(color(col + 10), c.under) << c.word;
+  }
+}
+
 // C++ names end with the word under the cursor: one such name is shown at once; several are
 // listed to choose from at the topic index's place, each chosen shown by the cursor and the list
 // back after it, until Esc leaves the list. A whole name equal to the word is shown at once.

@@ -2,7 +2,8 @@
 #   bin/vel, bin/velc            the viewer and the help compiler
 #   share/vel/VEL.HLP            the bundled help file; vel looks for it in ../share/vel from the
 #                                directory it runs from, so these two places go together
-#   share/vel/vel.tmux           the tmux bindings, which the docs load from there
+#   share/vel/vel.tmux           the tmux bindings, which the docs load from there, made at install
+#                                time to run the installed bin/vel by its full path
 #   share/man/man1/vel.1, velc.1 the manual pages, compressed when gzip is at hand
 #   share/doc/vel/*.md           the documentation
 # and, in the package only, its copyright file, changelog and lintian overrides (below).
@@ -10,7 +11,27 @@ install(TARGETS vel velc RUNTIME DESTINATION bin)
 if(TARGET bundled_help)
   install(FILES ${CMAKE_BINARY_DIR}/VEL.HLP DESTINATION share/vel)
 endif()
-install(FILES ${CMAKE_SOURCE_DIR}/docs/vel.tmux DESTINATION share/vel)
+# The bindings name the program as the popup's shell runs it, so that they need no vel on the tmux
+# server's PATH: docs/vel.tmux says `vel`, the installed copy the full path of the program in the
+# prefix it is installed into (the package's /usr included). A path with characters that the
+# bindings' quoting does not carry through tmux and the shell keeps `vel`, said with a warning.
+install(CODE "set(vel_bindings_source \"${CMAKE_SOURCE_DIR}/docs/vel.tmux\")
+set(vel_bindings_made \"${CMAKE_BINARY_DIR}/installed/vel.tmux\")")
+install(CODE [==[
+  set(vel_program "${CMAKE_INSTALL_PREFIX}/bin/vel")
+  if(NOT vel_program MATCHES "^/[A-Za-z0-9/._+,:@%=-]*$")
+    message(WARNING "vel.tmux runs `vel` from the tmux server's PATH: the program's path "
+      "${vel_program} holds characters the bindings cannot quote")
+    set(vel_program vel)
+  endif()
+  file(READ "${vel_bindings_source}" vel_bindings)
+  # The program word where the popup's command starts and where its failure is said.
+  string(REPLACE "'vel --cursor " "'${vel_program} --cursor " vel_bindings "${vel_bindings}")
+  string(REPLACE "did not start: vel" "did not start: ${vel_program}" vel_bindings "${vel_bindings}")
+  file(WRITE "${vel_bindings_made}" "${vel_bindings}")
+  file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/share/vel" TYPE FILE
+    PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ FILES "${vel_bindings_made}")
+]==])
 
 find_program(GZIP gzip)
 # `out` names `file` compressed into build/<dir>, made with the build, or `file` itself when there

@@ -143,6 +143,29 @@ TEST_F(Installed, ShowsTheTopicFromPathAsAnotherUser) {
   EXPECT_EQ(Joined(Trimmed(T.Rows("vel"))), sample);
 }
 
+// The installed tmux bindings name the installed program by its full path: loaded into a tmux
+// server whose PATH holds no vel, the key still pops the installed vel up, with the installed
+// help file.
+TEST_F(Installed, TheTmuxBindingsRunTheInstalledProgram) {
+  const std::string bindings = Prefix + "/share/vel/vel.tmux";
+  const std::string text = ReadText(bindings);
+  EXPECT_NE(text.find("'" + Prefix + "/bin/vel --cursor "), std::string::npos) << text;
+  EXPECT_NE(text.find("did not start: " + Prefix + "/bin/vel"), std::string::npos) << text;
+  // A popup needs a client: the server's own, attached from a second server.
+  Tmux inner, outer;
+  ASSERT_TRUE(inner.Start("pane", "printf '\\n  printf(x);\\033[2;5H'; exec sleep 1000"));
+  ASSERT_EQ(inner.Run({"set-environment", "-g", "PATH", "/usr/bin:/bin"}), 0);
+  ASSERT_EQ(inner.Run({"source-file", bindings}), 0);
+  ASSERT_TRUE(outer.Start("outer", "TMUX= exec tmux -u -S " + Quote(inner.Socket) + " attach -t pane"));
+  outer.Run({"set", "-g", "prefix", "None"});
+  ASSERT_TRUE(outer.WaitForText("outer", "printf(x)"));
+  outer.Keys("outer", {"C-b"});
+  outer.Keys("outer", {"h"});
+  EXPECT_TRUE(outer.WaitForText("outer", "Writes text to stdout.")) << outer.Capture("outer", false);
+  outer.Keys("outer", {"Escape"});
+  EXPECT_TRUE(Tmux::WaitUntil([&] { return outer.Capture("outer", false).find("Writes") == std::string::npos; }));
+}
+
 TEST_F(Installed, ManShowsBothPages) {
   if (RunProgram({"sh", "-c", "command -v man"}) != 0) GTEST_SKIP() << "man is not installed";
   struct {

@@ -86,15 +86,16 @@ class TmuxBindings : public testing::Test {
     while (!real.empty() && real.back() == '\n') real.pop_back();
     fs::create_directories(T.Dir + "/spy");
     std::ofstream(T.Dir + "/spy/tmux")
-        << "#!/bin/sh\necho ran >> " << Quote(T.Dir + "/tmux-ran") << "\nexec " << Quote(real) << " \"$@\"\n";
+        << "#!/bin/sh\necho \"ran $*\" >> " << Quote(T.Dir + "/tmux-ran") << "\nexec " << Quote(real) << " \"$@\"\n";
     fs::permissions(T.Dir + "/spy/tmux", fs::perms::owner_all);
   }
 
   // The pane runs `command` in the test's directory; the bindings are loaded as documented, with
-  // vel on the server's PATH; a client of `cols` x `rows` is attached from a second server.
-  void Attach(const std::string& command, int cols = 80, int rows = 25) {
+  // vel on the server's PATH unless `velOnPath` is false; a client of `cols` x `rows` is attached
+  // from a second server.
+  void Attach(const std::string& command, int cols = 80, int rows = 25, bool velOnPath = true) {
     ASSERT_TRUE(T.Start("pane", command, cols, rows));
-    const std::string path = Build + ":" + T.Dir + "/spy:" + std::getenv("PATH");
+    const std::string path = (velOnPath ? Build + ":" : "") + T.Dir + "/spy:" + std::getenv("PATH");
     ASSERT_EQ(T.Run({"set-environment", "-g", "PATH", path}), 0);
     ASSERT_EQ(T.Run({"source-file", (SourceDir() / "docs/vel.tmux").string()}), 0);
     ASSERT_EQ(T.Run({"set", "-g", "mouse", "on"}), 0);
@@ -141,6 +142,20 @@ TEST_F(TmuxBindings, TheKeyGivesHelpOverThePaneWithoutATmuxClient) {
     return n;
   };
   EXPECT_TRUE(Tmux::WaitUntil([&] { return captures() == 0; })) << captures() << " left";
+}
+
+// Without vel on the server's PATH the binding says so on the status line, and the pane's
+// screen does not stay behind in a paste buffer.
+TEST_F(TmuxBindings, AVelThatDoesNotStartIsSaidAndLeavesNoBuffer) {
+  Attach("printf 'int main(void) { printf(\"hi\"); }\\033[1;19H'; exec sleep 1000", 80, 25, false);
+  ASSERT_TRUE(Outer.WaitForText("outer", "main"));
+  PressBinding();
+  EXPECT_TRUE(Outer.WaitForText("outer", "vel did not start: vel")) << Outer.Capture("outer", false);
+  std::string buffers = "?";
+  EXPECT_TRUE(Tmux::WaitUntil([&] {
+    T.Run({"list-buffers", "-F", "#{buffer_name}"}, &buffers);
+    return buffers.empty();
+  })) << buffers;
 }
 
 TEST_F(TmuxBindings, TheKeyGivesHelpOnAWordPastThe255thColumn) {
@@ -249,7 +264,13 @@ TEST_F(TmuxBindings, NarrowPanesMoveTheWindowOrSayWhyNot) {
   PressBinding();
   ASSERT_TRUE(Outer.WaitForText("outer", "Help window needs 40 col"))  // as much as 38 columns show
       << Outer.Capture("outer", false);
-  EXPECT_FALSE(fs::exists(T.Dir + "/tmux-ran"));  // the line went to the server over its socket
+  // The line went to the server over its socket; the binding's own clean-up after a vel that
+  // failed may run a client, which finds the buffer gone and says nothing.
+  EXPECT_EQ(ReadFile(T.Dir + "/tmux-ran").find("Help window"), std::string::npos) << ReadFile(T.Dir + "/tmux-ran");
+  ASSERT_TRUE(Tmux::WaitUntil([&] { return fs::exists(T.Dir + "/tmux-ran"); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the clean-up's client has run
+  EXPECT_EQ(Outer.Capture("outer", false).find("did not start"), std::string::npos);
+  EXPECT_NE(Outer.Capture("outer", false).find("Help window needs 40 col"), std::string::npos);
 }
 
 TEST_F(TmuxBindings, TheBundledHelpFitsAPaneOfSixtyColumns) {

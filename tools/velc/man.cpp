@@ -618,7 +618,7 @@ struct Slot {
 void RenderInto(const std::string& mandoc, const Pages& pages, unsigned cols, unsigned threads,
                 const std::vector<std::string>& order, LibraryWriter& writer, Report& report, bool progress,
                 std::ostream& err) {
-  const size_t all = pages.Unique.size(), ahead = 4 * static_cast<size_t>(threads);
+  const size_t all = pages.Unique.size(), ahead = 2 * static_cast<size_t>(threads);
   std::vector<Slot> slots(all);
   std::mutex lock;
   std::condition_variable ready, room;
@@ -752,12 +752,17 @@ int RunManImport(const std::vector<std::string>& args, std::ostream& out, std::o
         return 1;
       }
 
-  const unsigned threads = std::min(Cores(), 64u);
+  // Two rendering threads for each core: while one reads a page the formatter wrote, the
+  // other's formatter runs, so that the cores stay busy with formatting.
+  const unsigned threads = std::min(Cores() * 2, 128u);
   options.Threads = threads;
 #ifdef __GLIBC__
   // The pages' texts are made on the rendering threads and held until their file is written: in
-  // one heap, not one for each thread, they take a third less memory at the peak.
+  // one heap, not one for each thread, they take a third less memory at the peak; and the
+  // formatter's output of a long page, read and dropped, goes back at once rather than leaving
+  // holes among them.
   mallopt(M_ARENA_MAX, 1);
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 #endif
   LibraryWriter writer(options);
   RenderInto(mandoc, pages, m.Width - 4, threads, SectionOrder(), writer, report, progress, err);

@@ -148,7 +148,7 @@ TEST_F(HostOutput, EveryGlyphAndColourReachesTheTerminal) {
 }
 
 // The bytes of a first frame: a framed window of 40x12 with text, on a blank screen.
-size_t WindowFrameBytes(uint8_t cols, uint8_t rows) {
+std::string WindowFrame(uint8_t cols, uint8_t rows) {
   InitScreen(cols, rows);
   StartOutput({true, false});
   DrawBox(10, 3, 49, 14, 0x1F, 0x1E, PStr("Window"));
@@ -158,13 +158,14 @@ size_t WindowFrameBytes(uint8_t cols, uint8_t rows) {
   }
   std::string out;
   RenderFrame(out);
-  return out.size();
+  return out;
 }
 
-// The blanks of a blank screen cost nothing: a larger screen costs hardly more.
-TEST(HostOutputBytes, AFirstFrameCostsAboutTheSameAtAnySize) {
-  const size_t small = WindowFrameBytes(80, 25), large = WindowFrameBytes(255, 255);
-  EXPECT_LE(large, 2 * small) << small << " bytes at 80x25";
+// The blanks of a blank screen cost nothing: a larger screen sends the same bytes.
+TEST(HostOutputBytes, AFirstFrameCostsTheSameAtAnySize) {
+  const std::string small = WindowFrame(80, 25), large = WindowFrame(255, 255);
+  EXPECT_EQ(Printable(large), Printable(small))
+      << small.size() << " bytes at 80x25, " << large.size() << " at 255x255";
 }
 
 // Runs of blanks over text, in the default colours and in others, beside text and across a

@@ -56,6 +56,21 @@ Bytes CompileOk(const std::string& text) {
   return out;
 }
 
+// The viewer's layout of `text` (ending in its end byte) in a window of `winWidth` columns and
+// `rows` rows, in `colors`.
+PageLayout ViewerLayout(std::string text, uint8_t winWidth, uint8_t rows, const uint8_t colors[8]) {
+  HelpFile help;
+  help.TextBuf = reinterpret_cast<uint8_t*>(text.data());
+  help.Header.MaxTopicSize = static_cast<uint16_t>(text.size());
+  help.Header.WinWidth = winWidth;
+  help.WinRows = rows;
+  std::copy(colors, colors + 8, help.Colors);
+  PageLayout layout;
+  for (int i = 1; i <= 3; ++i) layout.CodeColors[i] = colors[4 + i];
+  LayOutTopic(&help, layout);
+  return layout;
+}
+
 const std::string C1 = "\x01", LE = "\r", PB = "\f";
 
 TEST(Velc, CompiledFileReadsBackThroughTheViewer) {
@@ -283,15 +298,16 @@ TEST(Velc, SharedTextsAreHandledOnce) {
   EXPECT_TRUE(meant.Topics[1].Text.empty());
   Diags check;
   EXPECT_TRUE(velc::CheckHelpFile("t.hlp", file, check));
-  EXPECT_EQ(Joined(check),
-            "t.hlp: warning: topic 1: the line is wider than the 6 text columns of the window; the rest of it "
-            "is cut off (text byte 6)\n"
-            "t.hlp: warning: topic 2: it has the same name as topic 1 (ignoring case); a search finds topic 1 "
-            "first\n"
-            "t.hlp: warning: topic 3: it has the same name as topic 1 (ignoring case); a search finds topic 1 "
-            "first\n"
-            "t.hlp: warning: topic 3: the highlight {1} switched on here is never switched off; the rest of the "
-            "topic shows in it (text byte 0)\n");
+  EXPECT_EQ(
+      Joined(check),
+      "t.hlp: warning: topic 1: the line is wider than the 6 text columns of the window; the rest of it "
+      "is cut off (text byte 6)\n"
+      "t.hlp: warning: topic 2: it has the same name as topic 1 (ignoring case); a search finds topic 1 "
+      "first\n"
+      "t.hlp: warning: topic 3: it has the same name as topic 1 (ignoring case); a search finds topic 1 "
+      "first\n"
+      "t.hlp: warning: topic 3: the highlight {1} switched on here is never switched off; the rest of the "
+      "topic shows in it (text byte 0)\n");
   std::string source;
   Diags back;
   ASSERT_TRUE(velc::DecompileHelpFile("t.hlp", file, source, back)) << Joined(back);
@@ -773,6 +789,24 @@ TEST(Velc, WarnsWhatTheViewerWouldDrop) {
     EXPECT_TRUE(Has(d, c.where, c.message)) << Joined(d);
     EXPECT_EQ(d.Warnings(), 1u) << Joined(d);
   }
+  // The viewer's layout of those texts in the shell's window keeps what the warnings say: 19
+  // pages, the 20th starting at the warned line, and 50 of the 51 cross-references.
+  for (const std::string* text : std::initializer_list<const std::string*>{&pages, &blankPages, &refs}) {
+    Bytes out;
+    Diags d;
+    writer::HelpSource meant;
+    ASSERT_TRUE(velc::CompileSources({{"t.vhs", *text}}, out, d, &meant)) << Joined(d);
+    const std::string& body = meant.Topics.at(0).Text;
+    const PageLayout layout = ViewerLayout(body + '\0', 64, OpenBottom - OpenTop + 1, HelpColors);
+    if (text == &refs) {
+      EXPECT_EQ(layout.SpotCount, MaxSpots);
+      EXPECT_EQ(std::count(body.begin(), body.end(), static_cast<char>(XrefStart)), MaxSpots + 1);
+      continue;
+    }
+    // What the 20th page would show starts at the warned line 363, the 362nd of the topic.
+    EXPECT_EQ(layout.PageCount, MaxPages);
+    EXPECT_EQ(body.substr(layout.PageStart[MaxPages + 1]), text == &pages ? "dropped\r" : "\ry\r");
+  }
   // Exactly 19 full pages, 50 references, highlights one after another and full-width lines
   // are fine.
   std::string fits = "@width 10\n@topic F\n";
@@ -781,21 +815,6 @@ TEST(Velc, WarnsWhatTheViewerWouldDrop) {
   Diags d;
   Compile(fits, d);
   EXPECT_EQ(d.List.size(), 0u) << Joined(d);
-}
-
-// The viewer's layout of `text` (ending in its end byte) in a window of `winWidth` columns and
-// `rows` rows, in `colors`.
-PageLayout ViewerLayout(std::string text, uint8_t winWidth, uint8_t rows, const uint8_t colors[8]) {
-  HelpFile help;
-  help.TextBuf = reinterpret_cast<uint8_t*>(text.data());
-  help.Header.MaxTopicSize = static_cast<uint16_t>(text.size());
-  help.Header.WinWidth = winWidth;
-  help.WinRows = rows;
-  std::copy(colors, colors + 8, help.Colors);
-  PageLayout layout;
-  for (int i = 1; i <= 3; ++i) layout.CodeColors[i] = colors[4 + i];
-  LayOutTopic(&help, layout);
-  return layout;
 }
 
 // The checker and the viewer read a text alike: the same pages from the same places, the same
@@ -1236,8 +1255,9 @@ TEST(Velc, AHelpFileIsReadOnlyWhereItsIndexPoints) {
   EXPECT_EQ(velc::RunVelc({"--check", gap}, out, err), 0) << err.str();
   EXPECT_EQ(err.str(), "");
   EXPECT_EQ(velc::RunVelc({"--decompile", gap}, out, err), 0) << err.str();
-  EXPECT_EQ(err.str(), gap + ": warning: compiling this source gives other bytes than the file's, first in "
-                             "the text index entry of topic 1\n");
+  EXPECT_EQ(err.str(), gap +
+                           ": warning: compiling this source gives other bytes than the file's, first in "
+                           "the text index entry of topic 1\n");
   EXPECT_NE(out.str().find("@topic a\nfar away\n"), std::string::npos) << out.str();
 
 #if defined(__SANITIZE_ADDRESS__)

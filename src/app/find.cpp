@@ -151,6 +151,20 @@ bool FindInText(const HelpFile* help, std::string_view query, uint16_t& at, std:
   return true;
 }
 
+// Whether an unpacked text (up to its end byte) may hold `token`, a piece of a query without
+// blanks: the token's characters side by side, ignoring case. Most texts are passed over so,
+// before their control bytes are walked.
+bool MayHold(const uint8_t* text, size_t size, std::string_view token, const uint8_t (&upper)[256]) {
+  const auto first = static_cast<uint8_t>(token[0]);
+  for (size_t i = 0; i < size && text[i] != 0; ++i) {
+    if (upper[text[i]] != first) continue;
+    size_t k = 1;
+    while (k < token.size() && i + k < size && upper[text[i + k]] == static_cast<uint8_t>(token[k])) ++k;
+    if (k == token.size()) return true;
+  }
+  return false;
+}
+
 // Every text of a file, each once (the names of a page share one), searched for `upper`; the
 // topics whose text holds it are found under their first name. Stubs stand for pages found where
 // they are.
@@ -173,6 +187,15 @@ void ScanTexts(TopicSearch& s, HelpFile* help, uint16_t source, std::string_view
   FreeBlock(index, taken);
   std::stable_sort(texts.begin(), texts.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
+  // The query's longest piece without blanks, which any text that holds the query holds whole.
+  std::string_view token;
+  for (size_t piece = 0; piece < query.size();) {
+    const size_t end = std::min(query.find(' ', piece), query.size());
+    if (end - piece > token.size()) token = query.substr(piece, end - piece);
+    piece = end + 1;
+  }
+  uint8_t upper[256];
+  for (int c = 0; c < 256; ++c) upper[c] = UpperCaseChar(static_cast<uint8_t>(c));
   for (size_t i = 0; i < texts.size() && s.Found.size() < MaxFound; ++i) {
     if (i > 0 && texts[i].first == texts[i - 1].first) continue;
     const uint16_t topic = texts[i].second;
@@ -180,7 +203,9 @@ void ScanTexts(TopicSearch& s, HelpFile* help, uint16_t source, std::string_view
     if (dirIndex && FindStub(*dirIndex, static_cast<uint16_t>(from->Covered), topic, target, targetTopic)) continue;
     uint16_t at = 0;
     std::string line;
-    if (!LoadTopic(help, topic) || !FindInText(help, query, at, line)) continue;
+    if (!LoadTopic(help, topic) || !MayHold(help->TextBuf, h.MaxTopicSize, token, upper) ||
+        !FindInText(help, query, at, line))
+      continue;
     s.Found.push_back({source, topic, 0, NoRecord, at});
     s.Lines.push_back(std::string(TopicName(help, topic).View()) + ": " + line);
   }

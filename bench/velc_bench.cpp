@@ -1,6 +1,7 @@
 // Benchmarks of the help compiler: compiling a source of 1,000 and 5,000 topics whose
 // cross-references name their targets in another letter case (the slow way to a name), and
-// decompiling the file it gives. Each reports its time per topic and the peak of heap memory it
+// decompiling the file it gives; compiling, checking and decompiling one text that every topic
+// of a full file shares. Each reports its time per topic and the peak of heap memory it
 // holds beyond its input, per byte of that input.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -121,5 +122,65 @@ void BM_VelcDecompile(benchmark::State& state) {
   state.counters["heap_per_file_byte"] = static_cast<double>(peak) / static_cast<double>(file.size());
 }
 BENCHMARK(BM_VelcDecompile)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// As many topics as a file holds (10,923), all but one with @sametext to the one text of 63 KB:
+// each step handles that text once, so its time and heap follow the input's size, not the
+// topics times the text.
+std::string SharedText() {
+  // Names of three letters, so that the name table holds them all.
+  auto name = [](int n) { return std::string{char('a' + n / 676), char('a' + n / 26 % 26), char('a' + n % 26)}; };
+  std::string s = "@topic aaa\n";
+  for (int line = 0; s.size() < 63000; ++line) s += "line " + std::to_string(line) + " of the one text\n";
+  for (int n = 1; n < 10923; ++n) s += "@topic " + name(n) + "\n@sametext aaa\n";
+  return s;
+}
+
+template <typename Step>
+void SharedTextStep(benchmark::State& state, Step&& step) {
+  const std::string source = SharedText();
+  velc::Bytes file;
+  velc::Diags compiled;
+  if (!velc::CompileSources({{"bench.vhs", source}}, file, compiled)) {
+    state.SkipWithError("the source does not compile");
+    return;
+  }
+  size_t peak = 0;
+  for (auto _ : state) {
+    bool ok = false;
+    peak = PeakOf([&] { ok = step(source, file); });
+    if (!ok) {
+      state.SkipWithError("the step fails");
+      return;
+    }
+  }
+  state.counters["input_bytes"] = static_cast<double>(source.size());
+  state.counters["heap_per_input_byte"] = static_cast<double>(peak) / static_cast<double>(source.size());
+}
+
+void BM_VelcSharedTextCompile(benchmark::State& state) {
+  SharedTextStep(state, [](const std::string& source, const velc::Bytes&) {
+    velc::Bytes out;
+    velc::Diags diags;
+    return velc::CompileSources({{"bench.vhs", source}}, out, diags);
+  });
+}
+BENCHMARK(BM_VelcSharedTextCompile)->Unit(benchmark::kMillisecond);
+
+void BM_VelcSharedTextCheck(benchmark::State& state) {
+  SharedTextStep(state, [](const std::string&, const velc::Bytes& file) {
+    velc::Diags diags;
+    return velc::CheckHelpFile("bench.hlp", file, diags);
+  });
+}
+BENCHMARK(BM_VelcSharedTextCheck)->Unit(benchmark::kMillisecond);
+
+void BM_VelcSharedTextDecompile(benchmark::State& state) {
+  SharedTextStep(state, [](const std::string&, const velc::Bytes& file) {
+    std::string source;
+    velc::Diags diags;
+    return velc::DecompileHelpFile("bench.hlp", file, source, diags) && diags.List.empty();
+  });
+}
+BENCHMARK(BM_VelcSharedTextDecompile)->Unit(benchmark::kMillisecond);
 
 }  // namespace

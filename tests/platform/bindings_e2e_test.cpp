@@ -310,7 +310,21 @@ TEST_F(TmuxBindings, TheBundledHelpFitsAPaneOfSixtyColumns) {
 namespace vel {
 namespace {
 
-// GNU screen's binding of docs/screen.md, in a screen session inside a tmux pane.
+// The entries of `dir` that the screen binding makes: vel-screen.*, or the .vel-screen.* files
+// that it once wrote.
+std::vector<std::string> ScreenFiles(const std::string& dir) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find("vel-screen") != std::string::npos) found.push_back(name);
+  }
+  return found;
+}
+
+// GNU screen's binding of docs/screen.md, in a screen session inside a tmux pane: help on the
+// word under the window's cursor, and the window's text on disk at no time while vel runs, nor
+// after it, whether vel is left with Esc or its window is killed; in $XDG_RUNTIME_DIR or,
+// without it, in $TMPDIR (never in the home directory).
 TEST(ScreenBinding, TheKeyGivesHelpOnTheWordUnderTheWindowsCursor) {
   if (!e2e::HaveTmux()) VEL_SKIP_WITHOUT("tmux");
   if (!e2e::Installed("screen")) VEL_SKIP_WITHOUT("GNU screen");
@@ -329,28 +343,47 @@ TEST(ScreenBinding, TheKeyGivesHelpOnTheWordUnderTheWindowsCursor) {
   std::ofstream(t.Dir + "/VEL.HLP", std::ios::binary)
       .write(reinterpret_cast<const char*>(help.data()), static_cast<std::streamsize>(help.size()));
   std::ofstream(t.Dir + "/screenrc") << "startup_message off\n" << binding << "\n";
-  // A session of its own, with its sockets and the file the binding writes in the test's directory.
-  const std::string env = "TMUX= TMUX_PANE= SCREENDIR=" + Quote(t.Dir + "/screens") +
-                          " XDG_RUNTIME_DIR=" + Quote(t.Dir) + " PATH=" + Quote(build) + ":$PATH";
   fs::create_directories(t.Dir + "/screens");
   fs::permissions(t.Dir + "/screens", fs::perms::owner_all);
-  ASSERT_TRUE(t.Start("term", env + " exec screen -c screenrc -S velt sh -c " +
-                                  Quote("printf 'hello\\n  use strncpy here\\033[2;8H'; exec sleep 1000")));
-  ASSERT_TRUE(t.WaitForText("term", "use strncpy here"));
-  const std::vector<std::string> before = t.Rows("term");
-  t.Keys("term", {"C-a", "h"});
-  ASSERT_TRUE(t.WaitForText("term", "Copies at most n characters.")) << t.Capture("term", false);
-  const std::vector<std::string> shown = t.Rows("term");
-  EXPECT_EQ(RightTrimmed(shown[1]), "  use strncpy here");  // the window's text, the cursor row kept
-  EXPECT_EQ(Find(shown, Title("strncpy")).first, 3);        // the help window below it
-  t.Keys("term", {"Escape"});
-  ASSERT_TRUE(Tmux::WaitUntil([&] { return t.Capture("term", false).find("Copies") == std::string::npos; }));
-  EXPECT_EQ(t.Rows("term"), before);
-  bool left = false;  // the screen file is removed once vel has read it
-  for (const auto& entry : fs::directory_iterator(t.Dir))
-    left = left || entry.path().filename().string().rfind(".vel-screen", 0) == 0;
-  EXPECT_FALSE(left);
-  t.Run({"send-keys", "-t", "term", "C-a", "\\", "y"});
+  fs::create_directories(t.Dir + "/home");
+  const struct {
+    const char* what;
+    std::string env;  // where the binding may put its file: t.Dir
+    bool kill;        // the window is killed instead of left with Esc
+  } cases[] = {
+      {"XDG_RUNTIME_DIR, Esc", "XDG_RUNTIME_DIR=" + Quote(t.Dir) + " HOME=" + Quote(t.Dir + "/home"), false},
+      {"TMPDIR, killed", "-u XDG_RUNTIME_DIR TMPDIR=" + Quote(t.Dir) + " HOME=" + Quote(t.Dir + "/home"), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A session of its own, with its sockets in the test's directory.
+    const std::string env = "TMUX= TMUX_PANE= SCREENDIR=" + Quote(t.Dir + "/screens") + " PATH=" + Quote(build) + ":$PATH";
+    t.Run({"kill-session", "-t", "term"});
+    ASSERT_TRUE(t.Start("term", env + " exec env " + c.env + " screen -c screenrc -S velt sh -c " +
+                                    Quote("printf 'hello\\n  use strncpy here\\033[2;8H'; exec sleep 1000")));
+    ASSERT_TRUE(t.WaitForText("term", "use strncpy here"));
+    const std::vector<std::string> before = t.Rows("term");
+    t.Keys("term", {"C-a", "h"});
+    ASSERT_TRUE(t.WaitForText("term", "Copies at most n characters.")) << t.Capture("term", false);
+    const std::vector<std::string> shown = t.Rows("term");
+    EXPECT_EQ(RightTrimmed(shown[1]), "  use strncpy here");  // the window's text, the cursor row kept
+    EXPECT_EQ(Find(shown, Title("strncpy")).first, 3);        // the help window below it
+    EXPECT_EQ(ScreenFiles(t.Dir), std::vector<std::string>());
+    EXPECT_EQ(ScreenFiles(t.Dir + "/home"), std::vector<std::string>());
+    if (c.kill)
+      t.Keys("term", {"C-a", "k", "y"});
+    else
+      t.Keys("term", {"Escape"});
+    ASSERT_TRUE(Tmux::WaitUntil([&] { return t.Capture("term", false).find("Copies") == std::string::npos; }));
+    const std::vector<std::string> after = t.Rows("term");
+    // A killed window is said on screen's message line, the last row.
+    EXPECT_EQ(std::vector<std::string>(after.begin(), after.end() - c.kill),
+              std::vector<std::string>(before.begin(), before.end() - c.kill));
+    EXPECT_EQ(ScreenFiles(t.Dir), std::vector<std::string>());
+    EXPECT_EQ(ScreenFiles(t.Dir + "/home"), std::vector<std::string>());
+    t.Run({"send-keys", "-t", "term", "C-a", "\\", "y"});
+    Tmux::WaitUntil([&] { return t.Dead("term"); });
+  }
 }
 
 }  // namespace

@@ -44,6 +44,16 @@ std::vector<std::string> DirEntries(const std::string& dir) {
 
 std::string XmlName(const _xmlNode* n) { return n->name ? reinterpret_cast<const char*>(n->name) : ""; }
 
+std::string_view XmlAttributeView(const _xmlNode* n, const char* name) {
+  for (const xmlAttr* a = n->properties; a; a = a->next) {
+    if (!a->name || std::strcmp(reinterpret_cast<const char*>(a->name), name) != 0) continue;
+    const xmlNode* v = a->children;
+    if (v && !v->next && v->type == XML_TEXT_NODE && v->content) return reinterpret_cast<const char*>(v->content);
+    return {};
+  }
+  return {};
+}
+
 std::string XmlAttribute(const _xmlNode* n, const char* name) {
   xmlChar* v = xmlGetProp(n, reinterpret_cast<const xmlChar*>(name));
   if (!v) return "";

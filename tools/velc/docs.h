@@ -8,6 +8,7 @@
 #include <functional>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct _xmlNode;
@@ -24,6 +25,9 @@ bool IsDirectory(const std::string& path);
 std::vector<std::string> DirEntries(const std::string& dir);  // sorted, without dot files
 std::string XmlName(const _xmlNode* n);
 std::string XmlAttribute(const _xmlNode* n, const char* name);  // "" when it has none
+// The same without a copy: the value as the tree holds it, while it does; empty when the
+// attribute is missing or its value is not one plain text (an entity in it, say).
+std::string_view XmlAttributeView(const _xmlNode* n, const char* name);
 
 // A cross-reference on a line: `Len` characters from `Col` lead to the document whose Id is
 // `Target`.

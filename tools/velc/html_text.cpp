@@ -21,9 +21,9 @@ constexpr unsigned DeepestTable = 4;    // tables nested deeper are read as bloc
 constexpr unsigned TabStop = 8;
 
 
-bool HasToken(const std::string& list, const char* token) {
+bool HasToken(std::string_view list, const char* token) {
   const size_t n = std::strlen(token);
-  for (size_t at = list.find(token); at != std::string::npos; at = list.find(token, at + 1)) {
+  for (size_t at = list.find(token); at != std::string_view::npos; at = list.find(token, at + 1)) {
     const bool start = at == 0 || list[at - 1] == ' ' || list[at - 1] == '\t';
     const bool end = at + n == list.size() || list[at + n] == ' ' || list[at + n] == '\t';
     if (start && end) return true;
@@ -36,24 +36,27 @@ bool HasToken(const std::string& list, const char* token) {
 bool Skipped(const xmlNode* n) {
   static const char* const Tags[] = {"script", "style", "head",   "nav",    "header", "footer", "noscript", "form",
                                      "button", "input", "select", "iframe", "svg",    "object", "textarea", "title"};
-  const std::string tag = XmlName(n);
+  const char* tag = n->name ? reinterpret_cast<const char*>(n->name) : "";
   for (const char* t : Tags)
-    if (tag == t) return true;
+    if (std::strcmp(tag, t) == 0) return true;
+  if (!n->properties) return false;
   static const char* const Classes[] = {"navbar",  "t-navbar", "navigation", "navheader",   "navfooter",
                                         "footer",  "printfooter", "catlinks", "toc",        "editsection",
                                         "noprint", "sidebar",  "breadcrumbs", "t-example-live-link"};
-  const std::string cls = XmlAttribute(n, "class");
+  const std::string_view cls = XmlAttributeView(n, "class");
   if (!cls.empty())
     for (const char* c : Classes)
       if (HasToken(cls, c)) return true;
   static const char* const Ids[] = {"siteSub", "contentSub", "footer", "catlinks", "toc", "jump-to-nav", "sidebar"};
-  const std::string id = XmlAttribute(n, "id");
+  const std::string_view id = XmlAttributeView(n, "id");
   if (!id.empty())
     for (const char* i : Ids)
       if (id == i) return true;
-  std::string style = XmlAttribute(n, "style");
-  style.erase(std::remove(style.begin(), style.end(), ' '), style.end());
-  return style.find("display:none") != std::string::npos;
+  const std::string_view style = XmlAttributeView(n, "style");
+  if (style.find("display") == std::string_view::npos) return false;
+  std::string flat(style);
+  flat.erase(std::remove(flat.begin(), flat.end(), ' '), flat.end());
+  return flat.find("display:none") != std::string::npos;
 }
 
 // The element that holds the page's own content: #content, #main, <main> or role=main, else
@@ -61,8 +64,8 @@ bool Skipped(const xmlNode* n) {
 const xmlNode* FindContent(const xmlNode* n, int depth = 0) {
   for (; n; n = n->next) {
     if (n->type != XML_ELEMENT_NODE) continue;
-    const std::string id = XmlAttribute(n, "id");
-    if (id == "content" || id == "main" || XmlName(n) == "main" || XmlAttribute(n, "role") == "main") return n;
+    const std::string_view id = XmlAttributeView(n, "id");
+    if (id == "content" || id == "main" || XmlName(n) == "main" || XmlAttributeView(n, "role") == "main") return n;
     if (depth < 64)
       if (const xmlNode* in = FindContent(n->children, depth + 1)) return in;
   }
@@ -289,6 +292,10 @@ class Renderer {
       } else if (Space(c) || c == 0xA0) {
         put();
         if (pre_ || c == 0xA0 || (!text_.empty() && text_.back() != ' ')) text_ += ' ', attr_ += '\0';
+      } else if (c > 0x20 && c < 0x7F) {  // most of a page: itself in code page 437
+        put();
+        text_ += static_cast<char>(c);
+        attr_ += static_cast<char>(bold_ > 0 ? 1 : under_ > 0 ? 2 : 0);
       } else if (!Invisible(c) && c >= 0x20) {
         piece.append(s.substr(i, step));
       }

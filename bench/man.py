@@ -18,6 +18,7 @@ DIR must hold velc, vel and the bundled VEL.HLP.
 """
 
 import argparse
+import concurrent.futures
 import gzip
 import json
 import os
@@ -71,13 +72,21 @@ def run_measured(args, cwd=None, stdin=None):
     return time.monotonic() - t0, usage.ru_maxrss, p.returncode
 
 
-def xargs_mandoc(pages, cores, capture=False):
-    """mandoc on every page, N at a time, one page a process, from /usr/share/man (the pages' tree)."""
+def rendered_text(pages, cores):
+    """What mandoc writes for the pages, in their order (rendered N at a time, untimed)."""
+    def one(page):
+        tree, real = page
+        return subprocess.run(["mandoc"] + OPTIONS + ["--", real], cwd=tree, stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL).stdout
+    with concurrent.futures.ThreadPoolExecutor(cores) as pool:
+        return b"".join(pool.map(one, pages))
+
+
+def xargs_mandoc(pages, cores):
+    """mandoc on every page, N at a time, one page a process, from the pages' manual tree; its
+    time."""
     listing = "\n".join(real for _, real in pages).encode()
     args = ["xargs", "-d", "\n", "-P", str(cores), "-n", "1", "mandoc"] + OPTIONS
-    if capture:
-        r = subprocess.run(args, input=listing, cwd=pages[0][0], capture_output=True)
-        return r.stdout
     with tempfile.TemporaryFile() as f:
         f.write(listing)
         f.seek(0)
@@ -124,7 +133,7 @@ def main():
                     peaks.append(peak)
                 else:
                     xargs.append(xargs_mandoc(pages, cores))
-        rendered = xargs_mandoc(pages, cores, capture=True)
+        rendered = rendered_text(pages, cores)
         plain = re.sub(rb"[^\n]\x08", b"", rendered)
         files = [f for f in os.listdir(library) if f.endswith(".hlp")]
         size = sum(os.path.getsize(os.path.join(library, f)) for f in files)

@@ -59,7 +59,7 @@ class TinyBook : public ::testing::Test {
   void SetUp() override {
     const std::string d = dir_.Path();
     std::filesystem::create_directories(d + "/html/box");
-    WriteFile(d + "/tiny.devhelp2", R"(<?xml version="1.0"?>
+    WriteFile(d + "/tiny.devhelp2", R"x(<?xml version="1.0"?>
 <book xmlns="http://www.devhelp.net/book" title="Tiny library" name="tiny" link="html/index.html" version="2">
 <chapters><sub name="Containers" link="html/index.html"><sub name="box" link="html/box.html"/></sub></chapters>
 <functions>
@@ -68,7 +68,9 @@ class TinyBook : public ::testing::Test {
 <keyword type="function" name="tiny::bag::push" link="html/bag_push.html"/>
 <keyword type="function" name="tiny::bag::add" link="html/bag_push.html"/>
 <keyword type="function" name="tiny::gone" link="html/missing.html"/>
-</functions></book>)");
+<keyword type="function" name="tiny_bag_new ()" link="html/bag_push.html#tiny-bag-new"/>
+<keyword type="function" name="tiny::bag::operator()" link="html/bag_push.html"/>
+</functions></book>)x");
     WriteFile(d + "/html/index.html", R"(<html><body><div id="content"><h1>Containers</h1>
 <ul><li><a href="box.html">box</a></li><li><a href="bag_push.html">bag</a></li></ul></div></body></html>)");
     WriteFile(d + "/html/box.html", R"(<!DOCTYPE html><html><head><title>tiny::box - Tiny</title>
@@ -123,7 +125,9 @@ in the order they went in, which keeps this paragraph long enough to fill severa
 TEST_F(TinyBook, IndexGivesEveryKeywordAndChapter) {
   EXPECT_EQ(book_.Name, "tiny");
   EXPECT_EQ(book_.Title, "Tiny library");
-  ASSERT_EQ(book_.Keywords.size(), 5u);
+  ASSERT_EQ(book_.Keywords.size(), 7u);
+  EXPECT_EQ(book_.Keywords[5].Name, "tiny_bag_new");  // as gtk-doc writes a function, "NAME ()"
+  EXPECT_EQ(book_.Keywords[6].Name, "tiny::bag::operator()");
   EXPECT_EQ(book_.Keywords[1].Page, dir_.Path() + "/html/box/push.html");  // the #fragment dropped
   ASSERT_EQ(book_.Chapters.size(), 2u);
   EXPECT_EQ(book_.Chapters[0].Name, "Containers");
@@ -132,7 +136,10 @@ TEST_F(TinyBook, IndexGivesEveryKeywordAndChapter) {
   std::vector<std::vector<std::string>> names;
   for (const TextDoc& d : docs_) names.push_back(d.Names);
   EXPECT_EQ(names, (std::vector<std::vector<std::string>>{
-                       {"tiny::box"}, {"tiny::box::push"}, {"tiny::bag::push", "tiny::bag::add"}, {"Containers"}}));
+                       {"tiny::box"},
+                       {"tiny::box::push"},
+                       {"tiny::bag::push", "tiny::bag::add", "tiny_bag_new", "tiny::bag::operator()"},
+                       {"Containers"}}));
   ASSERT_EQ(warnings_.size(), 1u);
   EXPECT_NE(warnings_[0].find("missing.html"), std::string::npos);
   for (const TextDoc& d : docs_) EXPECT_EQ(d.Origin, "tiny");

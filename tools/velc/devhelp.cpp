@@ -102,6 +102,8 @@ bool ReadBook(const std::string& path, Book& book, std::string& why) {
     for (const xmlNode* k = n->children; k; k = k->next) {
       if (k->type != XML_ELEMENT_NODE || (XmlName(k) != "keyword" && XmlName(k) != "function")) continue;
       BookKeyword kw{Cp437Text(XmlAttribute(k, "name")), XmlAttribute(k, "type"), PageOf(base, XmlAttribute(k, "link"))};
+      // gtk-doc writes a function's keyword as "g_strdup ()": the name is the identifier.
+      if (kw.Name.size() > 3 && EndsWith(kw.Name, " ()")) kw.Name.resize(kw.Name.size() - 3);
       if (!kw.Name.empty() && kw.Name.size() <= 254 && !kw.Page.empty()) book.Keywords.push_back(std::move(kw));
     }
   }

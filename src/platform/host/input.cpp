@@ -19,10 +19,10 @@ struct PcKey {
   uint16_t Plain, Shift, Ctrl, Alt;
 };
 
-constexpr PcKey Up{0x4800, 0x4800, 0x8D00, 0x9800}, Down{0x5000, 0x5000, 0x9100, 0xA000},
-    Right{0x4D00, 0x4D00, 0x7400, 0x9D00}, Left{0x4B00, 0x4B00, 0x7300, 0x9B00},
-    Home{0x4700, 0x4700, 0x7700, 0x9700}, End{0x4F00, 0x4F00, 0x7500, 0x9F00},
-    PgUp{0x4900, 0x4900, 0x8400, 0x9900}, PgDn{0x5100, 0x5100, 0x7600, 0xA100},
+constexpr PcKey Up{KeyUp, KeyUp, 0x8D00, 0x9800}, Down{KeyDown, KeyDown, 0x9100, 0xA000},
+    Right{KeyRight, KeyRight, 0x7400, 0x9D00}, Left{KeyLeft, KeyLeft, 0x7300, 0x9B00},
+    Home{KeyHome, KeyHome, 0x7700, 0x9700}, End{KeyEnd, KeyEnd, 0x7500, 0x9F00},
+    PgUp{KeyPgUp, KeyPgUp, 0x8400, 0x9900}, PgDn{KeyPgDn, KeyPgDn, 0x7600, 0xA100},
     Ins{0x5200, 0x5200, 0x9200, 0xA200}, Del{0x5300, 0x5300, 0x9300, 0xA300};
 
 constexpr PcKey FKey(int n) {  // F1 to F12
@@ -184,9 +184,9 @@ uint16_t ControlByteKey(uint8_t ch) {
     case 0x0A:
       return 0x1C0A;  // Ctrl-Enter
     case 0x0D:
-      return 0x1C0D;  // Enter
+      return KeyEnter;
     case 0x1B:
-      return 0x011B;  // Esc
+      return KeyEsc;
     case 0x1C:
       return 0x2B1C;  // Ctrl-backslash
     case 0x1D:
@@ -239,9 +239,9 @@ uint16_t ProtocolKey(std::string_view seq) {
   if (code >= 57399 && code < 57399 + static_cast<long>(std::size(Keypad))) return Keypad[code - 57399];
   switch (code) {
     case 27:
-      return 0x011B;
+      return KeyEsc;
     case 13:
-      return ctrl ? 0x1C0A : 0x1C0D;
+      return ctrl ? 0x1C0A : KeyEnter;
     case 9:
       return shift ? 0x0F00 : 0x0F09;
     case 127:
@@ -346,7 +346,7 @@ std::optional<uint16_t> KeyDecoder::Next(Ms now) {
       if (rest.size() == 1 || Start == LoneEsc) {
         if (!waited && Start != LoneEsc) return std::nullopt;
         Drop(1);
-        return 0x011B;
+        return KeyEsc;
       }
       // Only the first bytes are looked at: a sequence not ended within them is too long.
       const std::string_view head = rest.substr(0, MaxKeySequence);
@@ -361,7 +361,7 @@ std::optional<uint16_t> KeyDecoder::Next(Ms now) {
         if (!waited) return std::nullopt;
         if (static_cast<uint8_t>(rest[1]) == Esc) {  // Esc, then a sequence that never ended
           Drop(1);
-          return 0x011B;
+          return KeyEsc;
         }
         // The rest never came. ESC [ and ESC O alone were Alt with the character.
         const uint16_t key = rest.size() == 2 ? AltKey(static_cast<uint8_t>(rest[1])) : 0;
@@ -371,7 +371,7 @@ std::optional<uint16_t> KeyDecoder::Next(Ms now) {
       }
       if (len == 1) {
         Drop(1);
-        return 0x011B;
+        return KeyEsc;
       }
       uint16_t key = 0;
       const auto b1 = static_cast<uint8_t>(rest[1]);
@@ -383,7 +383,7 @@ std::optional<uint16_t> KeyDecoder::Next(Ms now) {
         key = b1 == '[' && seq.back() == 'u' ? ProtocolKey(seq) : Sequences().Find(seq);
         if (key == 0 && b1 == Esc) {  // no Alt form known: Esc, then the key on its own
           Drop(1);
-          return 0x011B;
+          return KeyEsc;
         }
       }
       Drop(len);

@@ -88,7 +88,7 @@ uint16_t EndKey() {
     StopHost();
     _exit(0);
   }
-  return 0x011B;
+  return KeyEsc;
 }
 
 // Where a screen handed on standard input has its cursor (from 1) and how wide its rows were:

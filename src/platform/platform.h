@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vel {
 
@@ -372,5 +373,26 @@ void UseEnvironment(const uint8_t* block, size_t size, uint16_t version);
 // The value of the variable NAME (matched exactly, at the start of a variable) in the block in
 // force; false when there is none.
 bool EnvValue(std::string_view name, std::string_view& value);
+
+// ---------------------------------------------------------------------------------------------
+// Programs (process.cpp)
+
+// A program to start with an argument vector, never through a shell. Args[0] names it: a name
+// without a '/' is looked for along PATH. Its standard input, output and error go to the
+// descriptors given (-1: /dev/null); it runs in Dir when that is not empty, with Env added to
+// the environment, and with its address space and processor time capped when MemoryLimit is not 0.
+struct ProgramStart {
+  std::vector<std::string> Args;
+  int In = -1, Out = -1, Err = -1;
+  std::string Dir;
+  std::vector<std::string> Env;  // NAME=value
+  uint64_t MemoryLimit = 0;      // bytes
+  uint32_t CpuSeconds = 0;
+};
+// Starts the program: its process id, or -1 with the reason in `why` (also when the program
+// cannot be run: the child's failure is known before this returns). The caller waits for it.
+int StartProgram(const ProgramStart& start, std::string& why);
+// Waits for a started program: its exit status, -1 when it was ended by a signal.
+int WaitProgram(int pid);
 
 }  // namespace vel

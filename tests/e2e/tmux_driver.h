@@ -1,6 +1,6 @@
 // Drives a private tmux server for the host and end-to-end tests: sessions of a fixed size,
 // keys sent with send-keys, panes read back with capture-pane. Every tmux call is an argument
-// vector run with fork and exec; the pane commands themselves are shell strings.
+// vector run with the platform's StartProgram; the pane commands themselves are shell strings.
 #pragma once
 
 #include <fcntl.h>
@@ -18,38 +18,34 @@
 #include <thread>
 #include <vector>
 
+#include "platform/platform.h"
+
 namespace vel::e2e {
 
 // Runs a program with an argument vector; its standard output goes to `out` when given.
 // The exit status, or -1 when it could not be run.
 inline int RunProgram(const std::vector<std::string>& args, std::string* out = nullptr) {
   int fds[2];
-  if (pipe(fds) != 0) return -1;
-  const pid_t pid = fork();
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    dup2(fds[1], 1);
-    close(fds[0]);
-    close(fds[1]);
-    const int null = open("/dev/null", O_WRONLY);
-    if (null >= 0) dup2(null, 2);  // tmux's complaints about servers not yet running
-    setenv("LC_ALL", "C.UTF-8", 1);
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
+  if (pipe2(fds, O_CLOEXEC) != 0) return -1;
+  ProgramStart start;
+  start.Args = args;
+  start.Out = fds[1];  // its error output, tmux's complaints about servers not yet running, is dropped
+  start.Env = {"LC_ALL=C.UTF-8"};
+  std::string why;
+  const int pid = StartProgram(start, why);
   close(fds[1]);
+  if (pid < 0) {
+    close(fds[0]);
+    return -1;
+  }
   std::string got;
   char buf[4096];
   ssize_t n;
   while ((n = read(fds[0], buf, sizeof buf)) > 0) got.append(buf, static_cast<size_t>(n));
   close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  const int status = WaitProgram(pid);
   if (out) *out = got;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return status;
 }
 
 // The whole of a file, empty when it cannot be read.

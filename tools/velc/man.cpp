@@ -96,86 +96,27 @@ struct Run {
   std::string Over;  // the limit the run was stopped at, such as "it took more than 30 s"
 };
 
-// What a child does between vfork and exec: only system calls, on data prepared before.
-struct ChildPlan {
-  const char* Program = nullptr;
-  char** Argv = nullptr;
-  const char* Dir = nullptr;  // null: velc's own
-  int In = -1, Out = -1, Err = -1;
-  const rlimit* Memory = nullptr;  // null: no limits
-  const rlimit* Cpu = nullptr;
-  volatile int* Failed = nullptr;  // the errno of a step that failed, for the parent
-};
-
-[[noreturn]] void StartChild(const ChildPlan& p) {
-  if (p.Memory && (setrlimit(RLIMIT_AS, p.Memory) != 0 || setrlimit(RLIMIT_CPU, p.Cpu) != 0)) {
-    *p.Failed = errno;
-  } else if (dup2(p.In, 0) < 0 || dup2(p.Out, 1) < 0 || dup2(p.Err, 2) < 0) {
-    *p.Failed = errno;
-  } else if (p.Dir && chdir(p.Dir) != 0) {
-    *p.Failed = errno;
-  } else {
-    execve(p.Program, p.Argv, environ);
-    *p.Failed = errno;
-  }
-  _exit(127);
-}
-
-// vfork: the child shares velc's memory until it execs, so a large velc is not copied for each
-// page, and it reports a failed step in that memory.
-pid_t StartProcess(const ChildPlan& p) {
-  const pid_t pid = vfork();
-  if (pid == 0) StartChild(p);
-  return pid;
-}
-
 // Starts a program with its arguments (no shell) in `dir` when given, its standard input, output
 // and error on the descriptors given (no input: /dev/null), its address space and processor time
 // capped by `limits` when given (the processor time so that a runaway formatter ends even if
 // velc is killed). The process, or -1 with `why`.
 pid_t Spawn(const std::string& program, const std::vector<std::string>& args, const std::string& dir, int in,
             int out, int err, const RenderLimits* limits, std::string& why) {
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  const int null = in < 0 ? open("/dev/null", O_RDONLY | O_CLOEXEC) : -1;
-  if (in < 0 && null < 0) {
-    why = std::strerror(errno);
-    return -1;
-  }
-  rlimit memory = {}, cpu = {};
+  ProgramStart start;
+  start.Args.push_back(program);
+  start.Args.insert(start.Args.end(), args.begin(), args.end());
+  start.In = in;
+  start.Out = out;
+  start.Err = err;
+  start.Dir = dir;
   if (limits) {
-    memory.rlim_cur = memory.rlim_max = static_cast<rlim_t>(limits->Memory);
-    const auto seconds = std::chrono::ceil<std::chrono::seconds>(limits->Time).count() + 1;
-    cpu.rlim_cur = cpu.rlim_max = static_cast<rlim_t>(seconds);
+    start.MemoryLimit = limits->Memory;
+    start.CpuSeconds = static_cast<uint32_t>(std::chrono::ceil<std::chrono::seconds>(limits->Time).count() + 1);
   }
-  volatile int failed = 0;
-  ChildPlan plan;
-  plan.Program = program.c_str();
-  plan.Argv = argv.data();
-  plan.Dir = dir.empty() ? nullptr : dir.c_str();
-  plan.In = in < 0 ? null : in;
-  plan.Out = out;
-  plan.Err = err;
-  plan.Memory = limits ? &memory : nullptr;
-  plan.Cpu = &cpu;
-  plan.Failed = &failed;
-  const pid_t pid = StartProcess(plan);
-  const int error = pid < 0 ? errno : failed;
-  if (null >= 0) close(null);
-  if (pid > 0 && error == 0) return pid;
-  if (pid > 0) waitpid(pid, nullptr, 0);
-  why = std::strerror(error);
-  return -1;
+  return StartProgram(start, why);
 }
 
-int Wait(pid_t pid) {
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0)
-    if (errno != EINTR) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+int Wait(pid_t pid) { return WaitProgram(pid); }
 
 // What a run keeps of its error output: its first message is all that is said.
 constexpr size_t MaxErrKept = 64 * 1024;

@@ -17,26 +17,16 @@ namespace vel {
 bool StartClient(const std::vector<std::string>& args, ClientRun& run) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return false;
-  const pid_t pid = fork();
+  ProgramStart start;
+  start.Args = args;
+  start.Out = fds[1];
+  std::string why;
+  const int pid = StartProgram(start, why);
+  close(fds[1]);
   if (pid < 0) {
     close(fds[0]);
-    close(fds[1]);
     return false;
   }
-  if (pid == 0) {
-    dup2(fds[1], 1);
-    const int null = open("/dev/null", O_RDWR);
-    if (null >= 0) {
-      dup2(null, 0);
-      dup2(null, 2);
-    }
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  close(fds[1]);
   run = ClientRun{};
   run.Pid = pid;
   run.Out = fds[0];
@@ -65,10 +55,8 @@ bool EndClient(ClientRun& run) {
   if (run.Out >= 0) close(run.Out);
   run.Out = -1;
   if (unfinished) kill(run.Pid, SIGKILL);
-  int status = 0;
-  while (waitpid(run.Pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  const int status = WaitProgram(run.Pid);
   run.Pid = -1;
-  return !unfinished && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return !unfinished && status == 0;
 }
 }  // namespace vel

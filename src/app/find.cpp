@@ -119,23 +119,9 @@ bool ShowFoundTopic(TopicSearch& s, const FoundTopic& f) {
 // line); its offset and its first line, cut to the list's width. `query` is upper-cased with its
 // blanks run together.
 bool FindInText(const HelpFile* help, std::string_view query, uint16_t& at, std::string& line) {
-  TextWalk walk;
-  StartWalk(walk, help->TextBuf, help->Header.MaxTopicSize, 0);
-  walk.Paging = false;
-  std::string folded;           // the text upper-cased, each run of blanks and line ends one blank
-  std::vector<uint32_t> where;  // each folded character's place in the text
-  std::vector<uint32_t> lines;  // where each line starts in the text
-  lines.push_back(0);
-  while (!walk.Done) {
-    const WalkStep step = TakeStep(walk);
-    if (walk.Done && step.Byte != LineEnd && (step.Byte <= XrefDelim || step.Byte == PageBreak)) break;
-    const bool blank = step.Byte == LineEnd || step.Byte == ' ';
-    if (step.Byte == LineEnd) lines.push_back(walk.Pos);
-    if (!blank && (step.Byte <= XrefDelim || step.Byte == PageBreak)) continue;
-    if (blank && (folded.empty() || folded.back() == ' ')) continue;
-    folded += blank ? ' ' : static_cast<char>(UpperCaseChar(step.Byte));
-    where.push_back(step.At);
-  }
+  std::string folded;
+  std::vector<uint32_t> where, lines;
+  FoldText(help->TextBuf, help->Header.MaxTopicSize, folded, &where, &lines);
   const size_t hit = folded.find(query);
   if (hit == std::string::npos) return false;
   at = static_cast<uint16_t>(where[hit]);
@@ -165,10 +151,47 @@ bool MayHold(const uint8_t* text, size_t size, std::string_view token, const uin
   return false;
 }
 
-// Every text of a file, each once (the names of a page share one), searched for `upper`; the
-// topics whose text holds it are found under their first name. Stubs stand for pages found where
-// they are.
-void ScanTexts(TopicSearch& s, HelpFile* help, uint16_t source, std::string_view query) {
+// What a text search looks for: the folded query, its longest piece without blanks (which any
+// text that holds the query holds whole) and the upper-casing table.
+struct TextQuery {
+  std::string_view Folded;
+  std::string_view Token;
+  uint8_t Upper[256];
+};
+
+TextQuery MakeQuery(std::string_view folded) {
+  TextQuery q;
+  q.Folded = folded;
+  for (size_t piece = 0; piece < folded.size();) {
+    const size_t end = std::min(folded.find(' ', piece), folded.size());
+    if (end - piece > q.Token.size()) q.Token = folded.substr(piece, end - piece);
+    piece = end + 1;
+  }
+  for (int c = 0; c < 256; ++c) q.Upper[c] = UpperCaseChar(static_cast<uint8_t>(c));
+  return q;
+}
+
+// One text, shown under `topic`: found when it holds the query. A stub (a page of another file
+// the index stands for) is no text of its own.
+void TryText(TopicSearch& s, HelpFile* help, uint16_t source, uint16_t topic, const TextQuery& q) {
+  if (s.InLibrary) {
+    const LibrarySource& from = s.Lib.Sources[source];
+    uint16_t target = 0, targetTopic = 0;
+    if (from.Covered >= 0 && FindStub(s.Lib.Dirs[from.Dir].Index, static_cast<uint16_t>(from.Covered), topic,
+                                      target, targetTopic))
+      return;
+  }
+  uint16_t at = 0;
+  std::string line;
+  if (!LoadTopic(help, topic) || !MayHold(help->TextBuf, help->Header.MaxTopicSize, q.Token, q.Upper) ||
+      !FindInText(help, q.Folded, at, line))
+    return;
+  s.Found.push_back({source, topic, 0, NoRecord, at});
+  s.Lines.push_back(std::string(TopicName(help, topic).View()) + ": " + line);
+}
+
+// Every text of a file, each once (the names of a page share one), under its first topic.
+void ScanTexts(TopicSearch& s, HelpFile* help, uint16_t source, const TextQuery& q) {
   const HelpFileHeader& h = help->Header;
   uint8_t* index = nullptr;
   uint16_t taken = 0;
@@ -177,8 +200,6 @@ void ScanTexts(TopicSearch& s, HelpFile* help, uint16_t source, std::string_view
     FreeBlock(index, taken);
     return;
   }
-  const LibrarySource* from = s.InLibrary ? &s.Lib.Sources[source] : nullptr;
-  LibraryIndex* dirIndex = from && from->Covered >= 0 ? &s.Lib.Dirs[from->Dir].Index : nullptr;
   std::vector<std::pair<uint32_t, uint16_t>> texts;  // (position, first topic) in file order
   for (uint16_t n = 1; n <= h.TopicCount; ++n) {
     const TopicIndexEntry e = IndexEntryFrom(index + uint32_t{n - 1u} * IndexEntrySize);
@@ -187,28 +208,51 @@ void ScanTexts(TopicSearch& s, HelpFile* help, uint16_t source, std::string_view
   FreeBlock(index, taken);
   std::stable_sort(texts.begin(), texts.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
-  // The query's longest piece without blanks, which any text that holds the query holds whole.
-  std::string_view token;
-  for (size_t piece = 0; piece < query.size();) {
-    const size_t end = std::min(query.find(' ', piece), query.size());
-    if (end - piece > token.size()) token = query.substr(piece, end - piece);
-    piece = end + 1;
+  for (size_t i = 0; i < texts.size() && s.Found.size() < MaxFound; ++i)
+    if (i == 0 || texts[i].first != texts[i - 1].first) TryText(s, help, source, texts[i].second, q);
+}
+
+// The texts of a directory's files that its gram file covers as they are and that may hold the
+// query; `covered` marks their sources, whose other texts cannot hold it.
+struct GramScan {
+  std::string_view Query;
+  const std::vector<uint16_t>* SourceOf;
+  std::vector<std::pair<uint16_t, uint16_t>>* Candidates;  // (source, topic)
+};
+
+bool TakeGram(uint16_t file, uint16_t topic, const uint8_t* bits, void* context) {
+  auto* scan = static_cast<GramScan*>(context);
+  if (file < scan->SourceOf->size() && (*scan->SourceOf)[file] != NoSource && MayHoldGrams(scan->Query, bits))
+    scan->Candidates->push_back({(*scan->SourceOf)[file], topic});
+  return true;
+}
+
+void GramCandidates(TopicSearch& s, uint16_t dir, std::string_view query, std::vector<bool>& covered,
+                    std::vector<std::pair<uint16_t, uint16_t>>& candidates) {
+  GramIndex grams;
+  std::vector<IndexedFile> files;
+  if (!OpenGramIndex(WithBackslash(s.Lib.Dirs[dir].Path, PathConvention()) + GramIndexName, grams)) return;
+  if (ReadGramFiles(grams, files)) {
+    std::vector<uint16_t> sourceOf(files.size(), NoSource);
+    for (uint16_t source = 0; source < s.Lib.Sources.size(); ++source) {
+      const LibrarySource& from = s.Lib.Sources[source];
+      if (from.Place != SourcePlace::Library || from.Dir != dir) continue;
+      FileInfo info;
+      if (PathStat(from.Path, info) != 0) continue;
+      for (size_t f = 0; f < files.size(); ++f)
+        if (files[f].Name == BaseName(from.Path) && files[f].Size == info.Size && files[f].MTime == info.MTime)
+          sourceOf[f] = source;
+    }
+    GramScan scan{query, &sourceOf, &candidates};
+    const size_t before = candidates.size();
+    if (ScanGramEntries(grams, TakeGram, &scan)) {
+      for (uint16_t source : sourceOf)
+        if (source != NoSource) covered[source] = true;
+    } else {
+      candidates.resize(before);  // read in part: its files are searched whole
+    }
   }
-  uint8_t upper[256];
-  for (int c = 0; c < 256; ++c) upper[c] = UpperCaseChar(static_cast<uint8_t>(c));
-  for (size_t i = 0; i < texts.size() && s.Found.size() < MaxFound; ++i) {
-    if (i > 0 && texts[i].first == texts[i - 1].first) continue;
-    const uint16_t topic = texts[i].second;
-    uint16_t target = 0, targetTopic = 0;
-    if (dirIndex && FindStub(*dirIndex, static_cast<uint16_t>(from->Covered), topic, target, targetTopic)) continue;
-    uint16_t at = 0;
-    std::string line;
-    if (!LoadTopic(help, topic) || !MayHold(help->TextBuf, h.MaxTopicSize, token, upper) ||
-        !FindInText(help, query, at, line))
-      continue;
-    s.Found.push_back({source, topic, 0, NoRecord, at});
-    s.Lines.push_back(std::string(TopicName(help, topic).View()) + ": " + line);
-  }
+  CloseGramIndex(grams);
 }
 
 // The library, or the one VEL.HLP when there is none, as vel WORD would search them; false when
@@ -254,12 +298,23 @@ bool FindText(TopicSearch& s, const PStr& text) {
   if (!query.empty() && query.back() == ' ') query.pop_back();
   if (!OpenSearch(s)) return false;
   if (query.empty()) return true;
+  const TextQuery q = MakeQuery(query);
   if (!s.InLibrary) {
-    ScanTexts(s, s.Help, 0, query);
+    ScanTexts(s, s.Help, 0, q);
     return true;
   }
+  // The texts that gram files say may hold it, then every text of the files none covers.
+  std::vector<bool> covered(s.Lib.Sources.size(), false);
+  std::vector<std::pair<uint16_t, uint16_t>> candidates;
+  for (uint16_t d = 0; d < s.Lib.Dirs.size(); ++d) GramCandidates(s, d, query, covered, candidates);
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
   for (uint16_t source = 0; source < s.Lib.Sources.size(); ++source) {
-    if (HelpFile* help = LibraryFile(s.Lib, source)) ScanTexts(s, help, source, query);
+    HelpFile* help = nullptr;
+    for (auto c = std::lower_bound(candidates.begin(), candidates.end(), std::make_pair(source, uint16_t{0}));
+         c != candidates.end() && c->first == source && s.Found.size() < MaxFound; ++c)
+      if ((help = LibraryFile(s.Lib, source)) != nullptr) TryText(s, help, source, c->second, q);
+    if (!covered[source] && (help = LibraryFile(s.Lib, source)) != nullptr) ScanTexts(s, help, source, q);
     KeepLibraryFiles(s.Lib, NoSource, NoSource);
   }
   return true;

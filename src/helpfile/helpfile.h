@@ -579,6 +579,8 @@ uint8_t SectionPlace(std::string_view sections, const PStr& section);
 PStr TopicName(HelpFile* help, uint16_t n);
 // True when topic n's unpacked text, ending with its end byte, stands at the start of TextBuf.
 [[nodiscard]] bool LoadTopic(HelpFile* help, uint16_t n);
+// Seeks and reads exactly `size` bytes; a short read counts as a failure.
+[[nodiscard]] bool ReadAt(FileVar& file, uint32_t pos, void* buffer, uint16_t size);
 // The nibble decoder. `room` bounds the destination: it is the buffer's size measured from
 // `dest`; decoding stops where it would write past it or past stored bytes not yet taken.
 void UnpackText(const uint8_t charTable[16], uint16_t storedLen, const uint8_t* stored, uint8_t* dest,
@@ -612,5 +614,56 @@ PStr WordAt(uint8_t col, uint8_t row, bool stepLeft);
 // the plain identifier (letters, digits, '_'), then WordAt's word. Yields how many (up to 4).
 inline constexpr uint8_t MaxCandidates = 4;
 uint8_t CandidatesAt(uint8_t col, uint8_t row, PStr (&words)[MaxCandidates]);
+
+// ---------------------------------------------------------------------------------------------
+// The text grams of a library directory (grams.cpp): one set of bits for each text of its help
+// files, which a search of the whole library reads before it unpacks a text. docs/library.md
+// gives the layout; all integers are little-endian.
+
+inline constexpr const char* GramIndexName = "vel.grams";
+inline constexpr uint8_t GramMagic[4] = {'V', 'L', 'G', '1'};
+inline constexpr uint8_t GramHeaderSize = 24;
+inline constexpr uint8_t GramBitsLog2 = 12;
+inline constexpr uint16_t GramBytes = (1u << GramBitsLog2) / 8;  // 512
+inline constexpr uint16_t GramEntrySize = 4 + GramBytes;       // file, topic, the bits
+
+// A text's text as a search reads it: upper-cased (UpperCaseChar), without control bytes, each
+// run of blanks and line ends one blank. `where`, when given, gets each character's place in the
+// text, `lines` where each line starts.
+void FoldText(const uint8_t* text, uint32_t size, std::string& folded, std::vector<uint32_t>* where = nullptr,
+              std::vector<uint32_t>* lines = nullptr);
+// Sets the bit of every run of three characters of a folded text.
+void AddGrams(std::string_view folded, uint8_t* bits);
+// False when a folded query has a run of three characters whose bit is not set: the text cannot
+// hold it. A query of fewer than three characters may be in any text.
+bool MayHoldGrams(std::string_view query, const uint8_t* bits);
+
+// One text of a covered file: its file (from 0, in the file table's order), the first topic
+// that has it, and its bits.
+struct GramEntry {
+  uint16_t File = 0;
+  uint16_t Topic = 0;
+  uint8_t Bits[GramBytes] = {};
+};
+std::vector<uint8_t> BuildGramIndex(const std::vector<IndexedFile>& files, const std::vector<GramEntry>& entries);
+
+// An open gram file; every read is bounded by its real size.
+struct GramIndex {
+  FileVar File;
+  uint64_t Size = 0;
+  uint16_t FileCount = 0;
+  uint32_t EntryCount = 0;
+  uint32_t FilesPos = 0;
+  uint32_t EntriesPos = 0;
+};
+// False, holding nothing, when the file is missing or its header is damaged.
+[[nodiscard]] bool OpenGramIndex(std::string_view path, GramIndex& index);
+void CloseGramIndex(GramIndex& index);
+// The files it covers, as they were when it was written; false at a damaged entry.
+bool ReadGramFiles(GramIndex& index, std::vector<IndexedFile>& files);
+// Calls `each` with every entry in order, a block at a time, until it yields false; false when
+// the entries could not be read to their end.
+using GramVisitor = bool (*)(uint16_t file, uint16_t topic, const uint8_t* bits, void* context);
+bool ScanGramEntries(GramIndex& index, GramVisitor each, void* context);
 
 }  // namespace vel

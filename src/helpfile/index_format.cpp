@@ -42,13 +42,6 @@ std::string KeyOf(const IndexKey& k) {
 
 // ----- reading
 
-// Seeks and reads exactly `size` bytes; a short read counts as a failure.
-bool ReadAt(FileVar& file, uint32_t pos, void* buffer, uint16_t size) {
-  if (FileSeek(file, pos) != 0) return false;
-  uint16_t got = 0;
-  return FileRead(file, buffer, size, got) == 0 && got == size;
-}
-
 // Up to `want` bytes at `pos`, as many as the file holds there; 0 when none can be read.
 uint16_t ReadUpTo(LibraryIndex& index, uint64_t pos, uint8_t* buffer, uint16_t want) {
   if (pos >= index.Size) return 0;

@@ -5,16 +5,11 @@
 
 namespace vel {
 
-namespace {
-
-// Seeks and reads exactly `size` bytes; a short read counts as a failure.
 bool ReadAt(FileVar& file, uint32_t pos, void* buffer, uint16_t size) {
   if (FileSeek(file, pos) != 0) return false;
   uint16_t got = 0;
   return FileRead(file, buffer, size, got) == 0 && got == size;
 }
-
-}  // namespace
 
 PStr TopicName(HelpFile* help, uint16_t n) {
   if (!help || help->Header.NameSize == 0 || !help->File.IsOpen()) return PStr();

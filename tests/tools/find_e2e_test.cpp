@@ -126,14 +126,19 @@ TEST_F(Finding, TopicsByTheirText) {
   T.Keys("f", {"Escape"});
   ASSERT_TRUE(Shows("status=0")) << T.Capture("f", false);
 
-  // One, set over two lines and asked for with other blanks: shown at once, at its page.
-  T.Run({"kill-session", "-t", "f"});
-  ASSERT_TRUE(T.Start("f", env + Quote(Vel) + " -K 'hidden   phrase'; echo status=$?; exec sleep 1000"));
-  ASSERT_TRUE(Shows("At last the hidden")) << T.Capture("f", false);
-  EXPECT_TRUE(Shows("phrase is here.")) << T.Capture("f", false);
-  EXPECT_TRUE(Shows("PgUp")) << T.Capture("f", false);  // not the first page
-  T.Keys("f", {"Escape"});
-  EXPECT_TRUE(Shows("status=0")) << T.Capture("f", false);
+  // One, set over two lines and asked for with other blanks: shown at once, at its page; the
+  // same with the library's grams, and without them, when every text is read.
+  ASSERT_TRUE(fs::exists(T.Dir + "/lib/vel.grams"));
+  for (int pass = 0; pass < 2; ++pass) {
+    if (pass == 1) fs::remove(T.Dir + "/lib/vel.grams");
+    T.Run({"kill-session", "-t", "f"});
+    ASSERT_TRUE(T.Start("f", env + Quote(Vel) + " -K 'hidden   phrase'; echo status=$?; exec sleep 1000"));
+    ASSERT_TRUE(Shows("At last the hidden")) << pass << T.Capture("f", false);
+    EXPECT_TRUE(Shows("phrase is here.")) << T.Capture("f", false);
+    EXPECT_TRUE(Shows("PgUp")) << T.Capture("f", false);  // not the first page
+    T.Keys("f", {"Escape"});
+    EXPECT_TRUE(Shows("status=0")) << T.Capture("f", false);
+  }
 }
 
 }  // namespace

@@ -271,7 +271,7 @@ TEST_F(LibraryWriter, RunningAgainBringsTheLibraryUpToDate) {
     return all;
   };
   const auto first = bytes();
-  EXPECT_EQ(first.size(), 8u);  // man1, man3, man3-2, the index, info's two, the user's two
+  EXPECT_EQ(first.size(), 9u);  // man1, man3, man3-2, the index and the grams, info's two, the user's two
   ASSERT_TRUE(lib.Write(docs));
   EXPECT_EQ(bytes(), first);
 
@@ -281,7 +281,7 @@ TEST_F(LibraryWriter, RunningAgainBringsTheLibraryUpToDate) {
   std::set<std::string> left;
   for (const auto& [name, text] : bytes()) left.insert(name);
   EXPECT_EQ(left, (std::set<std::string>{"info-i.hlp", "info-other.hlp", "man3.hlp", "manual.hlp", "notes.hlp",
-                                         "vel.idx"}));
+                                         "vel.grams", "vel.idx"}));
   std::vector<std::string> covered;
   for (const IndexedFile& f : lib.Covered) covered.push_back(f.Name);
   EXPECT_EQ(covered, (std::vector<std::string>{"man3.hlp", "info-i.hlp", "info-other.hlp"}));

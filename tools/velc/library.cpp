@@ -504,16 +504,6 @@ bool OfTheLibrary(const std::string& name, const std::string& stem) {
   return all(group, false) && all(number, true);
 }
 
-// True when the file at `path` is a plain file of exactly these bytes.
-bool Holds(const std::string& path, const Bytes& bytes) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<size_t>(st.st_size) != bytes.size())
-    return false;
-  std::ifstream in(path, std::ios::binary);
-  std::vector<char> have(bytes.size());
-  return in.read(have.data(), static_cast<std::streamsize>(have.size())) &&
-         std::equal(have.begin(), have.end(), bytes.begin(), [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; });
-}
 
 // What the folder's index holds of the files that other imports wrote (not of this writer's
 // form, not written now) and that are as it recorded them, renumbered after this run's files;
@@ -614,6 +604,16 @@ bool WriteIndex(const std::string& dir, const LibraryResult& r, const LibraryInd
 
 }  // namespace
 
+bool Holds(const std::string& path, const Bytes& bytes) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<size_t>(st.st_size) != bytes.size())
+    return false;
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> have(bytes.size());
+  return in.read(have.data(), static_cast<std::streamsize>(have.size())) &&
+         std::equal(have.begin(), have.end(), bytes.begin(), [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; });
+}
+
 bool LibraryWriter::BuildOne(writer::HelpSource& out, Report& report, std::string& why) {
   Planner planner(docs_, options_, report);
   if (!planner.PlanOne(why)) return false;
@@ -704,7 +704,7 @@ bool LibraryWriter::Write(LibraryResult& result, Report& report, std::string& wh
   if (!WriteIndex(options_.Output, result, index, why)) return false;
   for (const std::string& s : stale)
     if (unlink((dir + s).c_str()) == 0) result.Removed.push_back(s);
-  return true;
+  return WriteGramIndex(options_.Output, why);
 }
 
 }  // namespace vel::velc

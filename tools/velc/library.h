@@ -120,6 +120,16 @@ class Report {
 };
 
 // ---------------------------------------------------------------------------------------------
+// Text grams (library_grams.cpp)
+
+// Writes vel.grams for every help file now in `dir`, so that vel -K unpacks only the texts that
+// may hold what it looks for; false with the reason when it cannot be written.
+bool WriteGramIndex(const std::string& dir, std::string& why);
+// True when the file at `path` is a plain file of exactly these bytes (library.cpp), which is
+// then not written again.
+bool Holds(const std::string& path, const Bytes& bytes);
+
+// ---------------------------------------------------------------------------------------------
 // Planning and writing (library.cpp)
 
 struct LibraryOptions {

@@ -30,7 +30,7 @@ bool ParseCursor(std::string_view value, CommandLine& line) {
 // Sections separated by commas, each of letters and digits ("3,2", "3pm,1ssl"); empty pieces are
 // passed over, but one section at least is named.
 bool SectionList(std::string_view value) {
-  if (value.size() > 255) return false;
+  if (value.size() > MaxStrLen) return false;
   bool any = false;
   for (const char c : value) {
     const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');

@@ -67,7 +67,8 @@ bool ChooseAmong(Library& lib, HelpFile* first, uint16_t firstSource, const PStr
   uint8_t longest = 0;
   for (uint8_t k = 0; k < n; ++k) longest = std::max(longest, choices[k].Name.Len());
   uint8_t left = 0, right = 0, top = 0, bottom = 0;
-  PlaceNameList(IndexWindowWidth(static_cast<uint8_t>(std::min(longest + 1, 255)), 1), left, right, top, bottom);
+  const auto nameSize = static_cast<uint8_t>(std::min<size_t>(longest + 1, MaxNameSize));
+  PlaceNameList(IndexWindowWidth(nameSize, 1), left, right, top, bottom);
   const PStr header = PStr(" ").Append(words[w]).Append(" ");
   uint16_t chosen = 1;
   for (;;) {

@@ -84,14 +84,16 @@ int CompareKeys(const PStr& a, const PStr& b) {
 std::vector<uint8_t> BuildLibraryIndex(const LibraryIndexSource& source, std::string* error) {
   if (source.Files.size() > 0xFFFF) return Fail(error, "more than 65535 files");
   for (const IndexedFile& f : source.Files) {
-    if (f.Name.empty() || f.Name.size() > 255) return Fail(error, "a file name of 1 to 255 bytes is needed");
+    if (f.Name.empty() || f.Name.size() > MaxStrLen)
+      return Fail(error, "a file name of 1 to " + std::to_string(MaxStrLen) + " bytes is needed");
   }
   for (const IndexKey& k : source.Keys) {
     if (k.File >= source.Files.size()) return Fail(error, "key '" + k.Name + "' names no file");
     if (k.Topic == 0) return Fail(error, "key '" + k.Name + "' has topic 0");
-    if (k.Name.empty() || k.Name.size() > 255 || k.Key.size() > 255 || k.Section.size() > 255 ||
-        k.Description.size() > 255)
-      return Fail(error, "key '" + k.Name.substr(0, 255) + "' has a string of more than 255 bytes, or no name");
+    if (k.Name.empty() || k.Name.size() > MaxStrLen || k.Key.size() > MaxStrLen || k.Section.size() > MaxStrLen ||
+        k.Description.size() > MaxStrLen)
+      return Fail(error, "key '" + k.Name.substr(0, MaxStrLen) + "' has a string of more than " +
+                             std::to_string(MaxStrLen) + " bytes, or no name");
   }
   std::vector<IndexStub> stubs = source.Stubs;
   std::sort(stubs.begin(), stubs.end(), [](const IndexStub& a, const IndexStub& b) {

@@ -33,7 +33,7 @@ constexpr size_t HostProgramPathRoom = PATH_MAX;
 bool JoinPath(std::string_view dir, const PStr& name, std::string& path) {
   path = WithBackslash(dir, PathConvention());
   path += name.View();
-  return PathConvention() == PathStyle::Host || path.size() <= 255;
+  return PathConvention() == PathStyle::Host || path.size() <= MaxStrLen;
 }
 
 // Found and opened are one step, so the file read is the file that was found.

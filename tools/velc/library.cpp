@@ -329,7 +329,7 @@ bool Planner::Number(size_t f, std::string& why) {
   if (Fits(file.Topics.size(), file.NameSize)) return true;
   why = std::to_string(file.Topics.size()) + " topics with names of up to " + std::to_string(longest) +
         " characters do not fit one help file (" + std::to_string(file.Topics.size()) + " x NameSize " +
-        std::to_string(file.NameSize) + " is more than 65535 bytes of names)";
+        std::to_string(file.NameSize) + " is more than " + std::to_string(MaxTableBytes) + " bytes of names)";
   return false;
 }
 

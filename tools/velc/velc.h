@@ -143,6 +143,9 @@ void DropText(FileTopic& t);
 // warning. True when there is no error.
 bool CheckHelpFile(const std::string& file, const HelpImage& bytes, Diags& diags);
 
+// ---------------------------------------------------------------------------------------------
+// What vel would show (shown.cpp)
+
 // The help window a text is checked against: the rows of text on its largest page, and its eight
 // colours as OpenHelp takes them (entry 4 colours cross-references, 5 to 7 the highlights).
 struct ShownWindow {

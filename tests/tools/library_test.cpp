@@ -125,6 +125,33 @@ class LibraryWriter : public testing::Test {
   std::string Dir;
 };
 
+// A file whose topic list inside the help window would cut a name is said in the report, with
+// the width that shows every name whole; at that width nothing is said.
+TEST_F(LibraryWriter, ATopicListThatCutsNamesIsWarnedOf) {
+  for (const int width : {40, 41}) {
+    velc::LibraryOptions o;
+    o.Output = Dir;
+    o.Stem = "man";
+    o.WinWidth = static_cast<uint8_t>(width);
+    velc::LibraryWriter writer(o);
+    writer.Add(velc::PrepareDocument(Doc("EXIT_SUCCESS", "3", {"fopen", "printf", "strlen"})));
+    velc::LibraryResult result;
+    velc::Report report;
+    std::string why;
+    ASSERT_TRUE(writer.Write(result, report, why)) << why;
+    const std::vector<std::string> lines = report.Lines();
+    if (width == 41) {
+      EXPECT_EQ(lines, std::vector<std::string>{});
+      continue;
+    }
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("man3.hlp: the topic list inside the help window (F1) shows names of at most 11 "
+                            "characters in its 3 columns, and a listed name has 12: it is cut; --width 41"),
+              std::string::npos)
+        << lines[0];
+  }
+}
+
 // The cases a machine's manual brings, in one library: every name is a key of its whole name,
 // the key leads to a topic of that name, and each file keeps the format's limits and checks
 // clean (Library::Write).

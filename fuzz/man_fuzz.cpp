@@ -48,7 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   velc::Report report;
   std::string notFit;
   if (!velc::BuildManHelp(pages, width, source, report, notFit)) {
-    if (!pages.empty()) Fail("pages with names gave no help file");
+    // Names that a name table cannot hold are said so (a library holds them); nothing else fails.
+    if (!pages.empty() && notFit.find("do not fit one help file") == std::string::npos)
+      Fail("pages with names gave no help file");
     return 0;
   }
   std::string why;

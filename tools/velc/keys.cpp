@@ -55,17 +55,22 @@ struct NamedCommand {
   uint8_t Command;
   uint8_t Where;
 };
-// The numbers the help window's and the pick list's loops give their commands.
+// The commands a set can name, with the tables they mean something in.
 constexpr NamedCommand NamedCommands[] = {
-    {"up", 2, InHelp | InLists},    {"down", 3, InHelp | InLists},  {"page-up", 4, InHelp | InLists},
-    {"page-down", 5, InHelp | InLists}, {"left", 6, InHelp | InLists}, {"right", 7, InHelp | InLists},
-    {"leave", 8, InHelp | InLists}, {"choose", 9, InHelp | InLists}, {"back", 10, InHelp},
-    {"first", 11, InHelp | InLists}, {"last", 12, InHelp | InLists}, {"topics", 13, InHelp},
-    {"none", 0, InHelp | InLists},
+    {"up", Command::XrefUp, InHelp | InLists},
+    {"down", Command::XrefDown, InHelp | InLists},
+    {"page-up", Command::PrevPage, InHelp | InLists},
+    {"page-down", Command::NextPage, InHelp | InLists},
+    {"left", Command::XrefLeft, InHelp | InLists},
+    {"right", Command::XrefRight, InHelp | InLists},
+    {"leave", Command::LeaveHelp, InHelp | InLists},
+    {"choose", Command::FollowXref, InHelp | InLists},
+    {"back", Command::BackTopic, InHelp},
+    {"first", Command::FirstPage, InHelp | InLists},
+    {"last", Command::LastPage, InHelp | InLists},
+    {"topics", Command::TopicList, InHelp},
+    {"none", Command::None, InHelp | InLists},
 };
-constexpr uint8_t LeaveCommand = 8;
-constexpr uint8_t BackCommand = 10;
-constexpr uint8_t ListBackCommand = 17;  // what the help window binds Back to in its topic list
 
 std::string Lower(std::string s) {
   for (char& c : s)
@@ -121,7 +126,7 @@ bool FindTable(const Bytes& program, const char* id, uint16_t size, size_t& at, 
 // too, come from no key.
 bool Leaves(KeyArray table) {
   for (uint16_t pos = 0; table[pos] != 0; pos = static_cast<uint16_t>(pos + table[pos] + 1))
-    if (table[pos + table[pos]] == LeaveCommand && !(table[pos + 1] == 0 && table[pos + 2] >= 0xED)) return true;
+    if (table[pos + table[pos]] == Command::LeaveList && !(table[pos + 1] == 0 && table[pos + 2] >= 0xED)) return true;
   return false;
 }
 
@@ -224,10 +229,10 @@ bool PatchKeyTables(Bytes& program, const std::vector<KeySetBinding>& set, std::
   if (!Leaves(pick)) return Fail(why, "the topic lists would have no key that leaves");
   uint8_t count = 0;
   uint16_t key1 = 0, key2 = 0;
-  FindCommandKeys(help, BackCommand, count, key1, key2);
+  FindCommandKeys(help, Command::BackTopic, count, key1, key2);
   uint8_t trial[PickKeysSize];
   std::memcpy(trial, pick, PickKeysSize);
-  if (count > 0 && !AddKeyBinding(trial, PickKeysRoom, ListBackCommand, count, key1, key2))
+  if (count > 0 && !AddKeyBinding(trial, PickKeysRoom, Command::ListBack, count, key1, key2))
     return Fail(why, "the topic lists' keys would have no room left for the help window's Back key, which "
                      "its topic list binds while it is open (three more single keys fit there)");
 

@@ -43,7 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const velc::TextDoc& d : velc::InfoDocs("fuzz", "fuzz.info", input, cols)) Check(d.Lines, cols);
   } else {
     velc::HtmlText out;
-    const velc::LinkTarget target = [](const std::string& page) { return page.size() % 2 ? page : ""; };
+    const velc::LinkTarget target = [](const std::string& page, const std::string& fragment) {
+      return (page.size() + fragment.size()) % 2 ? page + "#" + fragment : "";
+    };
     if (velc::RenderHtml(input, "/d/page.html", cols, target, out)) Check(out.Lines, cols);
   }
   return 0;

@@ -69,6 +69,7 @@ class TinyBook : public ::testing::Test {
 <keyword type="function" name="tiny::bag::add" link="html/bag_push.html"/>
 <keyword type="function" name="tiny::gone" link="html/missing.html"/>
 <keyword type="function" name="tiny_bag_new ()" link="html/bag_push.html#tiny-bag-new"/>
+<keyword type="function" name="tiny_bag_free ()" link="html/bag_push.html#tiny-bag-free"/>
 <keyword type="function" name="tiny::bag::operator()" link="html/bag_push.html"/>
 </functions></book>)x");
     WriteFile(d + "/html/index.html", R"(<html><body><div id="content"><h1>Containers</h1>
@@ -105,8 +106,14 @@ in the order they went in, which keeps this paragraph long enough to fill severa
 }</pre>
 <p>Back to <a href="../box.html">the box</a>.</p>
 </div></body></html>)");
+    // As gtk-doc writes a page of functions: each at an anchor that its keyword leads to.
     WriteFile(d + "/html/bag_push.html", R"(<html><body><main><h1>tiny::bag::push</h1>
-<p>Adds to a bag. See <a href="box/push.html#Example">the box's push</a>.</p></main></body></html>)");
+<p>Adds to a bag. See <a href="box/push.html#Example">the box's push</a>.</p>
+<p>Functions: <a href="#tiny-bag-new">tiny_bag_new</a> and <a href="#tiny-bag-free">tiny_bag_free</a>.</p>
+<div class="refsect2"><a name="tiny-bag-new"></a><h3>tiny_bag_new ()</h3><pre>Bag *tiny_bag_new (void);</pre>
+<p>Makes a bag.</p></div>
+<div class="refsect2"><h3 id="tiny-bag-free">tiny_bag_free ()</h3><p>Frees a bag.</p></div>
+</main></body></html>)");
     std::string why;
     ASSERT_TRUE(velc::ReadBook(d + "/tiny.devhelp2", book_, why)) << why;
     docs_ = velc::BookDocs({book_}, Cols, 2, warnings_);
@@ -125,25 +132,31 @@ in the order they went in, which keeps this paragraph long enough to fill severa
 TEST_F(TinyBook, IndexGivesEveryKeywordAndChapter) {
   EXPECT_EQ(book_.Name, "tiny");
   EXPECT_EQ(book_.Title, "Tiny library");
-  ASSERT_EQ(book_.Keywords.size(), 7u);
+  ASSERT_EQ(book_.Keywords.size(), 8u);
   EXPECT_EQ(book_.Keywords[5].Name, "tiny_bag_new");  // as gtk-doc writes a function, "NAME ()"
-  EXPECT_EQ(book_.Keywords[6].Name, "tiny::bag::operator()");
+  EXPECT_EQ(book_.Keywords[5].Fragment, "tiny-bag-new");
+  EXPECT_EQ(book_.Keywords[7].Name, "tiny::bag::operator()");
   EXPECT_EQ(book_.Keywords[1].Page, dir_.Path() + "/html/box/push.html");  // the #fragment dropped
   ASSERT_EQ(book_.Chapters.size(), 2u);
   EXPECT_EQ(book_.Chapters[0].Name, "Containers");
   // One document per page: the keywords sharing a page name it in the index's order; a chapter
-  // names only a page no keyword leads to; a missing page is a warning, not a topic.
+  // names only a page no keyword leads to; a missing page is a warning, not a topic. Keywords
+  // that lead to anchors name the parts they start, in the page's order.
   std::vector<std::vector<std::string>> names;
   for (const TextDoc& d : docs_) names.push_back(d.Names);
   EXPECT_EQ(names, (std::vector<std::vector<std::string>>{
                        {"tiny::box"},
                        {"tiny::box::push"},
-                       {"tiny::bag::push", "tiny::bag::add", "tiny_bag_new", "tiny::bag::operator()"},
+                       {"tiny::bag::push", "tiny::bag::add", "tiny::bag::operator()"},
+                       {"tiny_bag_new"},
+                       {"tiny_bag_free"},
                        {"Containers"}}));
   ASSERT_EQ(warnings_.size(), 1u);
   EXPECT_NE(warnings_[0].find("missing.html"), std::string::npos);
   for (const TextDoc& d : docs_) EXPECT_EQ(d.Origin, "tiny");
   EXPECT_EQ(docs_[0].Id, Page("box.html"));
+  EXPECT_EQ(docs_[1].Id, Page("box/push.html#Parameters"));
+  EXPECT_EQ(docs_[3].Id, Page("bag_push.html#tiny-bag-new"));
 }
 
 TEST_F(TinyBook, PageShowsItsOwnContentOnly) {
@@ -181,7 +194,7 @@ TEST_F(TinyBook, ParagraphsListsAndLinks) {
   ASSERT_TRUE(box);
   const TextLine* para = LineWith(*box, "A box holds values.");
   ASSERT_TRUE(para);
-  EXPECT_EQ(RefOn(*para, "push()"), Page("box/push.html"));
+  EXPECT_EQ(RefOn(*para, "push()"), Page("box/push.html#Parameters"));  // its keyword's part
   // Filled: the paragraph's words go on over further lines, none wider than the window.
   EXPECT_TRUE(LineWith(*box, "fill several lines."));
   EXPECT_NE(LineWith(*box, "fill several lines."), para);
@@ -209,12 +222,28 @@ TEST_F(TinyBook, CodeBlockKeptLineForLine) {
   const TextLine* back = LineWith(*push, "Back to the box.");
   ASSERT_TRUE(back);
   EXPECT_EQ(RefOn(*back, "the box"), Page("box.html"));
-  // Across pages of other directories, a #fragment in the link aside.
+  // Across pages of other directories: to an anchor no keyword leads to, the page, here the
+  // part its only keyword starts.
   const TextDoc* bag = Find(docs_, "tiny::bag::push");
   ASSERT_TRUE(bag);
   const TextLine* see = LineWith(*bag, "the box's push");
   ASSERT_TRUE(see);
-  EXPECT_EQ(RefOn(*see, "the box's push"), Page("box/push.html"));
+  EXPECT_EQ(RefOn(*see, "the box's push"), Page("box/push.html#Parameters"));
+}
+
+TEST_F(TinyBook, KeywordsAtAnchorsShowTheirPartOfThePage) {
+  const TextDoc* made = Find(docs_, "tiny_bag_new");
+  const TextDoc* freed = Find(docs_, "tiny_bag_free");
+  const TextDoc* bag = Find(docs_, "tiny::bag::push");
+  ASSERT_TRUE(made && freed && bag);
+  EXPECT_EQ(Joined(*made), "tiny_bag_new ()\n\nBag *tiny_bag_new (void);\n\nMakes a bag.\n");
+  EXPECT_EQ(Joined(*freed), "tiny_bag_free ()\n\nFrees a bag.\n");
+  // The whole page has them all, and its links into the page lead to the parts.
+  EXPECT_NE(Joined(*bag).find("Frees a bag."), std::string::npos);
+  const TextLine* list = LineWith(*bag, "Functions:");
+  ASSERT_TRUE(list);
+  EXPECT_EQ(RefOn(*list, "tiny_bag_new"), Page("bag_push.html#tiny-bag-new"));
+  EXPECT_EQ(RefOn(*list, "tiny_bag_free"), Page("bag_push.html#tiny-bag-free"));
 }
 
 TEST(HtmlText, WideTablesAndCodeStayInTheWindow) {

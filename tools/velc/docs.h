@@ -67,14 +67,16 @@ void FillLines(const TextLine& run, const std::string& first, const std::string&
 // ---------------------------------------------------------------------------------------------
 // HTML pages as text (html_text.cpp)
 
-// Resolves a link to another page (its absolute path, without a #fragment) to the Id of the
-// document that shows it, or "" when none does.
-using LinkTarget = std::function<std::string(const std::string& page)>;
+// Resolves a link (the absolute path of the page, the page's own for "#name"; the fragment
+// without its '#', maybe empty) to the Id of the document that shows it, or "" when none does.
+using LinkTarget = std::function<std::string(const std::string& page, const std::string& fragment)>;
 
 struct HtmlText {
   std::string Title;        // the page's first heading, else its <title>
   std::string Description;  // the first sentence of its first paragraph
   std::vector<TextLine> Lines;
+  // Each id and <a name> of the page's content outside tables, with the line it starts on.
+  std::vector<std::pair<std::string, size_t>> Anchors;
 };
 
 // Renders an HTML page (UTF-8 or as its meta says) at `cols` columns: the page's own content
@@ -89,9 +91,10 @@ bool RenderHtml(const std::string& html, const std::string& path, unsigned cols,
 // Devhelp books (devhelp.cpp)
 
 struct BookKeyword {
-  std::string Name;  // "std::vector::push_back"
-  std::string Type;  // "function", "class", "macro", ...
-  std::string Page;  // absolute path of the page, without a #fragment
+  std::string Name;      // "std::vector::push_back"
+  std::string Type;      // "function", "class", "macro", ...
+  std::string Page;      // absolute path of the page, without a #fragment
+  std::string Fragment;  // the link's #fragment without its '#', maybe empty
 };
 
 struct BookChapter {
@@ -118,7 +121,10 @@ std::vector<std::string> FindBooks(const std::string& dir);
 
 // The documents of some books: one for each page that a keyword or chapter leads to, named by
 // its keywords in index order (then by the chapter names that name no keyword), its Id its
-// path, its links to the pages of all the books given references. Pages that cannot be read are said in `warnings`.
+// path, its links to the pages of all the books given references. A keyword that leads to an
+// anchor of its page (gtk-doc's "g_strdup" to the page's "#g-strdup") has a document of the
+// page's part from that anchor to the next such keyword's, its Id "PATH#ANCHOR", which links to
+// the anchor lead to; one whose anchor the page lacks names the whole page. Pages that cannot be read are said in `warnings`.
 // Renders on up to `threads` threads.
 std::vector<TextDoc> BookDocs(const std::vector<Book>& books, unsigned cols, unsigned threads,
                           std::vector<std::string>& warnings);

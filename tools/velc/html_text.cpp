@@ -121,13 +121,17 @@ std::string Normalized(const std::string& path) {
   return out.empty() ? "/" : out;
 }
 
-// The page a link leads to, as an absolute path without its #fragment; "" for a link into the
-// same page or to another site.
-std::string LinkedPage(const std::string& dir, const std::string& href) {
+// The page a link leads to, as an absolute path without its #fragment (`self` for a link into
+// the same page), and the fragment; "" for a link to another site.
+std::string LinkedPage(const std::string& dir, const std::string& self, const std::string& href,
+                       std::string& fragment) {
+  fragment.clear();
   const size_t colon = href.find(':');
   if (colon != std::string::npos && href.find('/') > colon) return "";  // http:, mailto:, ...
+  const size_t hash = href.find('#');
+  if (hash != std::string::npos) fragment = PercentDecoded(href.substr(hash + 1));
   std::string page = href.substr(0, href.find_first_of("#?"));
-  if (page.empty()) return "";
+  if (page.empty()) return hash == 0 ? self : "";
   page = PercentDecoded(page);
   return Normalized(page[0] == '/' ? page : dir + "/" + page);
 }
@@ -141,8 +145,9 @@ struct Span {
 // a run with its highlights and link spans until a block ends it; then it is filled into lines.
 class Renderer {
  public:
-  Renderer(unsigned cols, const std::string& dir, const LinkTarget& target, unsigned tables)
-      : cols_(std::max(cols, 1u)), dir_(dir), target_(target), tables_(tables) {}
+  Renderer(unsigned cols, const std::string& dir, const std::string& self, const LinkTarget& target,
+           unsigned tables)
+      : cols_(std::max(cols, 1u)), dir_(dir), self_(self), target_(target), tables_(tables) {}
 
   void Children(const xmlNode* n) {
     for (; n; n = n->next) Node(n);
@@ -156,6 +161,7 @@ class Renderer {
 
   std::string Title;        // the first heading's text
   std::string Description;  // the first paragraph's
+  std::vector<std::pair<std::string, size_t>> Anchors;
 
  private:
   void Node(const xmlNode* n) {
@@ -165,6 +171,7 @@ class Renderer {
     }
     if (n->type != XML_ELEMENT_NODE || Skipped(n)) return;
     const std::string tag = XmlName(n);
+    if (tables_ == 0 && n->properties) Anchor(n, tag);
     if (tag.size() == 2 && tag[0] == 'h' && tag[1] >= '1' && tag[1] <= '6') return Heading(n);
     if (tag == "p") return Paragraph(n);
     if (tag == "br") return Break();
@@ -253,11 +260,22 @@ class Renderer {
     indent_ -= by;
   }
 
+  // The line an id or a named anchor starts on: that of the text gathered, else the next one.
+  void Anchor(const xmlNode* n, const std::string& tag) {
+    std::string_view name = XmlAttributeView(n, "id");
+    if (name.empty() && tag == "a") name = XmlAttributeView(n, "name");
+    if (name.empty()) return;
+    const bool gap = gap_ && !lines_.empty() && !lines_.back().Text.empty();
+    Anchors.emplace_back(std::string(name), lines_.size() + (gap ? 1 : 0));
+  }
+
   // A link inside a link (which HTML forbids, but pages hold) adds nothing to the outer one.
   void Link(const xmlNode* n) {
     if (linking_) return Children(n->children);
-    const std::string page = LinkedPage(dir_, XmlAttribute(n, "href"));
-    const std::string target = page.empty() || !target_ ? "" : target_(page);
+    std::string fragment;
+    const std::string page = LinkedPage(dir_, self_, XmlAttribute(n, "href"), fragment);
+    std::string target = page.empty() || !target_ ? "" : target_(page, fragment);
+    if (target == self_) target.clear();  // the page itself, which the reader is on
     const size_t from = text_.size();
     linking_ = true;
     Children(n->children);
@@ -398,7 +416,7 @@ class Renderer {
   };
 
   std::vector<TextLine> CellLines(const xmlNode* n, unsigned cols, bool head) {
-    Renderer r(cols, dir_, target_, tables_ + 1);
+    Renderer r(cols, dir_, self_, target_, tables_ + 1);
     r.bold_ = head;
     r.Children(n->children);
     std::vector<TextLine> lines = r.Finish();
@@ -530,6 +548,7 @@ class Renderer {
 
   unsigned cols_;
   const std::string& dir_;
+  const std::string& self_;
   const LinkTarget& target_;
   unsigned tables_;  // tables this one lies in
   std::string text_, attr_;
@@ -561,9 +580,11 @@ bool RenderHtml(const std::string& html, const std::string& path, unsigned cols,
   if (!content) content = FindTag(root, "body");
   if (!content) content = root;
   const std::string dir = DirOfPage(path);
-  Renderer r(cols, dir, target, 0);
+  Renderer r(cols, dir, path, target, 0);
   if (content) r.Children(content->children);
   out.Lines = r.Finish();
+  out.Anchors = std::move(r.Anchors);
+  for (auto& a : out.Anchors) a.second = std::min(a.second, out.Lines.size());
   out.Title = r.Title;
   out.Description = r.Description;
   if (out.Title.empty())

@@ -458,6 +458,24 @@ TEST(ManPlan, OneFileKeepsEveryNameWholeOrIsRefused) {
 // A long page's continued parts are named after the page, "strtol, 2", with its whole name: the
 // NameSize chosen makes room for them as long as that costs no name (the cut that a full name
 // table forces is in the test after this one).
+TEST(ManPlan, ALongPagesFirstPartListsItsHeadingsLeadingToTheirParts) {
+  std::vector<std::string> lines = {"NAME", "   long - a long page", "", "DESCRIPTION"};
+  for (int i = 0; i < 300; ++i) lines.push_back(i % 5 == 4 ? "" : "   line " + std::to_string(i) + ".");
+  lines.insert(lines.end(), {"Not a heading, though in the first column", "SEE ALSO", "   b(3)"});
+  Built b = Build({Page("man3/long.3", "3", {"long"}, {"long"}, lines), Page("man3/b.3", "3", {"b"}, {"b"}, {"b"})});
+  const auto refs = Xrefs(b.Model.Topics[b.Topic("long") - 1].Decoded);
+  ASSERT_GE(refs.size(), 3u);
+  EXPECT_EQ(refs[0], std::make_pair(b.Topic("long"), std::string("NAME")));
+  EXPECT_EQ(refs[1], std::make_pair(b.Topic("long"), std::string("DESCRIPTION")));
+  // SEE ALSO begins in the last part, which its cross-reference leads to, named with its number.
+  const std::string& shown = refs[2].second;
+  const std::string last = "long, " + shown.substr(shown.find('(') + 1, shown.size() - shown.find('(') - 2);
+  EXPECT_EQ(refs[2].second.rfind("SEE ALSO (", 0), 0u) << refs[2].second;
+  EXPECT_EQ(b.Model.Topics[refs[2].first - 1].Name, last);
+  EXPECT_NE(UpToEnd(b.Model.Topics[refs[2].first - 1].Decoded).find("SEE ALSO"), std::string::npos);
+  for (const auto& r : refs) EXPECT_EQ(r.second.find("Not a heading"), std::string::npos);
+}
+
 TEST(ManPlan, ALongPageBreaksBetweenParagraphsOrAfterATableRow) {
   // Paragraphs of seven lines whose sentences end only at their last line; then a table of
   // rows with no blank line between them.

@@ -399,6 +399,20 @@ std::string Planner::Text(size_t d, size_t k) const {
   const std::string& in = docs_[d].Parts[k];
   std::string t;
   t.reserve(in.size() + 64);
+  // The first part of a long document opens with its headings, as many on a line as the window's
+  // text holds, each leading to its part ("ERRORS (2)").
+  if (k == 0) {
+    const size_t cols = options_.WinWidth > 4 ? options_.WinWidth - 4u : 1u;
+    size_t col = 0;
+    for (const PreparedDoc::Heading& h : docs_[d].Headings) {
+      const std::string shown = (h.Part == 0 ? h.Text : h.Text + " (" + std::to_string(h.Part + 1) + ")").substr(0, cols);
+      if (col > 0 && col + 2 + shown.size() > cols) t += static_cast<char>(LineEnd), col = 0;
+      if (col > 0) t += "  ", col += 2;
+      AppendXref(t, plan.PartTopic[h.Part], shown);
+      col += shown.size();
+    }
+    if (!docs_[d].Headings.empty()) t += std::string(2, static_cast<char>(LineEnd));
+  }
   char reopen = 0;  // a highlight a plain reference goes on in: its switch after the reference is dropped
   for (size_t i = 0; i < in.size();) {
     const char c = in[i];

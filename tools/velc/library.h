@@ -83,6 +83,13 @@ struct PreparedDoc {
     std::string Name, Section, Target;
   };
   std::vector<Ref> Refs;
+  // A document of more than one part: its headings, each with the part it begins in, which its
+  // first part lists first (room for them is kept there).
+  struct Heading {
+    std::string Text;
+    size_t Part = 0;
+  };
+  std::vector<Heading> Headings;
 };
 
 // Splits and encodes one document, whose lines are set to the help window's text columns. Safe

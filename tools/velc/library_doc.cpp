@@ -51,6 +51,19 @@ std::vector<std::vector<const DocRef*>> RefsByLine(const Document& doc) {
 // A heading: a line of text that starts in the first column, as a man page's section names do.
 bool Heading(const DocLine& l) { return !l.Text.empty() && l.Text[0] != ' '; }
 
+// A heading a long document lists: one in capitals, as a man page's section names are
+// ("RETURN VALUE"), not a line of text that starts in the first column.
+bool Listed(const DocLine& l) {
+  return Heading(l) && std::none_of(l.Text.begin(), l.Text.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+// What a part must leave for lines that go before its own: lines, cross-references, bytes.
+struct Room {
+  size_t Lines = 0, Refs = 0, Bytes = 0;
+};
+// The most headings the first part of a long document lists.
+constexpr size_t MaxListedHeadings = 24;
+
 // A line after which the next may stand in another part: it ends a sentence, a clause or a line
 // of code, or it is a row of a table (text in columns) with the next row at its indent.
 bool EndsItem(const DocLine& line, const DocLine& next) {
@@ -81,7 +94,8 @@ size_t PartEnd(const std::vector<DocLine>& lines, size_t at, size_t end) {
 // text, a continued part's last line being its cross-reference to the next part; a continued
 // part starts at a line with text and ends where a paragraph ends (PartEnd). A line with more
 // references than a topic records keeps the first ones.
-std::vector<Part> Split(const std::vector<DocLine>& lines, std::vector<std::vector<const DocRef*>>& refs) {
+std::vector<Part> Split(const std::vector<DocLine>& lines, std::vector<std::vector<const DocRef*>>& refs,
+                        const Room& kept = {}) {
   const size_t n = lines.size();
   // What a line takes in the text, at most: its characters and line end, a switch at each change
   // of highlight and two around it, each cross-reference's six bytes.
@@ -95,20 +109,23 @@ std::vector<Part> Split(const std::vector<DocLine>& lines, std::vector<std::vect
   if (n == 0) parts.push_back({0, 0});
   size_t at = 0;
   while (at < n) {
-    size_t count = 0, text = 0, end = at;
+    // The first part keeps room for what goes before its lines.
+    const Room room = at == 0 ? kept : Room{};
+    size_t count = room.Refs, text = room.Bytes, end = at;
     for (; end < n; ++end) {
       count += refs[end].size();
       text += bytes(end);
-      if (end - at + 1 > LinesPerTopic || count > RefsPerTopic || text > TextPerTopic) break;
+      if (end - at + 1 + room.Lines > LinesPerTopic || count > RefsPerTopic || text > TextPerTopic) break;
     }
     if (end == n) {
       parts.push_back({at, n});
       break;
     }
     // Room for the line that leads on: one line, one cross-reference, its text.
-    count = text = 0;
+    count = room.Refs;
+    text = room.Bytes;
     end = at;
-    while (end < n && end - at + 1 < LinesPerTopic && count + refs[end].size() + 1 <= RefsPerTopic &&
+    while (end < n && end - at + 1 + room.Lines < LinesPerTopic && count + refs[end].size() + 1 <= RefsPerTopic &&
            text + bytes(end) + ContinuedBytes <= TextPerTopic) {
       count += refs[end].size();
       text += bytes(end++);
@@ -189,7 +206,26 @@ PreparedDoc PrepareDocument(Document doc) {
     if (i < own) ++out.OwnNames;
   }
   std::vector<std::vector<const DocRef*>> refs = RefsByLine(doc);
-  for (const Part& p : Split(doc.Lines, refs)) {
+  std::vector<Part> parts = Split(doc.Lines, refs);
+  // A long document's first part opens with its headings, each leading to the part it begins
+  // in: room for one line each, a blank line after them, and their cross-references.
+  if (parts.size() > 1) {
+    std::vector<size_t> headings;
+    for (size_t l = 0; l < doc.Lines.size() && headings.size() < MaxListedHeadings; ++l)
+      if (Listed(doc.Lines[l])) headings.push_back(l);
+    Room room{headings.size() + 1, headings.size(), 1};
+    for (size_t l : headings) room.Bytes += doc.Lines[l].Text.size() + 16;
+    if (headings.size() > 1) {
+      parts = Split(doc.Lines, refs, room);
+      for (size_t l : headings) {
+        size_t k = 0;
+        while (k + 1 < parts.size() && parts[k + 1].From <= l) ++k;
+        const size_t last = doc.Lines[l].Text.find_last_not_of(' ');
+        out.Headings.push_back({doc.Lines[l].Text.substr(0, last + 1), k});
+      }
+    }
+  }
+  for (const Part& p : parts) {
     out.Parts.push_back(Encode(doc.Lines, refs, p, out));
     out.Parts.back().shrink_to_fit();  // held until the file is written: no room to grow
   }

@@ -230,6 +230,8 @@ constexpr uint16_t PageRows(uint8_t winRows) { return static_cast<uint16_t>(winR
 inline constexpr uint8_t LeftCol = 2;
 constexpr uint8_t RightCol(uint8_t winWidth) { return static_cast<uint8_t>(winWidth - 3); }
 constexpr uint8_t InsideCols(uint8_t winWidth) { return static_cast<uint8_t>(winWidth - 2); }
+// The characters of a line the window shows, LeftCol to RightCol: WinWidth - 4.
+constexpr uint8_t TextCols(uint8_t winWidth) { return static_cast<uint8_t>(winWidth >= 4 ? winWidth - 4 : 0); }
 
 // The topic list inside the help window: IndexCols columns of (WinWidth - 4) div (NameSize - 1),
 // at most `limit`; 0 (the list is not offered) when NameSize is below 2 or WinWidth below 4.

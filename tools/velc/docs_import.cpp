@@ -239,7 +239,7 @@ int RunDevhelpImport(const std::vector<std::string>& args, std::ostream& out, st
   const unsigned threads = std::min(UsableCores(), 64u);
   options.Threads = threads;
   std::vector<std::string> unread;
-  std::vector<TextDoc> docs = BookDocs(books, d.Width - 4, threads, unread);
+  std::vector<TextDoc> docs = BookDocs(books, TextCols(static_cast<uint8_t>(d.Width)), threads, unread);
   for (const std::string& u : unread) report.Warn("pages that keywords lead to but cannot be read, left out", u);
   LibraryWriter writer(options);
   AddAll(docs, false, threads, writer);
@@ -274,7 +274,7 @@ int RunInfoImport(const std::vector<std::string>& args, std::ostream& out, std::
     std::string text, fault;
     for (size_t i; (i = next.fetch_add(1)) < files.size();) {
       if (!ReadInfoFile(files[i], text, fault)) failed[i] = fault;
-      else if ((manuals[i] = InfoDocs(ManualName(files[i], text), files[i], text, d.Width - 4)).empty())
+      else if ((manuals[i] = InfoDocs(ManualName(files[i], text), files[i], text, TextCols(static_cast<uint8_t>(d.Width)))).empty())
         failed[i] = "it holds no node";
     }
   };

@@ -466,7 +466,7 @@ std::string Planner::StubText(const Target& t) const {
   const std::string& n = t.Name == NoName ? FirstName(t.Doc) : docs_[t.Doc].Names[t.Name];
   const std::string page = n + "(" + docs_[t.Doc].Section + ")";
   const std::string where = "is in the help file " + files_[plans_[t.Doc].File].Name + ".";
-  const size_t cols = options_.WinWidth > 4 ? options_.WinWidth - 4u : 1u;
+  const size_t cols = std::max<size_t>(TextCols(options_.WinWidth), 1);
   const auto end = static_cast<char>(LineEnd);
   if (page.size() + 1 + where.size() <= cols) return page + " " + where + end;
   std::string text;

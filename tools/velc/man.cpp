@@ -310,7 +310,7 @@ int RunManImport(const std::vector<std::string>& args, std::ostream& out, std::o
   mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 #endif
   LibraryWriter writer(options);
-  RenderInto(mandoc, pages, m.Width - 4, threads, SectionOrder(), writer, report, progress, err);
+  RenderInto(mandoc, pages, TextCols(static_cast<uint8_t>(m.Width)), threads, SectionOrder(), writer, report, progress, err);
   LibraryResult result;
   const bool written = writer.Size() > 0 && writer.Write(result, report, why);
   if (!written) {

@@ -167,7 +167,7 @@ std::vector<TextIssue> LayoutIssues(const std::string& text, uint8_t winWidth, c
           if (wideLines++ == 0) {
             wideAt = issues.size();
             issues.push_back({step.At, "the line is wider than the " +
-                                           std::to_string(winWidth >= 4 ? winWidth - 4 : 0) +
+                                           std::to_string(TextCols(winWidth)) +
                                            " text columns of the window; the rest of it is cut off"});
           }
           wide = true;

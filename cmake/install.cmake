@@ -6,7 +6,8 @@
 #                                time to run the installed bin/vel by its full path
 #   share/man/man1/vel.1, velc.1 the manual pages, compressed when gzip is at hand
 #   share/doc/vel/*.md           the documentation
-# and, in the package only, its copyright file, changelog and lintian overrides (below).
+# and, in the package only, its copyright file, changelog and lintian overrides (below), and its
+# maintainer scripts, which keep a system library of the machine's man pages in share/vel.
 install(TARGETS vel velc RUNTIME DESTINATION bin)
 if(TARGET bundled_help)
   install(FILES ${CMAKE_BINARY_DIR}/VEL.HLP DESTINATION share/vel)
@@ -91,7 +92,9 @@ binding gives help on the word under the cursor in any editor, pager or shell.
 .
 The package holds vel, the help compiler velc, which turns plain-text help
 sources into help files, and a bundled help file on vel itself and the C
-library's stdio.h, string.h, stdlib.h and ctype.h.")
+library's stdio.h, string.h, stdlib.h and ctype.h. Installed, it builds a
+library of help files from the machine's man pages, which it keeps current as
+packages add or remove man pages.")
 set(CPACK_GENERATOR DEB)
 # One package of the default component and the package's own files.
 set(CPACK_DEB_COMPONENT_INSTALL ON)
@@ -105,5 +108,14 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "tmux, mandoc")
+# mandoc renders the man pages of the system library (without it the library is not built).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "mandoc")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "tmux")
+# The maintainer scripts build the system library of the machine's man pages in share/vel when
+# the package is configured and whenever a package adds or removes man pages (the trigger), and
+# remove it with the package.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+  ${CMAKE_SOURCE_DIR}/packaging/postinst ${CMAKE_SOURCE_DIR}/packaging/prerm
+  ${CMAKE_SOURCE_DIR}/packaging/postrm ${CMAKE_SOURCE_DIR}/packaging/triggers)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -21,7 +21,6 @@ namespace {
 constexpr uint8_t BelowThreshold = 10;
 constexpr uint8_t BelowBottom = 22;
 constexpr uint8_t AboveTop = 3;
-constexpr uint8_t HelpLeft = 10;
 
 // The topic index as the shell shows it.
 constexpr uint8_t IndexLeft = 57;
@@ -31,7 +30,7 @@ constexpr uint8_t IndexColumns = 1;
 
 // The PC screen the fixed places were chosen for. A window whose shadow fits there keeps room
 // for its shadow when it moves; one whose shadow does not fit there needs none elsewhere.
-constexpr unsigned PcCols = 80;
+constexpr unsigned PcCols = PcScreenCols;
 constexpr unsigned PcRows = 25;
 // The fewest rows a window can be drawn in: a frame line above and below one row of text.
 constexpr unsigned MinRows = 3;
@@ -78,13 +77,13 @@ unsigned HelpWidth(const HelpFile* help) {
 }
 
 // The help window's right column at its fixed place.
-unsigned HelpRight(const HelpFile* help) { return HelpLeft + std::max(HelpWidth(help), 1u) - 1; }
+unsigned HelpRight(const HelpFile* help) { return OpenLeft + std::max(HelpWidth(help), 1u) - 1; }
 
 // The help window's rows for the cursor on row `row`: the fixed rule of below or above, then
 // fitted to the screen; the other side when the first has too little room. The cursor row is
 // never covered while the screen leaves a window of MinRows on either side.
 void PlaceByCursor(HelpFile* help, uint8_t row) {
-  const uint8_t left = FitLeft(HelpLeft, HelpRight(help));
+  const uint8_t left = FitLeft(OpenLeft, HelpRight(help));
   const auto belowTop = static_cast<uint8_t>(std::min<unsigned>(row + 1u, 255));
   const uint8_t belowBottom = FitBottom(belowTop, BelowBottom);
   const unsigned below = belowBottom >= belowTop ? belowBottom - belowTop + 1u : 0;
@@ -139,7 +138,7 @@ bool HelpWindowFits(const HelpFile* help) {
 
 void FitOpenPlacement(HelpFile* help) {
   if (PcScreenOrLarger()) return;
-  PlaceHelpWindow(help, FitLeft(HelpLeft, HelpRight(help)), OpenTop, FitBottom(OpenTop, OpenBottom));
+  PlaceHelpWindow(help, FitLeft(OpenLeft, HelpRight(help)), OpenTop, FitBottom(OpenTop, OpenBottom));
 }
 
 bool HelpAtCursor(HelpFile* help, const PStr* word) {

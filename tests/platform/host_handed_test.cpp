@@ -222,6 +222,24 @@ TEST(HandedScreen, NoControlOfAScreenReachesTheTerminal) {
   }
 }
 
+// What vel draws itself (a help file's text, a man page's, the frame, the messages) reaches the
+// terminal as cells of code page 437: every one of its 256 characters is drawn as a glyph, in
+// either locale, never as a control.
+TEST(HandedScreen, EveryCharacterVelDrawsIsAGlyph) {
+  for (const bool utf8 : {true, false}) {
+    InitScreen(32, 8);
+    StartOutput({utf8, false});
+    for (int ch = 0; ch < 256; ++ch) {
+      const auto row = static_cast<uint8_t>(ch / 32 + 1), col = static_cast<uint8_t>(ch % 32 + 1);
+      PutText(std::string(1, static_cast<char>(ch)), row, col, 0x1E);
+    }
+    std::string frame;
+    RenderFrame(frame);
+    const size_t at = StrayControl(frame, utf8);
+    EXPECT_EQ(at, std::string::npos) << utf8 << ": " << testing::PrintToString(frame.substr(at == std::string::npos ? 0 : at, 8));
+  }
+}
+
 // kitty hands the lines of a 300-column window whole; vel's screen is their last 255 columns,
 // the rows as the window wrapped them.
 TEST(HandedScreen, AViewOfAWideWindowsWrappedLines) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -180,6 +181,28 @@ TEST(KeyTableRules, TheDefaultsHoldAndBrokenTablesDoNot) {
   }
   const std::vector<uint8_t> full = {5, 0, 1, 0, 2, 2, 5, 0, 3, 0, 4, 2};  // no end marker in the room
   EXPECT_FALSE(KeyTableOk(full.data(), 12, 12));
+}
+
+// A copy outside the installation is told where it looks for the installed help file.
+TEST(KeySet, ACopyElsewhereIsToldWhereItFindsTheInstalledHelp) {
+  const char* build = std::getenv("VEL_BUILD_DIR");
+  if (build == nullptr || !fs::exists(fs::path(build) / "vel")) VEL_SKIP_WITHOUT("the built vel");
+  e2e::Tmux t;  // for its temporary folder
+  const std::string root = t.Dir;
+  fs::create_directories(root + "/usr/bin");
+  fs::create_directories(root + "/usr/share/vel");
+  fs::create_directories(root + "/home/bin");
+  fs::copy_file(std::string(build) + "/vel", root + "/usr/bin/vel");
+  std::ofstream(root + "/usr/share/vel/VEL.HLP") << "installed";
+  std::ostringstream out, err;
+  ASSERT_EQ(RunVelc({"--keys", "less", root + "/usr/bin/vel", "-o", root + "/home/bin/vel"}, out, err), 0);
+  const std::string link = "ln -s " + root + "/usr/share/vel/VEL.HLP " + root + "/home/share/vel/VEL.HLP";
+  EXPECT_NE(err.str().find(link), std::string::npos) << err.str();
+  fs::create_directories(root + "/home/share/vel");
+  fs::create_symlink(root + "/usr/share/vel/VEL.HLP", root + "/home/share/vel/VEL.HLP");
+  std::ostringstream again;
+  ASSERT_EQ(RunVelc({"--keys", "less", root + "/usr/bin/vel", "-o", root + "/home/bin/vel"}, out, again), 0);
+  EXPECT_EQ(again.str(), "");
 }
 
 // The built vel copied with the less-like keys, in a real tmux pane over the bundled help file.

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <ostream>
@@ -315,6 +316,20 @@ int RunKeySet(const std::vector<std::string>& args, std::ostream& out, std::ostr
     return WriteAll(fd, reinterpret_cast<const char*>(image.data()), image.size(), failed);
   };
   if (!WriteOutputFrom(output, fill, why)) return KeysError(err, output, "cannot write it: " + why);
+  // A copy outside the installation does not find the installation's own help file, which vel
+  // looks for from its program's folder: say where it would, and how to put it there.
+  const auto beside = [](const std::string& path) {
+    return (std::filesystem::path(path).parent_path() / std::string(InstalledDataDir(PathStyle::Host)) / "VEL.HLP")
+        .lexically_normal()
+        .string();
+  };
+  const std::string installed = beside(program), wanted = beside(output);
+  struct stat st = {};
+  if (::stat(installed.c_str(), &st) == 0 && ::stat(wanted.c_str(), &st) != 0)
+    err << Printable("velc: note: the copy looks for the installed help file as " + wanted + "; to keep " +
+                     installed + ": mkdir -p " + std::filesystem::path(wanted).parent_path().string() + " && ln -s " +
+                     installed + " " + wanted)
+        << "\n";
   return 0;
 }
 

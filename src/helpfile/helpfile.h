@@ -341,6 +341,10 @@ void CloseLibraryIndex(LibraryIndex& index);
 // The file table, entry by entry from the first: `pos` starts at index.FilesPos and moves past
 // the entry read. False at a damaged entry.
 [[nodiscard]] bool ReadIndexedFile(LibraryIndex& index, uint32_t& pos, PStr& name, FileInfo& info);
+// The whole file table in a few reads, entry n (from 0) after entry n - 1; false at a damaged
+// entry (those before it have been given).
+using FileVisitor = void (*)(uint16_t n, const PStr& name, const FileInfo& info, void* context);
+[[nodiscard]] bool ReadIndexedFiles(LibraryIndex& index, FileVisitor each, void* context);
 // Record i (from 0) in key order; false when it cannot be read whole.
 [[nodiscard]] bool ReadIndexEntry(LibraryIndex& index, uint32_t i, IndexEntry& entry);
 // The first record whose key is not below `key` (upper-cased by the caller), by binary search;

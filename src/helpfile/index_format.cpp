@@ -208,6 +208,28 @@ bool ReadIndexedFile(LibraryIndex& index, uint32_t& pos, PStr& name, FileInfo& i
   return true;
 }
 
+bool ReadIndexedFiles(LibraryIndex& index, FileVisitor each, void* context) {
+  uint8_t block[4096];
+  uint64_t pos = index.FilesPos;
+  uint16_t n = 0, at = 0;
+  for (uint16_t k = 0; k < index.FileCount; ++k) {
+    PStr name;
+    uint16_t end = static_cast<uint16_t>(at + IndexFileFixed);
+    if (end > n || !TakeString(block, n, end, name)) {  // not whole in the block: read on from it
+      pos += at;
+      n = ReadUpTo(index, pos, block, sizeof block);
+      at = 0;
+      end = IndexFileFixed;
+      if (n < IndexFileFixed || !TakeString(block, n, end, name)) return false;
+    }
+    if (name.Empty()) return false;
+    const FileInfo info{Load64(block + at), Load64(block + at + 8)};
+    each(k, name, info, context);
+    at = end;
+  }
+  return true;
+}
+
 bool ReadIndexEntry(LibraryIndex& index, uint32_t i, IndexEntry& entry) {
   if (i >= index.KeyCount) return false;
   uint8_t slot[KeySlotSize];

@@ -76,30 +76,41 @@ std::vector<Listed> HelpFilesIn(const std::string& dir) {
   return files;
 }
 
+struct Coverage {
+  Library* Lib;
+  uint16_t Dir;
+  const std::vector<Listed>* Files;
+  uint16_t FirstSource;
+};
+
+// Index file n is covered when the directory holds it with the size and time the index saw.
+void Cover(uint16_t n, const PStr& name, const FileInfo& info, void* context) {
+  auto& c = *static_cast<Coverage*>(context);
+  LibraryDir& dir = c.Lib->Dirs[c.Dir];
+  const std::vector<Listed>& files = *c.Files;
+  const auto it = std::lower_bound(files.begin(), files.end(), name.View(),
+                                   [](const Listed& f, std::string_view v) { return f.Name < v; });
+  if (it == files.end() || it->Name != name.View()) return;
+  const auto k = static_cast<size_t>(it - files.begin());
+  LibrarySource& source = c.Lib->Sources[c.FirstSource + k];
+  if (it->Info.Size == info.Size && it->Info.MTime == info.MTime && source.Covered < 0) {
+    source.Covered = n;
+    dir.SourceOf[n] = static_cast<uint16_t>(c.FirstSource + k);
+  }
+}
+
 // Reads the directory's index and marks the files it covers as they are; an index that cannot be
 // read whole is dropped, and the files are searched by their own name tables.
 void ReadCoverage(Library& lib, uint16_t dirNo, const std::vector<Listed>& files, uint16_t firstSource) {
   LibraryDir& dir = lib.Dirs[dirNo];
   if (!OpenLibraryIndex(WithBackslash(dir.Path, PathConvention()) + LibraryIndexName, dir.Index)) return;
   dir.SourceOf.assign(dir.Index.FileCount, NoSource);
-  uint32_t pos = dir.Index.FilesPos;
-  for (uint16_t n = 0; n < dir.Index.FileCount; ++n) {
-    PStr name;
-    FileInfo info;
-    if (!ReadIndexedFile(dir.Index, pos, name, info)) {
-      CloseLibraryIndex(dir.Index);
-      dir.SourceOf.clear();
-      return;
-    }
-    for (size_t k = 0; k < files.size(); ++k) {
-      if (files[k].Name != name.View()) continue;
-      LibrarySource& source = lib.Sources[firstSource + k];
-      if (files[k].Info.Size == info.Size && files[k].Info.MTime == info.MTime && source.Covered < 0) {
-        source.Covered = n;
-        dir.SourceOf[n] = static_cast<uint16_t>(firstSource + k);
-      }
-      break;
-    }
+  Coverage c{&lib, dirNo, &files, firstSource};
+  if (!ReadIndexedFiles(dir.Index, Cover, &c)) {
+    CloseLibraryIndex(dir.Index);
+    dir.SourceOf.clear();
+    for (size_t k = 0; k < files.size(); ++k) lib.Sources[firstSource + k].Covered = -1;
+    return;
   }
   dir.Indexed = true;
 }

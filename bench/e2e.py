@@ -18,9 +18,11 @@ vel is typed in the pane (it asks the tmux server for the pane over its socket),
 users start the documented binding: prefix h typed at the client, tmux captures the pane and
 opens the popup, the first frame is the marker in the client's output and leaving ends when the
 client shows the pane again; the floor runs through the same binding. With --library DIR the
-binding runs again with VELPATH=DIR. Then one run of vel recorded with pipe-pane gives the bytes
-of the first frame, a page turn (PgDn), a selection move (Right), a full repaint (SIGWINCH) and
-leaving (Esc), and one under strace counts its tmux client runs and connections to the socket.
+binding runs again with VELPATH=DIR, and once more with vel as installed (its VEL.HLP after the
+library), so that the library's own page for the word is shown (--library-marker). Then one run of
+vel recorded with pipe-pane gives the bytes of the first frame, a page turn (PgDn), a selection
+move (Right), a full repaint (SIGWINCH) and leaving (Esc), and one under strace counts its tmux
+client runs and connections to the socket.
 
 Usage: python3 bench/e2e.py [--build DIR] [--rounds N] [--library DIR] [--no-kitty] [--json FILE]
        [--markdown FILE]
@@ -623,6 +625,9 @@ def goals(f):
     if "vel-library" in f["binding80"]:
         rows.append(("first frame through the binding, with the library", ratio(f["binding80"], "vel-library", "vel"),
                      "× the bundled file alone", 1.05))
+    if "vel-library-page" in f["binding80"]:
+        rows.append(("the same, installed, showing the library's page", ratio(f["binding80"], "vel-library-page",
+                                                                            "vel"), "× the bundled file alone", 1.05))
     return rows
 
 
@@ -654,7 +659,8 @@ def markdown(f):
                 ms(median(runs, "whole_ms")), ms(median(runs, "leave_ms")), kb(median(runs, "rss_kb"))))
     for n, runs in f["binding80"].items():
         out.append("| tmux 80x25, the binding (key to frame; Esc to the screen back) | %s | %s | - | %s | %s |" % (
-            {"vel": "vel", "floor": "floor in the popup", "vel-library": "vel with the library"}[n],
+            {"vel": "vel", "floor": "floor in the popup", "vel-library": "vel with the library",
+             "vel-library-page": "vel installed, the library's page"}[n],
             ms(median(runs, "frame_ms")), ms(median(runs, "leave_ms")), kb(median(runs, "rss_kb"))))
     for n, runs in f.get("kitty", {}).items():
         out.append("| kitty 80x25 (key through X to exit) | %s | - | - | %s | - |" % (n, ms(median(runs, "leave_ms"))))
@@ -840,25 +846,30 @@ def bind_floor(tm, floor):
     tm.tmux("source-file", path)
 
 
-def vel_binding_rounds(tm, contenders, rounds, cwd):
-    """Interleaved rounds of (name, key, marker, exe, VELPATH or None) typed at the client."""
+def vel_binding_rounds(tm, contenders, rounds, cwd, path=None):
+    """Interleaved rounds of (name, key, exe, VELPATH or None[, marker, PATH]) typed at the
+    client; a contender's PATH holds while it runs, and `path` is put back after it."""
     results = {c[0]: [] for c in contenders}
 
-    def one(key, exe, velpath):
+    def one(key, exe, velpath, marker=TEXT_MARKER, own_path=None):
         if velpath:
             tm.tmux("set-environment", "-g", "VELPATH", velpath)
+        if own_path:
+            tm.tmux("set-environment", "-g", "PATH", own_path)
         try:
-            return tm.binding(key, TEXT_MARKER, exe, cwd)
+            return tm.binding(key, marker, exe, cwd)
         finally:
             if velpath:
                 tm.tmux("set-environment", "-gu", "VELPATH")
+            if own_path:
+                tm.tmux("set-environment", "-g", "PATH", path)
 
-    for _, key, exe, velpath in contenders:
-        one(key, exe, velpath)
+    for c in contenders:
+        one(*c[1:])
     for r in range(rounds):
         k = r % len(contenders)
-        for n, key, exe, velpath in contenders[k:] + contenders[:k]:
-            results[n].append(one(key, exe, velpath))
+        for c in contenders[k:] + contenders[:k]:
+            results[c[0]].append(one(*c[1:]))
     return results
 
 
@@ -870,7 +881,10 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--build", default=os.path.join(ROOT, "build"))
     ap.add_argument("--rounds", type=int, default=30)
-    ap.add_argument("--library", help="also time the binding with VELPATH naming this library directory")
+    ap.add_argument("--library", help="also time the binding with VELPATH naming this library directory, "
+                    "and an installed vel showing the library's page for the word")
+    ap.add_argument("--library-marker", default="format and print data",
+                    help="text on the first screen of the library's page for the word (printf(1)'s)")
     ap.add_argument("--no-kitty", action="store_true", help="leave out the runs in kitty under Xvfb")
     ap.add_argument("--json", help="write every run's figures here")
     ap.add_argument("--markdown", help="write the figures as the tables of docs/performance.md here")
@@ -957,7 +971,18 @@ def main():
         bcontenders = [("vel", b"\x02h", vel, None), ("floor", b"\x02F", floor_popup, None)]
         if args.library:
             bcontenders.append(("vel-library", b"\x02h", vel, os.path.abspath(args.library)))
-        bind80 = vel_binding_rounds(tm, bcontenders, args.rounds, cwd)
+            # As installed (bin/vel, share/vel/VEL.HLP, the build's VEL.HLP on no path), where the
+            # library comes before the bundled file: the library's own page for the word.
+            inst = os.path.join(work, "installed")
+            os.makedirs(os.path.join(inst, "bin"))
+            os.makedirs(os.path.join(inst, "share", "vel"))
+            shutil.copy(vel, os.path.join(inst, "bin", "vel"))
+            shutil.copy(os.path.join(build, "VEL.HLP"), os.path.join(inst, "share", "vel", "VEL.HLP"))
+            own = os.pathsep.join([os.path.join(inst, "bin")] + [
+                d for d in env["PATH"].split(os.pathsep) if os.path.abspath(d) != build])
+            bcontenders.append(("vel-library-page", b"\x02h", os.path.join(inst, "bin", "vel"),
+                                os.path.abspath(args.library), args.library_marker.encode(), own))
+        bind80 = vel_binding_rounds(tm, bcontenders, args.rounds, cwd, env["PATH"])
         print("\nThe binding as users start it (prefix h typed at the client, the popup opened by tmux; "
               "medians):")
         for n in bind80:

@@ -45,6 +45,12 @@ bool OpenHelpWindow(HelpLoopState& s);
 // hold that file's number from HelpLinks, low byte first. Only a link puts one in the ring.
 uint16_t FileNumberOf(const HistoryEntry& e) { return static_cast<uint16_t>(e.Page | e.Spot << 8); }
 
+// Puts the way to file `to` into the history of file `in`.
+void PushWayTo(HelpFile* in, const HelpFile* to) {
+  const uint16_t n = HelpLinks->NumberOf(to);
+  PushHistory(in, 0, static_cast<uint8_t>(n & 0xFF), static_cast<uint8_t>(n >> 8));
+}
+
 // The window for the file now at hand: the same one when the files agree on its shape.
 bool ReshapeWindow(HelpLoopState& s, const HelpFile* from) {
   const HelpFile* to = s.Help;
@@ -169,9 +175,8 @@ bool ShowTarget(HelpLoopState& s, uint16_t topic) {
     HelpFile* to = HelpLinks->Resolve(from, topic);
     if (!HelpOk(to)) return false;
     if (to != from) {
-      const uint16_t back = HelpLinks->NumberOf(from);
       if (!EnterFile(s, to)) return false;
-      PushHistory(to, 0, static_cast<uint8_t>(back & 0xFF), static_cast<uint8_t>(back >> 8));
+      PushWayTo(to, from);
     }
   }
   s.Topic = topic;
@@ -184,6 +189,7 @@ bool ViewTopic(HelpFile* help, uint16_t topic) { return HelpLoop(help, topic, 1,
 
 bool HelpLoop(HelpFile* help, uint16_t topic, uint8_t startPage, uint8_t startSpot) {
   if (!HelpOk(help) || topic == 0 || topic > help->Header.TopicCount) return false;
+  HelpFile* const caller = help;
   if (HelpLinks) help = HelpLinks->Resolve(help, topic);  // a stub chosen in an index: its page
   if (!HelpOk(help)) return false;
   // Large (a PageLayout with its tables), and kept out of the heap on purpose.
@@ -213,6 +219,9 @@ bool HelpLoop(HelpFile* help, uint16_t topic, uint8_t startPage, uint8_t startSp
       FreeWindow(s.Window);
     }
   }
+  // Left in another file: the caller's file gets the way there, so that Alt-F1 in the next help
+  // on it brings back the topic left, as it does within one file.
+  if (HelpLinks && s.Help != caller) PushWayTo(caller, s.Help);
   BoxChars = savedBox;
   return s.Result;
 }

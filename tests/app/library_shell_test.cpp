@@ -88,6 +88,27 @@ TEST_F(LibraryShell, FollowsAStubIntoAnotherFileAndComesBack) {
   EXPECT_EQ(Shots[4], Shots[3]);
 }
 
+TEST_F(LibraryShell, AfterLeavingInAnotherFileAltF1BringsBackThePageLeft) {
+  // a.hlp, the first file: alpha refers to zstub, a stub for beta in b.hlp.
+  PutDir("/lib",
+         {{"a.hlp", {{"alpha", "", "alpha: " + writer::Xref(2, "beta")}, {"zstub", "", "beta is in b.hlp"}}},
+          {"b.hlp", {{"beta", "", "beta's own page"}}}},
+         Index::Written, "", {{0, 2, 1, 1}});
+  MoveCursor(1, 5);  // on a blank row: no word, the topic index of a.hlp
+  // alpha from the index, beta through the stub, Esc back to the index; alpha again, and Alt-F1
+  // brings back beta, the topic left with Esc, then alpha as it was before the stub.
+  Keys({KeyEnter, KeyEnter, KeyEsc, KeyEnter, KeyAltF1, KeyAltF1, KeyEsc, KeyEsc});
+  EXPECT_EQ(RunShell(), 0);
+  std::vector<std::string> seen;
+  for (const auto& shot : Shots) seen.push_back(ShotText(shot, 3, 12, 15));
+  ASSERT_EQ(seen.size(), 8u);
+  EXPECT_EQ(seen[1], "alpha: beta    ");
+  EXPECT_EQ(seen[2], "beta's own page");
+  EXPECT_EQ(seen[4], "alpha: beta    ");
+  EXPECT_EQ(seen[5], "beta's own page");
+  EXPECT_EQ(seen[6], "alpha: beta    ");
+}
+
 TEST_F(LibraryShell, TheIdentifierUnderTheCursorAndTheFirstFilesIndex) {
   PutDir("/lib", {{"man2.hlp", {{"_exit", "2"}, {"exit", "2"}}}, {"man3.hlp", {{"exit", "3"}, {"pthread_create", "3"}}}});
   struct {

@@ -254,11 +254,19 @@ uint8_t SectionPlace(std::string_view sections, const PStr& section) {
 bool FindLibrary(Library& lib, const LibraryOpen& open) {
   lib = Library();
   lib.Open = open;
-  AddLocated(lib, HelpPlaces::Own, SourcePlace::Own);
-  const size_t own = lib.Sources.size();
+  // The directories first: without a library file the user's VEL.HLP is not looked for here,
+  // and the one open that follows finds it as it always has.
+  std::vector<std::pair<std::string, std::vector<Listed>>> dirs;
+  size_t count = 0;
   for (const std::string& path : LibraryDirs()) {
-    const std::vector<Listed> files = HelpFilesIn(path);
-    if (files.empty() || lib.Sources.size() + files.size() >= NoSource) continue;
+    std::vector<Listed> files = HelpFilesIn(path);
+    if (files.empty() || count + files.size() >= NoSource - 2) continue;
+    count += files.size();
+    dirs.emplace_back(path, std::move(files));
+  }
+  if (dirs.empty()) return false;
+  AddLocated(lib, HelpPlaces::Own, SourcePlace::Own);
+  for (const auto& [path, files] : dirs) {
     const auto dirNo = static_cast<uint16_t>(lib.Dirs.size());
     lib.Dirs.push_back(LibraryDir{path, false, LibraryIndex(), {}});
     const auto first = static_cast<uint16_t>(lib.Sources.size());
@@ -269,10 +277,6 @@ bool FindLibrary(Library& lib, const LibraryOpen& open) {
       lib.Sources.push_back(source);
     }
     ReadCoverage(lib, dirNo, files, first);
-  }
-  if (lib.Sources.size() == own) {
-    CloseLibrary(lib);
-    return false;
   }
   AddLocated(lib, HelpPlaces::Installed, SourcePlace::Installed);
   return true;

@@ -31,7 +31,7 @@ constexpr uint8_t IndexColumns = 1;
 // The PC screen the fixed places were chosen for. A window whose shadow fits there keeps room
 // for its shadow when it moves; one whose shadow does not fit there needs none elsewhere.
 constexpr unsigned PcCols = PcScreenCols;
-constexpr unsigned PcRows = 25;
+constexpr unsigned PcRows = PcScreenRows;
 // The fewest rows a window can be drawn in: a frame line above and below one row of text.
 constexpr unsigned MinRows = 3;
 // Fewer rows than this on the side of the cursor that the fixed rule picks, and the help window

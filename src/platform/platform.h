@@ -106,6 +106,9 @@ std::string CodePoint(uint32_t cp);
 
 constexpr int MaxScreenCols = 255;
 constexpr int MaxScreenRows = 255;
+// The rows of the PC screen the shell's fixed window places were chosen for: no window reaches
+// below its last row but beside the cursor.
+constexpr unsigned PcScreenRows = 25;
 
 // A rectangle of the screen, absolute, counted from 1, corners included.
 struct Rect {

@@ -170,8 +170,10 @@ int TerminalRows();
 // in-memory screen.
 void LastFrame(bool asStart = false);
 // The terminal shows the start cells as kept (vel draws over its screen): nothing of it is drawn
-// again but what vel changes.
+// again but what vel changes, and a full frame writes every cell instead of erasing the screen.
 void ShowStart();
+// Drawing goes on on the alternate screen, which a full frame may erase.
+void DrawOnAltScreen();
 // What draws the cells vel covered back as they started, from what the terminal shows now;
 // the mirror stays as it is.
 std::string GiveBackCells();
@@ -190,6 +192,9 @@ struct StartScreen {
   std::vector<std::string> Sgrs{std::string()};
   std::unordered_map<std::string, uint16_t> SgrIndex;  // where each kept colour stands in Sgrs
   int ViewCol = 0, ViewRow = 0;  // the terminal's cells left of and above the screen's view
+  // The view's first rows that the capture filled; the rows below are the terminal's, never
+  // drawn (a capture of the rows vel's windows can reach, on a tall pane).
+  int LoadedRows = 255;
   std::vector<bool> Beyond;      // per row: the terminal has something right of the view
   // What the terminal showed outside the view, as runs of cells on one row (from column Col to
   // EndCol - 1) in the capture's colours, drawn again whenever vel draws the whole screen.
@@ -363,7 +368,10 @@ void TellTmux(std::string_view text);
 // the in-memory screen and cursor from the answer, with the view around the pane's cursor, or
 // around the cell at `col`, `row` (from 1) when those are not 0; false when tmux gave nothing
 // usable, leaving the screen as it was.
-bool AskTmuxPane(TmuxQuestion& q);
+// On a pane taller than the PC's screen, of at most 255x255 cells (`cols`, `rows`), that is
+// vel's own terminal and not on the alternate screen, only the rows vel's windows can reach are
+// asked for: down to the PC screen's last or the cursor's, whichever is lower.
+bool AskTmuxPane(TmuxQuestion& q, int cols, int rows);
 bool UseTmuxPane(std::string& out, int col = 0, int row = 0);
 
 // ---------------------------------------------------------------------------------------------

@@ -49,6 +49,7 @@ struct Mirror {
   bool Fresh = true;  // nothing drawn since the last Invalidate
   bool Last = false;  // the next frame is the last, on a screen given back drawn
   bool LastAsStart = false;  // and it gives back the screen as it started
+  bool Over = false;         // drawn over the terminal's own screen, which is never erased whole
   uint32_t Generation = 0;
   // The screen as it started in the in-memory screen's shape, nothing of it written by vel.
   std::vector<uint8_t> StartCells, NoMarks;
@@ -170,7 +171,7 @@ int BlankRun(const uint8_t* cells, const uint8_t* written, int r, int c, int col
 // Draws `cells` (the in-memory screen's, or another screen in its shape), whose marks of what
 // vel wrote are `written`.
 void DrawCells(std::string& out, const uint8_t* cells, const uint8_t* written) {
-  const int rows = std::clamp(M.TermRows - Kept.ViewRow, 0, M.Rows);
+  const int rows = std::clamp(M.TermRows - Kept.ViewRow, 0, std::min(M.Rows, Kept.LoadedRows));
   const int cols = std::clamp(M.TermCols - Kept.ViewCol, 0, M.Cols);
   const int top = Kept.ViewRow + 1, left = Kept.ViewCol + 1;  // where the screen's first cell is drawn
   for (int r = 0; r < rows; ++r) {
@@ -272,7 +273,8 @@ int RowEnd(const uint8_t* cells, const uint8_t* written, int r, int cols) {
 void DrawRowsAsCaptured(std::string& out, const uint8_t* cells, const uint8_t* written) {
   // Only where the terminal's rows are the screen's: erasing a row whole must take nothing else.
   const bool own = Kept.ViewCol == 0 && M.TermCols <= M.Cols;
-  const int rows = std::clamp(M.TermRows - Kept.ViewRow, 0, M.Rows), cols = std::clamp(M.TermCols, 0, M.Cols);
+  const int rows = std::clamp(M.TermRows - Kept.ViewRow, 0, std::min(M.Rows, Kept.LoadedRows)),
+            cols = std::clamp(M.TermCols, 0, M.Cols);
   for (int r = 0; own && r < rows; ++r) {
     if (M.Used[static_cast<size_t>(r)] <= RowEnd(cells, written, r, cols)) continue;
     Move(out, Kept.ViewRow + r + 1, 1);
@@ -396,7 +398,8 @@ std::string GiveBackCells() {
 void ShowStart() {
   const uint8_t* cells = ScreenCells();
   const uint8_t* written = WrittenCells();
-  const int rows = std::clamp(M.TermRows, 0, M.Rows), cols = std::clamp(M.TermCols, 0, M.Cols);
+  const int rows = std::clamp(M.TermRows, 0, std::min(M.Rows, Kept.LoadedRows)),
+            cols = std::clamp(M.TermCols, 0, M.Cols);
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < cols; ++c) {
       const size_t i = static_cast<size_t>(r * M.Cols + c);
@@ -415,7 +418,10 @@ void ShowStart() {
   }
   M.Clear = false;
   M.Fresh = true;
+  M.Over = true;
 }
+
+void DrawOnAltScreen() { M.Over = false; }
 
 void Invalidate() {
   for (ShownCell& s : M.Shown) s.Known = false;
@@ -436,7 +442,7 @@ void RenderFrame(std::string& out) {
     // terminal larger than the screen is not erased: what lies outside the view stays as it was
     // (a full-screen program's columns past the 255th), and what the capture showed there is
     // drawn again (a fresh alternate screen starts blank).
-    if (M.TermCols <= M.Cols && M.TermRows <= M.Rows) {
+    if (!M.Over && M.TermCols <= M.Cols && M.TermRows <= M.Rows) {
       body += "\x1b[0m\x1b[2J";
       M.Sgr = "0";
       M.SgrKnown = true;

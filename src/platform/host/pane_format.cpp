@@ -3,6 +3,7 @@
 // once into a PaneDescription; then the screen filled from both. Turning the cells into the
 // screen's is capture.cpp's job.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -51,14 +52,46 @@ bool ParsePaneDescription(std::string_view line, PaneDescription& pane) {
   return true;
 }
 
-bool AskTmuxPane(TmuxQuestion& q) {
+// The name of vel's controlling terminal where one of the standard descriptors is it and the name
+// is a plain device path; empty otherwise.
+std::string OwnTtyName() {
+  const dev_t tty = ControllingTerminal();
+  for (const int fd : {0, 1, 2}) {
+    struct stat st = {};
+    if (tty == 0 || fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || st.st_rdev != tty) continue;
+    const char* name = ttyname(fd);
+    if (name == nullptr) return {};
+    const std::string_view n(name);
+    const bool plain = n.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/_.-") ==
+                       std::string_view::npos;
+    return plain ? std::string(n) : std::string();
+  }
+  return {};
+}
+
+bool AskTmuxPane(TmuxQuestion& q, int cols, int rows) {
   const char* pane = std::getenv("TMUX_PANE");
+  const std::string_view id = pane ? pane : "";
+  const bool named = !id.empty();
+  const bool tall = rows > static_cast<int>(PcScreenRows) && rows <= MaxScreenRows && cols <= MaxScreenCols;
+  const bool paneId = id.size() > 1 && id[0] == '%' && id.find_first_not_of("0123456789", 1) == std::string_view::npos;
+  const std::string tty = tall && paneId && LocaleIsUtf8() ? OwnTtyName() : std::string();
   std::vector<std::string> args{"capture-pane", "-p", "-e", "-N"};
-  if (pane && *pane) args.insert(args.end(), {"-t", pane});
+  if (!tty.empty()) {
+    // run-shell -C expands the last row from the pane's own formats (capture-pane takes only a
+    // number): the PC screen's last row or the cursor's, or the whole pane when it is another
+    // terminal's or on the alternate screen.
+    const std::string pcLast = std::to_string(PcScreenRows - 1);
+    const std::string last = "#{?#{&&:#{==:#{pane_tty}," + tty + "},#{!=:#{alternate_on},1}},#{?#{e|<:#{cursor_y}," +
+                             pcLast + "}," + pcLast + ",#{cursor_y}},-}";
+    args = {"run-shell", "-t", pane, "-C", "capture-pane -p -e -N -t " + std::string(id) + " -E '" + last + "'"};
+  } else if (named) {
+    args.insert(args.end(), {"-t", pane});
+  }
   args.insert(args.end(), {";", "display", "-p"});
-  if (pane && *pane) args.insert(args.end(), {"-t", pane});
+  if (named) args.insert(args.end(), {"-t", pane});
   args.push_back(PaneFormat);
-  return AskTmux(args, pane && *pane, q);
+  return AskTmux(args, named, q);
 }
 
 bool UseTmuxPane(std::string& out, int col, int row) {
@@ -101,7 +134,12 @@ bool UseTmuxPane(std::string& out, int col, int row) {
   H.PaneInsert = pane.Insert;
   H.PaneOrigin = pane.Origin;
   H.PaneKeypad = pane.Keypad;
-  LoadCapture(last == std::string::npos ? std::string_view() : std::string_view(out).substr(0, last + 1));
+  const std::string_view cells = last == std::string::npos ? std::string_view() : std::string_view(out).substr(0, last + 1);
+  LoadCapture(cells);
+  // A capture of fewer rows than the view leaves the rest to the terminal.
+  const auto lines = static_cast<int>(std::count(cells.begin(), cells.end(), '\n'));
+  const bool whole = lines >= std::min<long>(height, ScreenRows()) || height <= 0;
+  Kept.LoadedRows = whole ? ScreenRows() : lines;
   CursorAt(cell(x), cell(y));
   return true;
 }

@@ -47,6 +47,7 @@ void NoteGivenBack() {
   H.Raw = H.AltScreen = H.NoWrap = H.Hidden = H.Keypad = H.Paste = H.KittyKeys = false;
   // The screen drawn over was given back, and the shell may write on it before vel goes on:
   // from now on vel keeps to the alternate screen.
+  if (H.DrawOver) DrawOnAltScreen();
   H.DrawOver = false;
 }
 
@@ -55,6 +56,7 @@ void NoteGivenBack() {
 // on on the alternate screen, which tmux gives back as the resize left the pane's.
 void KeepToAltScreen() {
   H.DrawOver = false;
+  DrawOnAltScreen();
   if (!H.AltScreen) return;
   [[maybe_unused]] bool ok = WriteAll(H.Tty, GiveBackCells() + "\x1b" "8\x1b[?1049h\x1b[4l\x1b[?6l");
   MakeRestoreString();
@@ -217,7 +219,7 @@ int StartHost(const HostStart& start, std::string& error) {
   // The pane is asked for first, so that tmux answers while the screen and the signals are set up.
   StartQuestions q;
   q.Running = underTmux && (handed ? !start.Buffer.empty() && AskTmuxBuffer(start.Buffer, q.Pane)
-                                   : AskTmuxPane(q.Pane));
+                                   : AskTmuxPane(q.Pane, cols, rows));
   InitScreen(static_cast<uint8_t>(std::min(cols, MaxScreenCols)),
              static_cast<uint8_t>(std::min(rows, MaxScreenRows)));
   const bool mono = EnvSet("NO_COLOR") || TerminalHasNoColours();

@@ -578,12 +578,13 @@ def median(runs, key):
 
 def report_table(title, results, names, base):
     print("\n" + title)
-    print("  %-8s %12s %12s %12s" % ("", "first frame", "whole run", "leaving"))
+    print("  %-8s %12s %12s %12s %12s" % ("", "first frame", "whole run", "leaving", "peak memory"))
     for n in names:
         runs = results[n]
-        leave = median(runs, "leave_ms")
-        print("  %-8s %9.2f ms %9.2f ms %12s" % (n, median(runs, "frame_ms"), median(runs, "whole_ms"),
-                                               "%9.2f ms" % leave if leave is not None else "-"))
+        leave, rss = median(runs, "leave_ms"), median(runs, "rss_kb")
+        print("  %-8s %9.2f ms %9.2f ms %12s %12s" % (n, median(runs, "frame_ms"), median(runs, "whole_ms"),
+                                                    "%9.2f ms" % leave if leave is not None else "-",
+                                                    "%9d KB" % rss if rss is not None else "-"))
     print("  ratios (median):")
     for n in names:
         if n == base:

@@ -306,11 +306,15 @@ void DrawRowsAsCaptured(std::string& out, const uint8_t* cells, const uint8_t* w
   M.Style.Erase = erase;
 }
 
+// The cells of the rows that are drawn at all: the rows read at start.
+size_t DrawnCells() { return static_cast<size_t>(std::min(M.Rows, Kept.LoadedRows) * M.Cols); }
+
 void MakeStartCells() {
-  if (M.StartCells.size() == Kept.Cells.size() * 2) return;
-  M.StartCells.resize(Kept.Cells.size() * 2);
-  M.NoMarks.assign(Kept.Cells.size(), 0);
-  for (size_t i = 0; i < Kept.Cells.size(); ++i) {
+  const size_t n = DrawnCells();
+  if (M.StartCells.size() == n * 2) return;
+  M.StartCells.resize(n * 2);
+  M.NoMarks.assign(n, 0);
+  for (size_t i = 0; i < n; ++i) {
     M.StartCells[2 * i] = Kept.Cells[i].Ch;
     M.StartCells[2 * i + 1] = Kept.Cells[i].Attr;
   }
@@ -379,14 +383,15 @@ void LastFrame(bool asStart) {
 
 std::string GiveBackCells() {
   MakeStartCells();
-  const std::vector<ShownCell> shown = M.Shown;
+  // Only the rows drawn can change.
+  const std::vector<ShownCell> shown(M.Shown.begin(), M.Shown.begin() + static_cast<ptrdiff_t>(DrawnCells()));
   const std::vector<int> used = M.Used;
   const int row = M.DrawRow, col = M.DrawCol;
   const std::string sgr = M.Sgr;
   const bool known = M.SgrKnown;
   std::string out;
   DrawRowsAsCaptured(out, M.StartCells.data(), M.NoMarks.data());
-  M.Shown = shown;
+  std::copy(shown.begin(), shown.end(), M.Shown.begin());
   M.Used = used;
   M.DrawRow = row;
   M.DrawCol = col;

@@ -507,6 +507,9 @@ TEST(ManPlan, ContinuedPartsKeepThePagesWholeName) {
       {{"strtol", "strtoll", "strtoq"}, 300, 10},
       // "abcdefg, 10" and later parts need one character more than "abcdefg, 9".
       {{"abcdefg"}, 1300, 12},
+      // "continued: " and the name are wider than the window's 60 text columns: the line leads
+      // on by the part's number.
+      {{std::string(50, 'n')}, 300, 54},
   };
   for (const auto& c : cases) {
     std::vector<std::string> lines;
@@ -525,7 +528,9 @@ TEST(ManPlan, ContinuedPartsKeepThePagesWholeName) {
         n = 0;
         if (!refs.empty() && refs.back().second.rfind("continued: ", 0) == 0) {
           n = refs.back().first;
-          EXPECT_EQ(refs.back().second, "continued: " + name + ", " + std::to_string(chain.size() + 1));
+          const std::string part = std::to_string(chain.size() + 1);
+          const std::string next = "continued: " + name + ", " + part;
+          EXPECT_EQ(refs.back().second, next.size() <= 60 ? next : "continued: part " + part);
         }
       }
       ASSERT_GE(chain.size(), c.Lines / 114) << start;

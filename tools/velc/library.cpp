@@ -454,7 +454,11 @@ std::string Planner::Text(size_t d, size_t k) const {
   }
   if (reopen) t += reopen;
   if (k + 1 < docs_[d].Parts.size()) {
-    AppendXref(t, plan.PartTopic[k + 1], "continued: " + plan.PartName[k + 1]);
+    // A cross-reference stays on its line: a name too long for the window's text leads on by the
+    // part's number alone.
+    std::string next = "continued: " + plan.PartName[k + 1];
+    if (next.size() > TextCols(options_.WinWidth)) next = "continued: part " + std::to_string(k + 2);
+    AppendXref(t, plan.PartTopic[k + 1], next);
     t += static_cast<char>(LineEnd);
   }
   return t;

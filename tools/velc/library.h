@@ -132,12 +132,12 @@ class Report {
 // Writes vel.grams for every help file now in `dir`, so that vel -K unpacks only the texts that
 // may hold what it looks for; false with the reason when it cannot be written.
 bool WriteGramIndex(const std::string& dir, std::string& why);
-// True when the file at `path` is a plain file of exactly these bytes (library.cpp), which is
+// True when the file at `path` is a plain file of exactly these bytes (library_write.cpp), which is
 // then not written again.
 bool Holds(const std::string& path, const Bytes& bytes);
 
 // ---------------------------------------------------------------------------------------------
-// Planning and writing (library.cpp)
+// Planning and writing (library_plan.cpp, library_topics.cpp, library_write.cpp)
 
 struct LibraryOptions {
   uint8_t WinWidth = 60;

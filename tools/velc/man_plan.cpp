@@ -1,6 +1,6 @@
 // From rendered man pages to library documents: the page's names (its files' own, its NAME
 // line's listed), its references to other pages, and its rank among pages sharing a name in
-// man's section order. The library writer (library.cpp) does the rest.
+// man's section order. The library writer (library_plan.cpp, library_write.cpp) does the rest.
 #include <algorithm>
 #include <fstream>
 #include <sstream>

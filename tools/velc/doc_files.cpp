@@ -1,10 +1,12 @@
-// What the Devhelp and Info readers share: paths and folders, and the names and attributes of
-// libxml2's elements as strings.
+// What velc's readers of documentation share: paths and folders (for the man, Devhelp and Info
+// imports), and the names and attributes of libxml2's elements as strings.
 #include <dirent.h>
 #include <libxml/tree.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "tools/velc/docs.h"
@@ -26,9 +28,20 @@ bool EndsWith(const std::string& s, const char* end) {
   return s.size() >= n && s.compare(s.size() - n, n, end) == 0;
 }
 
+std::string Absolute(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  char cwd[PATH_MAX];
+  return getcwd(cwd, sizeof cwd) ? std::string(cwd) + "/" + path : path;
+}
+
 bool IsDirectory(const std::string& path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsFile(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 std::vector<std::string> DirEntries(const std::string& dir) {

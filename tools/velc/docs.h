@@ -21,7 +21,9 @@ namespace vel::velc {
 std::string DirName(const std::string& path);   // "." for a bare name
 std::string BaseName(const std::string& path);
 bool EndsWith(const std::string& s, const char* end);
-bool IsDirectory(const std::string& path);
+std::string Absolute(const std::string& path);  // from the working folder; as it is when that is unknown
+bool IsDirectory(const std::string& path);      // following links
+bool IsFile(const std::string& path);           // a plain file, following links
 std::vector<std::string> DirEntries(const std::string& dir);  // sorted, without dot files
 std::string XmlName(const _xmlNode* n);
 std::string XmlAttribute(const _xmlNode* n, const char* name);  // "" when it has none

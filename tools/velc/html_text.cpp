@@ -560,11 +560,6 @@ class Renderer {
   std::vector<TextLine> lines_;
 };
 
-std::string DirOfPage(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
 }  // namespace
 
 bool RenderHtml(const std::string& html, const std::string& path, unsigned cols, const LinkTarget& target,
@@ -579,7 +574,7 @@ bool RenderHtml(const std::string& html, const std::string& path, unsigned cols,
   const xmlNode* content = FindContent(root);
   if (!content) content = FindTag(root, "body");
   if (!content) content = root;
-  const std::string dir = DirOfPage(path);
+  const std::string dir = DirName(path);
   Renderer r(cols, dir, path, target, 0);
   if (content) r.Children(content->children);
   out.Lines = r.Finish();

@@ -2,9 +2,7 @@
 // program's answer), its trees' man*/ folders and the sections asked for, page files and folders
 // named, each page once however many links lead to it, its section that of the file it resolves
 // to.
-#include <dirent.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -29,8 +27,6 @@ std::vector<std::string> Split(const std::string& s, char sep) {
     from = at + 1;
   }
 }
-
-
 
 namespace {
 
@@ -63,13 +59,11 @@ std::vector<std::string> ManPath() {
 // "printf.3.gz": name printf, section 3. False for names that are no man page's.
 bool PageName(const std::string& file, std::string& name, std::string& section) {
   std::string base = file;
-  for (const char* z : {".gz", ".bz2", ".xz", ".lzma", ".Z", ".zst"}) {
-    const size_t n = std::strlen(z);
-    if (base.size() > n && base.compare(base.size() - n, n, z) == 0) {
-      base.resize(base.size() - n);
+  for (const char* z : {".gz", ".bz2", ".xz", ".lzma", ".Z", ".zst"})
+    if (EndsWith(base, z)) {
+      base.resize(base.size() - std::strlen(z));
       break;
     }
-  }
   const size_t dot = base.rfind('.');
   if (dot == std::string::npos || dot == 0 || dot + 1 == base.size()) return false;
   section = base.substr(dot + 1);
@@ -77,12 +71,6 @@ bool PageName(const std::string& file, std::string& name, std::string& section) 
   return (section[0] >= '1' && section[0] <= '9') || section == "n" || section == "l";
 }
 
-
-std::string Absolute(const std::string& path) {
-  if (!path.empty() && path[0] == '/') return path;
-  char cwd[PATH_MAX];
-  return getcwd(cwd, sizeof cwd) ? std::string(cwd) + "/" + path : path;
-}
 
 // A page file: its .so requests are read from the top of its manual tree (the folder above
 // man3/), as man does. Its section is that of the file it resolves to: man2/mq_open.2.gz, a link
@@ -103,11 +91,6 @@ bool AddFile(const std::string& path, std::vector<Found>& out, size_t tree = 0) 
   return true;
 }
 
-
-bool IsFile(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 // The pages of one section in one manual tree: man3/ holds section 3 and its kinds (3type, 3pm);
 // an empty section takes every man*/ folder of the tree.

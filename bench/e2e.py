@@ -327,6 +327,11 @@ class Tmux:
         self.seen.extend(chunk)
         return bool(chunk)
 
+    def quiet(self, still=0.03):
+        """Reads the client's output until none has come for `still` seconds."""
+        while self.pump(still):
+            pass
+
     def type(self, keys):
         """Types bytes at the client's terminal."""
         os.write(self.client, keys)
@@ -388,6 +393,9 @@ class Tmux:
             raise RuntimeError("%s: the pane was not filled" % argv)
         rfd = os.open(outp, os.O_RDONLY | os.O_NONBLOCK)
         self.tmux("pipe-pane", "-t", target, "-o", "cat > '%s'" % outp)
+        # The server has drawn the new window on the client (a full pane of text takes it a
+        # while) before the clock starts: its answers then wait on nothing else.
+        self.quiet()
         with open(go, "wb") as g:
             g.write(b"1")
         out = bytearray()
@@ -471,8 +479,7 @@ class Tmux:
         target = "bench:" + name
         if not self.wait_cursor(target, 0) or not self.wait_word(target):
             raise RuntimeError("binding: the pane did not show the word")
-        while self.pump(0.02):
-            pass
+        self.quiet()
         start = len(self.seen)
         t0 = now_ns()
         self.type(key)

@@ -58,6 +58,10 @@ bool ChooseAmong(Library& lib, HelpFile* first, uint16_t firstSource, const PStr
   HelpFile* help = LibraryFile(lib, hit.Source);
   if (!help) return false;
   const PStr name = TopicName(help, hit.Topic);
+  // A wider word under the cursor that is itself the name (std::vector::push_back written out)
+  // was found whole: shown at once, not listed with the other classes' push_back.
+  for (uint8_t k = 0; k < count; ++k)
+    if (NameEquals(name, words[k])) return false;
   uint8_t w = 0;
   while (w < count && !EndsWithPart(name, words[w])) ++w;
   if (w == count) return false;

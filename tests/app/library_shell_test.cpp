@@ -177,7 +177,7 @@ TEST_F(LibraryShell, NamesEndingWithTheWordAreListedToChooseFrom) {
   PutDir("/lib", {{"book-cpp.hlp",
                    {{"std::vector", ""}, {"std::vector::push_back", ""}, {"std::deque::push_back", ""},
                     {"std::map::at", ""}, {"at", ""}}}});
-  PutText("  v.push_back(x); m.at(1); std::deque<int> d;", 5, 1, 0x07);
+  PutText("  v.push_back(x); m.at(1); std::deque<int> d; std::vector::push_back(1);", 5, 1, 0x07);
   MoveCursor(6, 5);
   Keys({KeyDown, KeyEnter, KeyEsc, KeyEsc});
   const auto before = SnapshotScreen();
@@ -203,6 +203,7 @@ TEST_F(LibraryShell, NamesEndingWithTheWordAreListedToChooseFrom) {
   } once[] = {
       {21, " at "},                     // a whole name: shown, not listed with std::map::at
       {34, " std::deque::push_back "},  // no name is std::deque; std::deque::push_back holds it
+      {62, " std::vector::push_back "},  // the whole name around push_back is itself a name
   };
   for (const auto& c : once) {
     Shots.clear();

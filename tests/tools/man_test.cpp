@@ -461,8 +461,13 @@ TEST(ManPlan, OneFileKeepsEveryNameWholeOrIsRefused) {
 TEST(ManPlan, ALongPagesFirstPartListsItsHeadingsLeadingToTheirParts) {
   std::vector<std::string> lines = {"NAME", "   long - a long page", "", "DESCRIPTION"};
   for (int i = 0; i < 300; ++i) lines.push_back(i % 5 == 4 ? "" : "   line " + std::to_string(i) + ".");
-  lines.insert(lines.end(), {"Not a heading, though in the first column", "SEE ALSO", "   b(3)"});
-  Built b = Build({Page("man3/long.3", "3", {"long"}, {"long"}, lines), Page("man3/b.3", "3", {"b"}, {"b"}, {"b"})});
+  lines.insert(lines.end(), {"Not a heading, though in the first column", "D::~D", "________", "SEE ALSO", "   b(3)"});
+  ManPage page = Page("man3/long.3", "3", {"long"}, {"long"}, lines);
+  // Headings are bold, as the formatter sets them; a plain line in capitals (a program's output,
+  // a table's rule) is none.
+  for (ManLine& l : page.Lines)
+    if (l.Text == "NAME" || l.Text == "DESCRIPTION" || l.Text == "SEE ALSO") l.Attr.assign(l.Text.size(), '\1');
+  Built b = Build({page, Page("man3/b.3", "3", {"b"}, {"b"}, {"b"})});
   const auto refs = Xrefs(b.Model.Topics[b.Topic("long") - 1].Decoded);
   ASSERT_GE(refs.size(), 3u);
   EXPECT_EQ(refs[0], std::make_pair(b.Topic("long"), std::string("NAME")));
@@ -473,7 +478,11 @@ TEST(ManPlan, ALongPagesFirstPartListsItsHeadingsLeadingToTheirParts) {
   EXPECT_EQ(refs[2].second.rfind("SEE ALSO (", 0), 0u) << refs[2].second;
   EXPECT_EQ(b.Model.Topics[refs[2].first - 1].Name, last);
   EXPECT_NE(UpToEnd(b.Model.Topics[refs[2].first - 1].Decoded).find("SEE ALSO"), std::string::npos);
-  for (const auto& r : refs) EXPECT_EQ(r.second.find("Not a heading"), std::string::npos);
+  for (const auto& r : refs) {
+    EXPECT_EQ(r.second.find("Not a heading"), std::string::npos);
+    EXPECT_EQ(r.second.find("D::~D"), std::string::npos);
+    EXPECT_EQ(r.second.find("____"), std::string::npos);
+  }
 }
 
 TEST(ManPlan, ALongPageBreaksBetweenParagraphsOrAfterATableRow) {

@@ -51,10 +51,15 @@ std::vector<std::vector<const DocRef*>> RefsByLine(const Document& doc) {
 // A heading: a line of text that starts in the first column, as a man page's section names do.
 bool Heading(const DocLine& l) { return !l.Text.empty() && l.Text[0] != ' '; }
 
-// A heading a long document lists: one in capitals, as a man page's section names are
-// ("RETURN VALUE"), not a line of text that starts in the first column.
+// A heading a long document lists: one in capitals and highlighted throughout, as a man page's
+// section names are ("RETURN VALUE"), not a line of text that starts in the first column nor a
+// plain line in capitals (a program's output "D::~D" in a code block, a table's rule "____").
 bool Listed(const DocLine& l) {
-  return Heading(l) && std::none_of(l.Text.begin(), l.Text.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+  if (!Heading(l) || std::any_of(l.Text.begin(), l.Text.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+    return false;
+  for (size_t i = 0; i < l.Text.size(); ++i)
+    if (l.Text[i] != ' ' && (i >= l.Attr.size() || l.Attr[i] == 0)) return false;
+  return true;
 }
 
 // What a part must leave for lines that go before its own: lines, cross-references, bytes.

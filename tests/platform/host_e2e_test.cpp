@@ -457,6 +457,27 @@ TEST_F(HostEndToEnd, AWidePaneWithTheCursorInItsFirstColumnsShowsTheSameWindow) 
   EXPECT_EQ(shown[0], shown[1]);
 }
 
+// On a pane taller than the PC's screen vel reads only the rows its windows can reach: the rows
+// below stay as they were, whether the window opens below the cursor or, further down, above it
+// down to the cursor's row; the topic list too.
+TEST_F(HostEndToEnd, ATallPaneKeepsTheRowsVelDoesNotRead) {
+  const struct {
+    const char* Setup;  // what the panes show besides the sample text, ending at the word
+    int Row;            // the cursor's row
+  } cases[] = {{"printf '\\033[40;1Hfar below\\033[60;70Hlast\\033[3;5H'", 3},
+               {"printf '\\033[50;1H  printf here\\033[58;1Hbelow it\\033[50;3H'", 50}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Row);
+    Relaunch();
+    Launch(5, 3, Quote(Vel), "", c.Setup, 80, 60);
+    ASSERT_TRUE(T.WaitForText("vel", "Writes formatted text."));
+    T.Keys("vel", {"F1"});
+    ASSERT_TRUE(T.WaitForText("vel", "strcpy"));
+    T.Keys("vel", {"Escape"});  // leaves the list and vel
+    ExpectAsBefore();
+  }
+}
+
 TEST_F(HostEndToEnd, KeypadEnterFollowsLikeEnter) {
   // tmux sends the keypad's Enter as a line feed unless the keypad is asked for its own
   // sequences; on the PC both Enter keys give the same character.

@@ -132,7 +132,10 @@ std::vector<TextDoc> BookDocs(const std::vector<Book>& books, unsigned cols, uns
                           std::vector<std::string>& warnings);
 
 // ---------------------------------------------------------------------------------------------
-// Info manuals (info.cpp)
+// Info manuals: reading their files (info_read.cpp)
+
+// What ends each node of a manual's text and begins its indirect table and tag table.
+constexpr char InfoSeparator = '\x1f';
 
 // A manual's file (FILE.info, FILE.info.gz) read whole: the split parts (.info-1, ...) that its
 // indirect table names follow it. False, with the reason in `why`, when it cannot be read.
@@ -140,6 +143,18 @@ bool ReadInfoFile(const std::string& path, std::string& text, std::string& why);
 
 // The manuals of a directory: each FILE.info[.gz] that is not a part of another.
 std::vector<std::string> FindManuals(const std::string& dir);
+
+// The manual's name of a file: "coreutils" for coreutils.info.gz. With its text, the name its
+// nodes give as their file ("File: plzip.info"), which references from other manuals use, even
+// when it was installed under another name.
+std::string ManualName(const std::string& path);
+std::string ManualName(const std::string& path, const std::string& text);
+
+// ---------------------------------------------------------------------------------------------
+// Info manuals: their nodes as documents (info_nodes.cpp)
+
+// The value of "FIELD: VALUE," in a node's header line, its blanks collapsed; "" when it has none.
+std::string InfoHeaderField(const std::string& header, const char* field);
 
 // The name of a manual's node, as Info writes a reference into another manual: "(grep)Usage".
 std::string InfoTopicName(const std::string& manual, const std::string& node);
@@ -150,12 +165,6 @@ std::string InfoTopicName(const std::string& manual, const std::string& node);
 // as references. `manual` is the manual's name ("coreutils").
 std::vector<TextDoc> InfoDocs(const std::string& manual, const std::string& path, const std::string& text,
                           unsigned cols);
-
-// The manual's name of a file: "coreutils" for coreutils.info.gz. With its text, the name its
-// nodes give as their file ("File: plzip.info"), which references from other manuals use, even
-// when it was installed under another name.
-std::string ManualName(const std::string& path);
-std::string ManualName(const std::string& path, const std::string& text);
 
 // ---------------------------------------------------------------------------------------------
 // The imports' command lines (docs_import.cpp): velc --devhelp and velc --info, the arguments

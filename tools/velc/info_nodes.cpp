@@ -1,12 +1,8 @@
-// Info manuals: the file (gzip or plain, with the split parts its indirect table names) read
-// whole, cut into nodes at their 0x1F separators, and each node made a document: its header's
-// Next, Prev and Up, menu items and *Note references as references to other nodes, index nodes
-// read for the names they give other nodes, and paragraphs too wide for the window filled again.
-#include <dirent.h>
-#include <zlib.h>
-
+// Info manuals as documents: the text cut into nodes at their separators, and each node made a
+// document: its header's Next, Prev and Up, menu items and *Note references as references to
+// other nodes, index nodes read for the names they give other nodes, and paragraphs too wide for
+// the window filled again. Reading the manual's files is info_read.cpp's.
 #include <algorithm>
-#include <cstring>
 #include <map>
 
 #include "tools/velc/docs.h"
@@ -15,27 +11,11 @@
 namespace vel::velc {
 namespace {
 
-constexpr char Separator = '\x1f';
 constexpr char IndexMark[] = "\0\b[index\0\b]";  // makeinfo's mark of an index node
 constexpr size_t IndexMarkSize = sizeof IndexMark - 1;
 constexpr size_t MaxName = 254;
 // Info fills its paragraphs at 72 columns: a line this long is one of a paragraph's.
 constexpr size_t FilledLine = 50;
-
-
-
-// A file, gzip-compressed or not.
-bool ReadMaybeGzip(const std::string& path, std::string& text) {
-  text.clear();
-  gzFile f = gzopen(path.c_str(), "rb");
-  if (!f) return false;
-  char buf[65536];
-  int n;
-  while ((n = gzread(f, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
-  const bool ok = n == 0;
-  gzclose(f);
-  return ok;
-}
 
 std::string Collapsed(const std::string& s) {
   std::string out;
@@ -46,21 +26,6 @@ std::string Collapsed(const std::string& s) {
   }
   while (!out.empty() && out.back() == ' ') out.pop_back();
   return out;
-}
-
-// The value of "Node: VALUE," in a node's header line.
-std::string HeaderField(const std::string& header, const char* field) {
-  const std::string key = std::string(field) + ":";
-  size_t at = 0;
-  while ((at = header.find(key, at)) != std::string::npos) {
-    if (at == 0 || header[at - 1] == ' ' || header[at - 1] == ',' || header[at - 1] == '\t') break;
-    ++at;
-  }
-  if (at == std::string::npos) return "";
-  at += key.size();
-  while (at < header.size() && (header[at] == ' ' || header[at] == '\t')) ++at;
-  const size_t end = header.find_first_of(",\t", at);
-  return Collapsed(header.substr(at, end == std::string::npos ? std::string::npos : end - at));
 }
 
 struct Node {
@@ -180,7 +145,7 @@ std::vector<Node> Nodes(const std::string& text) {
   std::vector<Node> nodes;
   size_t at = 0;
   while (at < text.size()) {
-    size_t end = text.find(Separator, at);
+    size_t end = text.find(InfoSeparator, at);
     if (end == std::string::npos) end = text.size();
     std::string chunk = text.substr(at, end - at);
     at = end + 1;
@@ -189,11 +154,11 @@ std::vector<Node> Nodes(const std::string& text) {
     const size_t eol = chunk.find('\n');
     const std::string header = chunk.substr(0, eol);
     Node n;
-    n.Name = HeaderField(header, "Node");
+    n.Name = InfoHeaderField(header, "Node");
     if (n.Name.empty() || n.Name.size() > MaxName) continue;
-    n.Next = HeaderField(header, "Next");
-    n.Prev = HeaderField(header, "Prev");
-    n.Up = HeaderField(header, "Up");
+    n.Next = InfoHeaderField(header, "Next");
+    n.Prev = InfoHeaderField(header, "Prev");
+    n.Up = InfoHeaderField(header, "Up");
     n.Body = eol == std::string::npos ? "" : chunk.substr(eol + 1);
     const std::string mark(IndexMark, IndexMarkSize);
     for (size_t m; (m = n.Body.find(mark)) != std::string::npos;) {
@@ -359,72 +324,22 @@ TextLine Links(const Node& n, const std::string& manual) {
 
 }  // namespace
 
+// The value of "Node: VALUE," in a node's header line.
+std::string InfoHeaderField(const std::string& header, const char* field) {
+  const std::string key = std::string(field) + ":";
+  size_t at = 0;
+  while ((at = header.find(key, at)) != std::string::npos) {
+    if (at == 0 || header[at - 1] == ' ' || header[at - 1] == ',' || header[at - 1] == '\t') break;
+    ++at;
+  }
+  if (at == std::string::npos) return "";
+  at += key.size();
+  while (at < header.size() && (header[at] == ' ' || header[at] == '\t')) ++at;
+  const size_t end = header.find_first_of(",\t", at);
+  return Collapsed(header.substr(at, end == std::string::npos ? std::string::npos : end - at));
+}
+
 std::string InfoTopicName(const std::string& manual, const std::string& node) { return "(" + manual + ")" + node; }
-
-std::string ManualName(const std::string& path) {
-  std::string base = BaseName(path);
-  for (const char* z : {".gz", ".info"})
-    if (EndsWith(base, z)) base.resize(base.size() - std::strlen(z));
-  return base;
-}
-
-std::string ManualName(const std::string& path, const std::string& text) {
-  const size_t at = text.find("\nFile: ");
-  if (at != std::string::npos) {
-    const size_t eol = text.find('\n', at + 1);
-    std::string file = BaseName(HeaderField(text.substr(at + 1, eol == std::string::npos ? eol : eol - at - 1), "File"));
-    if (EndsWith(file, ".info")) file.resize(file.size() - 5);
-    if (!file.empty() && file.size() < 64) return file;
-  }
-  return ManualName(path);
-}
-
-bool ReadInfoFile(const std::string& path, std::string& text, std::string& why) {
-  if (!ReadMaybeGzip(path, text)) {
-    why = std::strerror(errno ? errno : EIO);
-    return false;
-  }
-  // "Indirect:" lists the parts, "NAME-1: OFFSET" a line each; their text follows the main file's.
-  const std::string indirect = std::string(1, Separator) + "\nIndirect:\n";
-  const size_t at = text.find(indirect);
-  if (at == std::string::npos) return true;
-  const size_t from = at + indirect.size();
-  const size_t end = text.find(Separator, from);
-  const std::string table = text.substr(from, end == std::string::npos ? std::string::npos : end - from);
-  const std::string dir = DirName(path);
-  const bool gz = EndsWith(path, ".gz");
-  size_t line = 0;
-  while (line < table.size()) {
-    size_t eol = table.find('\n', line);
-    if (eol == std::string::npos) eol = table.size();
-    const std::string entry = table.substr(line, eol - line);
-    line = eol + 1;
-    const size_t colon = entry.find(':');
-    if (colon == std::string::npos || colon == 0) continue;
-    const std::string name = entry.substr(0, colon);
-    if (name.find('/') != std::string::npos) continue;  // parts lie beside the manual
-    std::string part;
-    if (!ReadMaybeGzip(dir + "/" + name + (gz ? ".gz" : ""), part) && !ReadMaybeGzip(dir + "/" + name, part)) {
-      why = "its part " + name + " cannot be read";
-      return false;
-    }
-    text += std::string(1, Separator) + "\n" + part;
-  }
-  return true;
-}
-
-std::vector<std::string> FindManuals(const std::string& dir) {
-  std::vector<std::string> found;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d)) {
-      const std::string name = e->d_name;
-      if (EndsWith(name, ".info") || EndsWith(name, ".info.gz")) found.push_back(dir + "/" + name);
-    }
-    closedir(d);
-  }
-  std::sort(found.begin(), found.end());
-  return found;
-}
 
 std::vector<TextDoc> InfoDocs(const std::string& manual, const std::string& path, const std::string& text,
                           unsigned cols) {

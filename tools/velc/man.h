@@ -58,7 +58,15 @@ uint32_t ManRank(const std::vector<std::string>& order, const std::string& secti
 bool ParseRendered(const std::string& utf8, unsigned cols, std::vector<ManLine>& lines,
                    std::vector<std::string>& names, Unshown* lost = nullptr, std::string* description = nullptr);
 
-// UTF-8 text (a file name) in code page 437, with the look-alikes ParseRendered uses.
+// UTF-8 in code page 437 with look-alikes, for every imported document (cp437_lookalike.cpp).
+
+// The characters of UTF-8 text; a byte that is not UTF-8 reads as U+FFFD.
+std::vector<uint32_t> Utf8Characters(const std::string& s);
+// The code page 437 text of one character: its byte, a look-alike ("--" for U+2014, the base
+// letter of an accented one the code page lacks), or '?'. Bytes that are control codes of a
+// help text never come out.
+std::string Cp437Of(uint32_t cp);
+// UTF-8 text (a file name, a title) in code page 437, each character as Cp437Of gives it.
 std::string Cp437Text(const std::string& utf8);
 
 // A reference to another page in a line, like "strncpy(3)".

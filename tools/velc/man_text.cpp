@@ -1,86 +1,17 @@
 // Rendered man pages as lines of code page 437 text with highlights: the formatter's overstrikes
 // (c BS c for bold, _ BS c for underlined) read back, the header and footer lines dropped, wide
-// literal lines wrapped, and the names of the NAME section picked out.
+// literal lines wrapped, and the names of the NAME section picked out. Each character's code page 437
+// form comes from cp437_lookalike.cpp.
 #include <algorithm>
 #include <cstdint>
 #include <string>
 
-#include "platform/platform.h"
 #include "tools/velc/man.h"
 
 namespace vel::velc {
 namespace {
 
 constexpr uint32_t Backspace = 8;
-
-// The characters of the formatter's UTF-8 output; a byte that is not UTF-8 reads as U+FFFD.
-std::vector<uint32_t> Characters(const std::string& s) {
-  std::vector<uint32_t> out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size();) {
-    char32_t cp = 0;
-    const int n = DecodeUtf8(std::string_view(s).substr(i), cp);
-    out.push_back(n > 0 ? static_cast<uint32_t>(cp) : 0xFFFD);
-    i += n > 0 ? static_cast<size_t>(n) : 1;
-  }
-  return out;
-}
-
-// Look-alikes for what the formatter writes that code page 437 lacks.
-struct LookAlike {
-  uint32_t Cp;
-  const char* Text;
-};
-constexpr LookAlike LookAlikes[] = {
-    {0x00A0, " "},   {0x2010, "-"},    {0x2011, "-"},   {0x2012, "-"}, {0x2013, "-"}, {0x2014, "--"},
-    {0x2015, "--"},  {0x2212, "-"},    {0x2018, "'"},   {0x2019, "'"}, {0x201A, ","}, {0x201C, "\""},
-    {0x201D, "\""},  {0x201E, "\""},   {0x2026, "..."}, {0x00B4, "'"}, {0x00D7, "x"}, {0x00A9, "(C)"},
-    {0x00AE, "(R)"}, {0x2122, "(TM)"}, {0x20AC, "EUR"}, {0x27E8, "<"}, {0x27E9, ">"}, {0x2039, "<"},
-    {0x203A, ">"},   {0x00A7, "S"},    {0x2032, "'"},   {0x2033, "\""}, {0x2217, "*"}, {0x2044, "/"},
-    {0x00F0, "d"},   {0x00D0, "D"},    {0x00F8, "o"},   {0x00D8, "O"}, {0x0142, "l"}, {0x0141, "L"},
-    {0x0111, "d"},   {0x0110, "D"},    {0x0131, "i"},   {0x0127, "h"}, {0x0126, "H"}, {0x00FE, "th"},
-    {0x00DE, "Th"},  {0x0153, "oe"},   {0x0152, "OE"},  {0x014B, "n"}, {0x014A, "N"}, {0x25E6, "o"},
-    {0x2023, ">"},   {0x21D2, "=>"},   {0x2016, "||"},  {0x00B8, ","}, {0x00A8, "\""}, {0x00AF, "-"},
-    {0x00B9, "1"},   {0x00B3, "3"},    {0x00BE, "3/4"}, {0x00A6, "|"}, {0x00AD, "-"},  {0x2260, "!="},
-    {0x223C, "~"},   {0x02DC, "~"},    {0x02C6, "^"},   {0x2009, " "},
-};
-
-// The letters that the accented Latin letters code page 437 lacks are written on (U+00C0 to
-// U+024F, U+1E00 to U+1EFF; a blank where there is none, or code page 437 has the letter).
-struct AccentRow {
-  uint32_t First;
-  const char* Bases;
-};
-constexpr AccentRow Accented[] = {
-    {0x00C0,
-     "AAAA    E EEIIII  OOOO   UUU Y     a                 o       y  "
-     "AaAaAaCcCcCcCcDd  EeEeEeEeEeGgGgGgGgHh  IiIiIiIiI   JjKk LlLlLl "
-     "   NnNnNn   OoOoOo  RrRrRrSsSsSsSsTtTt  UuUuUuUuUuUuWwYyYZzZzZz "
-     "                                Oo             Uu               "
-     "             AaIiOoUuUuUuUuUu AaAa    GgKkOoOo  j   Gg  NnAa    "
-     "AaAaEeEeIiIiOoOoRrRrUuUuSsTt  Hh      AaEeOoOoOoOoYy            "
-     "                "},
-    {0x1E00,
-     "AaBbBbBbCcDdDdDdDdDdEeEeEeEeEeFfGgHhHhHhHhHhIiIiKkKkKkLlLlLlLlMm"
-     "MmMmNnNnNnNnOoOoOoOoPpPpRrRrRrRrSsSsSsSsSsTtTtTtTtUuUuUuUuUuVvVv"
-     "WwWwWwWwWwXxXxYyZzZzZzhtwy      AaAaAaAaAaAaAaAaAaAaAaAaEeEeEeEe"
-     "EeEeEeEeIiIiOoOoOoOoOoOoOoOoOoOoOoOoUuUuUuUuUuUuUuYyYyYyYy      "},
-};
-
-// The code page 437 text of one character: its byte, a look-alike, or '?'. Bytes that are control
-// codes of a help text never come out.
-std::string Cp437Of(uint32_t cp) {
-  if (cp >= 0x20 && cp < 0x7F) return std::string(1, static_cast<char>(cp));
-  for (const LookAlike& l : LookAlikes)
-    if (l.Cp == cp) return l.Text;
-  const int b = Cp437FromUnicode(cp);
-  if (b < 0)
-    for (const AccentRow& r : Accented)
-      if (cp >= r.First && cp - r.First < std::char_traits<char>::length(r.Bases) && r.Bases[cp - r.First] != ' ')
-        return std::string(1, r.Bases[cp - r.First]);
-  if (b < 0 || b <= XrefDelim || b == PageBreak || b == LineEnd) return "?";
-  return std::string(1, static_cast<char>(b));
-}
 
 bool Blank(const ManLine& l) { return l.Text.find_first_not_of(' ') == std::string::npos; }
 
@@ -315,7 +246,7 @@ bool ParseRendered(const std::string& utf8, unsigned cols, std::vector<ManLine>&
   lines.clear();
   names.clear();
   if (description) description->clear();
-  const std::vector<uint32_t> cps = Characters(utf8);
+  const std::vector<uint32_t> cps = Utf8Characters(utf8);
   std::vector<ManLine> raw;
   std::vector<Unshown> rawLost;  // for each line of raw
   std::vector<size_t> rawWidth;  // the characters the formatter set it in, before look-alikes
@@ -436,12 +367,6 @@ bool ParseRendered(const std::string& utf8, unsigned cols, std::vector<ManLine>&
   }
   if (!carry.Text.empty()) put(std::move(carry));
   return true;
-}
-
-std::string Cp437Text(const std::string& utf8) {
-  std::string out;
-  for (uint32_t cp : Characters(utf8)) out += Cp437Of(cp);
-  return out;
 }
 
 std::vector<PageRef> FindPageRefs(const std::string& line) {

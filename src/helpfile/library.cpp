@@ -171,8 +171,32 @@ bool ConsiderContaining(const IndexEntry& e, void* context) {
   return true;
 }
 
+// The place in `sections` of a file searched without its index: velc names a section's files
+// after it (man3.hlp, man3-2.hlp hold section 3 and its subsections, so "3pm" takes them too);
+// a file of another name (manual.hlp) stands after every section named.
+uint8_t FileSectionPlace(std::string_view sections, const std::string& path) {
+  const std::string_view base = std::string_view(path).substr(path.rfind('/') + 1);
+  const size_t end = base.find_first_of("-.");
+  if (sections.empty() || base.rfind("man", 0) != 0 || end == std::string_view::npos || end <= 3 ||
+      base[3] < '0' || base[3] > '9')
+    return SectionPlace(sections, PStr());
+  const std::string_view section = base.substr(3, end - 3);
+  uint8_t place = 0;
+  for (size_t from = 0; from <= sections.size();) {
+    const size_t comma = std::min(sections.find(',', from), sections.size());
+    const std::string_view piece = sections.substr(from, comma - from);
+    from = comma + 1;
+    if (piece.empty()) continue;
+    if (piece.rfind(section, 0) == 0 || section.rfind(piece, 0) == 0) return place;
+    if (place < NoSection - 1) ++place;
+  }
+  return NoSection;
+}
+
 // A file without an index, or changed since: its own name table, as the design's search reads it.
 void SearchDirectly(Search& s, uint16_t source) {
+  const uint8_t section = FileSectionPlace(s.Sections, s.Lib->Sources[source].Path);
+  if (section == NoSection) return;
   HelpFile* help = LibraryFile(*s.Lib, source);
   if (!help) return;
   const uint16_t topic = FindTopic(help, *s.Word, s.Contains ? NameContains : NameEquals);
@@ -180,7 +204,7 @@ void SearchDirectly(Search& s, uint16_t source) {
   const PStr name = TopicName(help, topic);
   Score c;
   c.Kind = 0;
-  c.Section = SectionPlace(s.Sections, PStr());
+  c.Section = section;
   c.Length = s.Contains ? name.Len() : 0;
   c.CaseDiffers = name == *s.Word ? 0 : 1;
   c.Source = source;

@@ -134,6 +134,29 @@ TEST_F(LibraryTest, FilesTheIndexDoesNotCoverAsTheyAreAreSearchedDirectly) {
   EXPECT_EQ(Look({"eta"}), "");
 }
 
+// Without its index, a file velc named for a section (man3.hlp, man3-2.hlp) is searched as that
+// section's, so that -s still leaves out the other sections' pages of the same name.
+TEST_F(LibraryTest, ASectionsFileSearchedDirectlyKeepsItsSection) {
+  Env({"VELPATH=/lib"});
+  PutDir("/lib", {{"man1.hlp", {{"printf", "1"}}}, {"man2.hlp", {{"exit", "2"}, {"printf", "3"}}},
+                  {"man3-2.hlp", {{"exit", "3"}, {"printf", "3"}}}, {"manual.hlp", {{"exit", "9"}}}},
+         Index::Damaged);
+  ASSERT_TRUE(Find());
+  ASSERT_FALSE(lib.Dirs[0].Indexed);
+  const struct {
+    const char* word;
+    const char* sections;
+    const char* page;
+  } cases[] = {
+      {"printf", "3", "printf(3) in man3-2.hlp"},  // not man2.hlp's printf, a topic in section 2's file
+      {"exit", "2", "exit(2) in man2.hlp"},
+      {"exit", "3,2", "exit(3) in man3-2.hlp"},
+      {"exit", "4", "exit(9) in manual.hlp"},  // a file of no section stands after the sections named
+      {"printf", "", "printf(1) in man1.hlp"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Look({c.word}, c.sections), c.page) << c.word << " -s " << c.sections;
+}
+
 TEST_F(LibraryTest, WithoutLibraryFilesThereIsNoLibrary) {
   Env({"VELPATH=/lib"});
   AddHelpFile("/lib/vel.idx", BuildLibraryIndex({}));

@@ -813,17 +813,21 @@ TEST_F(HostEndToEnd, ResizingRepaintsClippedToTheNewSize) {
   EXPECT_EQ(ReadFile(T.Dir + "/rc"), "0\n");
 }
 
-TEST_F(HostEndToEnd, AWindowDrawnOverThePaneIsGivenBackWhenThePaneIsResized) {
-  // In its own pane vel draws over the pane's screen; widened (no row rewraps), the pane gets the
-  // covered cells back, and vel goes on on the alternate screen, which the end gives back.
+TEST_F(HostEndToEnd, APaneResizedUnderTheWindowIsGivenBackAsItWas) {
+  // In its own pane vel takes the alternate screen, so that a pane made lower (its top rows go
+  // into tmux's history), then wider and higher again, gets the pane's own lines back as tmux
+  // keeps them, with none of the window's cells among them.
   Launch(5, 3, Quote(Vel));
   ASSERT_TRUE(T.WaitForText("vel", "Writes formatted text."));
-  EXPECT_EQ(T.Format("vel", "#{alternate_on}"), "0");
-  for (const char* pane : {"vel", "ref"}) ASSERT_EQ(T.Run({"resize-window", "-t", pane, "-x", "100"}), 0);
-  ASSERT_TRUE(Tmux::WaitUntil([&] {
-    return T.Format("vel", "#{alternate_on}") == "1" &&
-           T.Capture("vel", false).find("Writes formatted text.") != std::string::npos;
-  })) << T.Capture("vel", false);
+  EXPECT_EQ(T.Format("vel", "#{alternate_on}"), "1");
+  for (const char* size : {"-y", "-x"}) {
+    for (const char* pane : {"vel", "ref"})
+      ASSERT_EQ(T.Run({"resize-window", "-t", pane, size, size[1] == 'y' ? "12" : "100"}), 0);
+    ASSERT_TRUE(Tmux::WaitUntil([&] { return T.Capture("vel", false).find("printf") != std::string::npos; }))
+        << T.Capture("vel", false);
+  }
+  for (const char* pane : {"vel", "ref"}) ASSERT_EQ(T.Run({"resize-window", "-t", pane, "-y", "25"}), 0);
+  ASSERT_TRUE(Tmux::WaitUntil([&] { return T.Capture("vel", false).find("printf") != std::string::npos; }));
   T.Keys("vel", {"Escape"});
   ExpectAsBefore();
 }

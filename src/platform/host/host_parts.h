@@ -24,6 +24,10 @@ inline constexpr uint8_t SwapRedBlue[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 // ---------------------------------------------------------------------------------------------
 // terminal.cpp
 
+// Whether vel may draw over its own tmux pane's screen instead of taking the alternate screen
+// (see StartHost): off, since a resize under the window cannot be given back exactly.
+inline constexpr bool DrawOverPane = false;
+
 // The controlling terminal and what vel knows of it: the modes it had, the steps of the
 // takeover, the pane's own modes, and the keys read.
 struct Host {

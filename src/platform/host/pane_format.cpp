@@ -75,7 +75,7 @@ bool AskTmuxPane(TmuxQuestion& q, int cols, int rows) {
   const bool named = !id.empty();
   const bool tall = rows > static_cast<int>(PcScreenRows) && rows <= MaxScreenRows && cols <= MaxScreenCols;
   const bool paneId = id.size() > 1 && id[0] == '%' && id.find_first_not_of("0123456789", 1) == std::string_view::npos;
-  const std::string tty = tall && paneId && LocaleIsUtf8() ? OwnTtyName() : std::string();
+  const std::string tty = DrawOverPane && tall && paneId && LocaleIsUtf8() ? OwnTtyName() : std::string();
   std::vector<std::string> args{"capture-pane", "-p", "-e", "-N"};
   if (!tty.empty()) {
     // run-shell -C expands the last row from the pane's own formats (capture-pane takes only a

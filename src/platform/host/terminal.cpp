@@ -241,8 +241,13 @@ int StartHost(const HostStart& start, std::string& error) {
     InstallSignals();
     AskAround(q, !start.HaveCursor, start);
     H.InPopup = q.Tmux && !H.PaneIsOurs;
-    H.DrawOver = q.Tmux && H.PaneIsOurs && !H.PaneAltScreen && CurrentOutputStyle().Utf8 && ViewCol() == 0 &&
-                 ViewRow() == 0 && TerminalCols() <= ScreenCols() && TerminalRows() <= ScreenRows();
+    // vel takes the alternate screen in its own pane too. Drawing over the pane's own screen
+    // would send fewer bytes, but a pane resized under the window (a split, a zoom, a client of
+    // another size) has tmux reflow the window's cells into the pane's lines and scroll them
+    // into its history, where nothing vel writes can reach them; the alternate screen leaves
+    // the pane's own lines to tmux, which gives them back as they were.
+    H.DrawOver = DrawOverPane && q.Tmux && H.PaneIsOurs && !H.PaneAltScreen && CurrentOutputStyle().Utf8 &&
+                 ViewCol() == 0 && ViewRow() == 0 && TerminalCols() <= ScreenCols() && TerminalRows() <= ScreenRows();
     if (H.DrawOver) ShowStart();
     const bool read = q.Tmux || ReadConsole(q.Reported ? q.Col : 0, q.Reported ? q.Row : 0);
     if (!read && q.Reported) {

@@ -291,7 +291,7 @@ bool FindTopics(TopicSearch& s, const PStr& word, std::string_view sections) {
 bool FindText(TopicSearch& s, const PStr& text) {
   // Upper-cased, its runs of blanks one blank, without blanks at its ends.
   std::string query;
-  for (uint8_t i = 1; i <= text.Len(); ++i) {
+  for (unsigned i = 1; i <= text.Len(); ++i) {
     if (text[i] != ' ') query += static_cast<char>(UpperCaseChar(text[i]));
     else if (!query.empty() && query.back() != ' ') query += ' ';
   }

@@ -117,6 +117,8 @@ TEST_F(Finding, TopicsByTheirText) {
   std::string out;
   EXPECT_EQ(Run("-K 'not in any page'", out), 1);
   EXPECT_NE(out.find("nothing appropriate for not in any page"), std::string::npos) << out;
+  // A text as long as a word can be (255 characters, the rest cut) is looked for as any other.
+  EXPECT_EQ(Run("-K " + std::string(300, 'x'), out), 1) << out;
 
   const std::string env = "VELPATH=" + Quote(T.Dir + "/lib") + " HOME=/nonexistent XDG_DATA_DIRS=/nonexistent ";
   // Two texts hold it, each listed with its line.

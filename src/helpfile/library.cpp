@@ -193,6 +193,23 @@ uint8_t FileSectionPlace(std::string_view sections, const std::string& path) {
   return NoSection;
 }
 
+// True when topic n is in the file's topic list. The topics a file leaves out of it are the
+// ones reached only from others: a long page's later parts, and stubs, which stand for a page in
+// another file and need the index to lead there.
+bool TopicListed(HelpFile* help, uint16_t n) {
+  const HelpFileHeader& h = help->Header;
+  const uint32_t size = uint32_t{h.IndexCount} * OrderEntrySize;
+  if (size > MaxTableBytes) return true;
+  uint8_t* block = nullptr;
+  uint16_t taken = 0;
+  bool listed = false;
+  if (ReadHelpBlock(help, IndexOrderPos(h), static_cast<uint16_t>(size), block, taken))
+    for (uint32_t i = 0; i < h.IndexCount && !listed; ++i)
+      listed = (block[i * OrderEntrySize] | block[i * OrderEntrySize + 1] << 8) == n;
+  if (taken != 0) FreeBlock(block, taken);
+  return listed;
+}
+
 // A file without an index, or changed since: its own name table, as the design's search reads it.
 void SearchDirectly(Search& s, uint16_t source) {
   const uint8_t section = FileSectionPlace(s.Sections, s.Lib->Sources[source].Path);
@@ -209,6 +226,8 @@ void SearchDirectly(Search& s, uint16_t source) {
   c.CaseDiffers = name == *s.Word ? 0 : 1;
   c.Source = source;
   c.Topic = topic;
+  // A page of its file's list before a stub of the same name that cannot be followed.
+  c.Rank = TopicListed(help, topic) ? NoRank - 1 : NoRank;
   if (c.Beats(s.Best)) s.Best = c;
 }
 

@@ -157,6 +157,24 @@ TEST_F(LibraryTest, ASectionsFileSearchedDirectlyKeepsItsSection) {
   for (const auto& c : cases) EXPECT_EQ(Look({c.word}, c.sections), c.page) << c.word << " -s " << c.sections;
 }
 
+// Without an index a stub cannot be followed: the page it stands for, in a later file, is found
+// instead of it (a stub is left out of its file's topic list).
+TEST_F(LibraryTest, WithoutTheIndexAPageComesBeforeAStubOfTheSameName) {
+  Env({"VELPATH=/lib"});
+  PutDir("/lib", {{"man3.hlp", {{"exit", "3"}}}}, Index::None);
+  writer::HelpSource stubs;
+  stubs.Topics = {{"exit", "exit(3) is in the help file man3.hlp.", true}, {"ls", "ls(1) in man1.hlp", true}};
+  stubs.IndexOrder = {2, 1};
+  stubs.IndexCount = 1;
+  std::string error;
+  const writer::Bytes bytes = writer::BuildHelpFile(stubs, &error);
+  ASSERT_FALSE(bytes.empty()) << error;
+  AddHelpFile("/lib/man1.hlp", bytes);
+  ASSERT_TRUE(Find());
+  EXPECT_EQ(Look({"exit"}), "exit(3) in man3.hlp");
+  EXPECT_EQ(Look({"ls"}), "ls(1) in man1.hlp");
+}
+
 TEST_F(LibraryTest, WithoutLibraryFilesThereIsNoLibrary) {
   Env({"VELPATH=/lib"});
   AddHelpFile("/lib/vel.idx", BuildLibraryIndex({}));

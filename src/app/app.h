@@ -113,7 +113,8 @@ bool FindText(TopicSearch& s, const PStr& text);
 // not be shown.
 int ShowFoundTopics(TopicSearch& s, const PStr& header);
 void EndTopicSearch(TopicSearch& s);
-// As man -w: the help file and topic that `word` leads to ("FILE: TOPIC"), or, with no word, the
+// As man -w: the help file and topic that `word` leads to ("FILE: TOPIC"; a line for each name
+// when vel lists several to choose from), or, with no word, the
 // places VEL.HLP was looked for, the library's directories and the help files in search order.
 // `code` gets 1 when nothing was found.
 std::string WhichHelp(const PStr* word, std::string_view sections, int& code);
@@ -125,6 +126,13 @@ std::string WhichHelp(const PStr* word, std::string_view sections, int& code);
 // library's own files highlights apart from the cross-references' colour (bright white and bright
 // cyan on the text's blue for bold and underlined text).
 LibraryOpen ShellLibraryOpen();
+
+// The names vel lists instead of showing `hit`, found for `words` (widest first): the library's
+// names that end with the word after a "::" when the hit is one of several such names and no
+// word is the name itself; `word` gets the place of the word they end with. 0 when the hit is
+// shown as it is.
+uint8_t NameChoicesFor(Library& lib, const PStr* words, uint8_t count, const LibraryHit& hit,
+                       std::string_view sections, NameChoice (&choices)[MaxNameChoices], uint8_t& word);
 
 // Puts the library's links between files in force for the viewer (null takes them away again).
 void LinkLibrary(Library* lib);

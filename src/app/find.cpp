@@ -386,6 +386,13 @@ std::string WhichHelp(const PStr* word, std::string_view sections, int& code) {
   std::string path;
   if (inLibrary) {
     const LibraryHit hit = LookUpWords(lib, word, 1, sections);
+    static NameChoice choices[MaxNameChoices];
+    uint8_t w = 0;
+    if (const uint8_t n = NameChoicesFor(lib, word, 1, hit, sections, choices, w); n > 0) {
+      for (uint8_t k = 0; k < n; ++k) out += lib.Sources[choices[k].Hit.Source].Path + ": " + std::string(choices[k].Name.View()) + "\n";
+      CloseLibrary(lib);
+      return out;
+    }
     if (HelpFile* help = hit.Source != NoSource ? LibraryFile(lib, hit.Source) : nullptr) {
       path = lib.Sources[hit.Source].Path;
       name = TopicName(help, hit.Topic);

@@ -47,6 +47,27 @@ bool EndsWithPart(const PStr& name, const PStr& word) {
   return UpperCaseString(PStr(name.View().substr(n - w))) == UpperCaseString(word);
 }
 
+}  // namespace
+
+uint8_t NameChoicesFor(Library& lib, const PStr* words, uint8_t count, const LibraryHit& hit,
+                       std::string_view sections, NameChoice (&choices)[MaxNameChoices], uint8_t& word) {
+  if (hit.Source == NoSource || lib.Sources[hit.Source].Place != SourcePlace::Library) return 0;
+  HelpFile* help = LibraryFile(lib, hit.Source);
+  if (!help) return 0;
+  const PStr name = TopicName(help, hit.Topic);
+  // A wider word under the cursor that is itself the name (std::vector::push_back written out)
+  // was found whole: shown at once, not listed with the other classes' push_back.
+  for (uint8_t k = 0; k < count; ++k)
+    if (NameEquals(name, words[k])) return 0;
+  word = 0;
+  while (word < count && !EndsWithPart(name, words[word])) ++word;
+  if (word == count) return 0;
+  const uint8_t n = SuffixChoices(lib, words[word], sections, choices);
+  return n < 2 ? 0 : n;
+}
+
+namespace {
+
 // Several names of the library end with the word after a "::" and none is the word itself
 // (push_back in std::vector, std::deque, std::string): instead of the first, vel lists them in a
 // window at the topic index's place, in the first file's colours and frame, headed by the word;
@@ -54,20 +75,10 @@ bool EndsWithPart(const PStr& name, const PStr& word) {
 // False when the hit is not such a name, or it is the only one.
 bool ChooseAmong(Library& lib, HelpFile* first, uint16_t firstSource, const PStr* words, uint8_t count,
                  const LibraryHit& hit, std::string_view sections) {
-  if (hit.Source == NoSource || lib.Sources[hit.Source].Place != SourcePlace::Library) return false;
-  HelpFile* help = LibraryFile(lib, hit.Source);
-  if (!help) return false;
-  const PStr name = TopicName(help, hit.Topic);
-  // A wider word under the cursor that is itself the name (std::vector::push_back written out)
-  // was found whole: shown at once, not listed with the other classes' push_back.
-  for (uint8_t k = 0; k < count; ++k)
-    if (NameEquals(name, words[k])) return false;
-  uint8_t w = 0;
-  while (w < count && !EndsWithPart(name, words[w])) ++w;
-  if (w == count) return false;
   static NameChoice choices[MaxNameChoices];
-  const uint8_t n = SuffixChoices(lib, words[w], sections, choices);
-  if (n < 2) return false;
+  uint8_t w = 0;
+  const uint8_t n = NameChoicesFor(lib, words, count, hit, sections, choices, w);
+  if (n == 0) return false;
   uint8_t longest = 0;
   for (uint8_t k = 0; k < n; ++k) longest = std::max(longest, choices[k].Name.Len());
   uint8_t left = 0, right = 0, top = 0, bottom = 0;

@@ -213,6 +213,13 @@ TEST_F(LibraryShell, NamesEndingWithTheWordAreListedToChooseFrom) {
     ASSERT_FALSE(Shots.empty());
     EXPECT_NE(ShotText(Shots[0], 6, 10, 60).find(c.title), std::string::npos) << ShotText(Shots[0], 6, 10, 60);
   }
+  // vel -w says what vel would show: the names it lists, one a line, or the one name.
+  int code = 1;
+  const PStr pushBack("push_back"), at("at");
+  EXPECT_EQ(WhichHelp(&pushBack, "", code),
+            "/lib/book-cpp.hlp: std::deque::push_back\n/lib/book-cpp.hlp: std::vector::push_back\n");
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(WhichHelp(&at, "", code), "/lib/book-cpp.hlp: at\n");
 }
 
 }  // namespace
